@@ -1,0 +1,222 @@
+#include "platform/IniFile.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <iconv.h>
+
+#include "platform/AtomicFile.h"
+#include "platform/TextNumber.h"
+
+namespace {
+
+// Older settings files were written in the Korean Windows code page.
+QString decodeCp949(const QByteArray& bytes) {
+  iconv_t cd = iconv_open("UTF-16LE", "CP949");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return QString::fromLatin1(bytes);
+  QByteArray out(bytes.size() * 2 + 2, '\0');
+  char* in = const_cast<char*>(bytes.constData());
+  size_t inLeft = static_cast<size_t>(bytes.size());
+  char* o = out.data();
+  size_t outLeft = static_cast<size_t>(out.size());
+  while (inLeft > 0) {
+    if (iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1)) break;
+    if (errno != EILSEQ && errno != EINVAL) break;
+    // An invalid byte becomes U+FFFD and reading goes on.
+    if (outLeft < 2) break;
+    *o++ = char(0xFD);
+    *o++ = char(0xFF);
+    outLeft -= 2;
+    ++in;
+    --inLeft;
+  }
+  iconv_close(cd);
+  const qsizetype units = (out.size() - qsizetype(outLeft)) / 2;
+  return QString(reinterpret_cast<const QChar*>(out.constData()), units);
+}
+
+QString decode(const QByteArray& bytes) {
+  if (bytes.startsWith("\xFF\xFE"))
+    return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+  QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  QString text = utf8(body);
+  if (!utf8.hasError()) return text;
+  return decodeCp949(body);
+}
+
+QString sectionName(const QString& line) {
+  const QString t = line.trimmed();
+  if (!t.startsWith(u'[')) return {};
+  const qsizetype close = t.indexOf(u']');
+  if (close < 0) return {};
+  return t.mid(1, close - 1).trimmed();
+}
+
+bool isComment(const QString& trimmed) { return trimmed.startsWith(u';'); }
+
+// Splits "key=value"; false for lines that are not key lines.
+bool splitKey(const QString& line, QString* key, QString* value) {
+  const QString t = line.trimmed();
+  if (t.isEmpty() || isComment(t) || t.startsWith(u'[')) return false;
+  const qsizetype eq = t.indexOf(u'=');
+  if (eq <= 0) return false;
+  *key = t.left(eq).trimmed();
+  if (value) *value = t.mid(eq + 1).trimmed();
+  return !key->isEmpty();
+}
+
+QString unquote(const QString& v) {
+  if (v.size() >= 2 && ((v.front() == u'"' && v.back() == u'"') ||
+                        (v.front() == u'\'' && v.back() == u'\'')))
+    return v.mid(1, v.size() - 2);
+  return v;
+}
+
+}  // namespace
+
+bool IniFile::load(const QString& path) {
+  path_ = path;
+  lines_.clear();
+  eol_ = QStringLiteral("\n");
+  QFile f(path);
+  bool ok = true;
+  if (f.exists()) {
+    if (f.open(QIODevice::ReadOnly)) {
+      const QString text = decode(f.readAll());
+      if (text.contains(QStringLiteral("\r\n"))) eol_ = QStringLiteral("\r\n");
+      QString norm = text;
+      norm.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      lines_ = norm.split(u'\n');
+      if (!lines_.isEmpty() && lines_.back().isEmpty()) lines_.removeLast();
+    } else {
+      ok = false;
+    }
+  }
+  reindex();
+  return ok;
+}
+
+bool IniFile::save() {
+  return writeFileAtomically(path_, text().toUtf8());
+}
+
+QString IniFile::text() const {
+  QString out;
+  for (const QString& l : lines_) {
+    out += l;
+    out += eol_;
+  }
+  return out;
+}
+
+void IniFile::reindex() {
+  index_.clear();
+  order_.clear();
+  Section* current = nullptr;
+  for (int i = 0; i < lines_.size(); ++i) {
+    const QString& line = lines_[i];
+    const QString name = sectionName(line);
+    if (!name.isNull() && line.trimmed().startsWith(u'[')) {
+      const QString lower = name.toLower();
+      if (index_.contains(lower)) {
+        // A repeated section: reads see the first one only, as before.
+        current = nullptr;
+        continue;
+      }
+      Section s;
+      s.header = i;
+      s.lastKey = i;
+      current = &index_.insert(lower, s).value();
+      order_ << name;
+      continue;
+    }
+    QString key;
+    if (current && splitKey(line, &key, nullptr)) {
+      const QString lower = key.toLower();
+      if (!current->keys.contains(lower)) current->keys.insert(lower, i);
+      current->lastKey = i;
+    }
+  }
+}
+
+const IniFile::Section* IniFile::find(QStringView section) const {
+  auto it = index_.constFind(section.toString().trimmed().toLower());
+  return it == index_.cend() ? nullptr : &it.value();
+}
+
+int IniFile::keyLine(QStringView section, QStringView key) const {
+  const Section* s = find(section);
+  if (!s) return -1;
+  return s->keys.value(key.toString().trimmed().toLower(), -1);
+}
+
+QString IniFile::value(QStringView section, QStringView key) const {
+  const int line = keyLine(section, key);
+  if (line < 0) return QString();
+  QString k, v;
+  splitKey(lines_[line], &k, &v);
+  return unquote(v).left(kBufferChars - 1);
+}
+
+int IniFile::intValue(QStringView section, QStringView key, int fallback) const {
+  const QString v = value(section, key);
+  return v.isEmpty() ? fallback : textnum::toInt(v);
+}
+
+double IniFile::doubleValue(QStringView section, QStringView key, double fallback) const {
+  const QString v = value(section, key);
+  return v.isEmpty() ? fallback : textnum::toDouble(v);
+}
+
+void IniFile::setValue(QStringView section, QStringView key, const QString& value) {
+  const QString k = key.toString().trimmed();
+  const QString line = k + u'=' + value;
+  const int existing = keyLine(section, key);
+  if (existing >= 0) {
+    lines_[existing] = line;
+    return;  // no line moved: the index stays valid
+  }
+  if (const Section* s = find(section)) {
+    lines_.insert(s->lastKey + 1, line);
+  } else {
+    lines_ << (u'[' + section.toString().trimmed() + u']') << line;
+  }
+  reindex();
+}
+
+void IniFile::removeKey(QStringView section, QStringView key) {
+  const int line = keyLine(section, key);
+  if (line < 0) return;
+  lines_.removeAt(line);
+  reindex();
+}
+
+void IniFile::removeSection(QStringView section) {
+  const Section* s = find(section);
+  if (!s) return;
+  int end = s->header + 1;
+  while (end < lines_.size() && !lines_[end].trimmed().startsWith(u'[')) ++end;
+  lines_.erase(lines_.begin() + s->header, lines_.begin() + end);
+  reindex();
+}
+
+bool IniFile::hasSection(QStringView section) const { return find(section) != nullptr; }
+
+QStringList IniFile::sections() const { return order_; }
+
+QString profileString(const QString& path, QStringView section, QStringView key) {
+  return IniFile(path).value(section, key);
+}
+
+int profileInt(const QString& path, QStringView section, QStringView key, int fallback) {
+  return IniFile(path).intValue(section, key, fallback);
+}
+
+bool writeProfileString(const QString& path, QStringView section, QStringView key,
+                        const QString& value) {
+  IniFile ini;
+  if (!ini.load(path)) return false;
+  ini.setValue(section, key, value);
+  return ini.save();
+}

@@ -1,0 +1,48 @@
+#include "platform/MessageService.h"
+
+#include <cstdio>
+
+namespace {
+
+MsgAnswer defaultAnswer(MsgButtons buttons) {
+  return (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel) ? MsgAnswer::Yes
+                                                                              : MsgAnswer::Ok;
+}
+
+class QuietService : public MessageService {
+ public:
+  MsgAnswer show(const QString& text, const QString& caption, MsgButtons buttons,
+                 MsgIcon) override {
+    std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+    return defaultAnswer(buttons);
+  }
+};
+
+QuietService g_quiet;
+MessageService* g_service = nullptr;
+
+}  // namespace
+
+void setMessageService(MessageService* service) { g_service = service; }
+
+MessageService& messageService() { return g_service ? *g_service : g_quiet; }
+
+MsgAnswer messageBox(const QString& text, const QString& caption, MsgButtons buttons,
+                     MsgIcon icon) {
+  return messageService().show(text, caption, buttons, icon);
+}
+
+RecordingMessageService::RecordingMessageService() : previous_(g_service) {
+  setMessageService(this);
+}
+
+RecordingMessageService::~RecordingMessageService() { setMessageService(previous_); }
+
+MsgAnswer RecordingMessageService::show(const QString& text, const QString& caption,
+                                        MsgButtons buttons, MsgIcon) {
+  shown.push_back({text, caption, buttons});
+  if (answers.empty()) return defaultAnswer(buttons);
+  const MsgAnswer a = answers.front();
+  answers.pop_front();
+  return a;
+}

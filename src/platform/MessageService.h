@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <vector>
+
+// The message boxes the system shows (failures and questions with fixed texts)
+// go through one service. The application installs one that shows a modal box;
+// tests install a recorder that keeps the texts and answers at once.
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgIcon { None, Information, Warning, Error, Question };
+// Numbered like the answers of the old message boxes.
+enum class MsgAnswer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+
+class MessageService {
+ public:
+  virtual ~MessageService() = default;
+  virtual MsgAnswer show(const QString& text, const QString& caption, MsgButtons buttons,
+                         MsgIcon icon) = 0;
+};
+
+// The installed service (the application's, a test's, or a quiet default that
+// answers Ok/Yes and writes the text to standard error). Not owned.
+void setMessageService(MessageService* service);
+MessageService& messageService();
+
+MsgAnswer messageBox(const QString& text, const QString& caption = QString(),
+                     MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None);
+
+// Keeps every message shown and answers from a queue of chosen answers (Ok or
+// Yes once the queue is empty). Installs itself for its lifetime.
+class RecordingMessageService : public MessageService {
+ public:
+  struct Shown {
+    QString text;
+    QString caption;
+    MsgButtons buttons;
+  };
+  RecordingMessageService();
+  ~RecordingMessageService() override;
+  MsgAnswer show(const QString& text, const QString& caption, MsgButtons buttons,
+                 MsgIcon icon) override;
+
+  std::vector<Shown> shown;
+  std::deque<MsgAnswer> answers;
+
+ private:
+  MessageService* previous_;
+};
