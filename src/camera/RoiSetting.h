@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+// One ROI slot of a camera (20 per camera, held in its link so that a new link
+// starts from these defaults). Corners are sensor pixels: SX, SY inclusive,
+// EX, EY exclusive for the statistics; SX == EX and SY == EY is a point ROI.
+// The editor keeps the ROIs in use in slots 0 .. count - 1.
+struct RoiSetting {
+  int32_t EX = -1;
+  int32_t EY = -1;
+  int32_t SX = -1;
+  int32_t SY = -1;
+  float LV1 = 80.0f;   // warning level, degrees
+  float LV2 = 120.0f;  // danger level, degrees
+  int32_t MODE = 0;    // 0 maximum, 1 minimum, anything else average
+  int32_t ENABLE = 0;  // non-zero: in force
+  int32_t spare = 0;   // set by the camera's ROI reply; nothing reads it
+
+  bool isPoint() const { return SX == EX && SY == EY; }
+};
+
+constexpr int kRoiSlots = 20;
