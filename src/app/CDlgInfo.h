@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QDateTime>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <mutex>
+
+#include "app/DiskSpace.h"
+
+class InfoPanelField;
+class InfoPanelHost;
+
+// The shared clock names of one second, copied together.
+struct DateTimeNames {
+  QString date;      // yyyymmdd: the day folder
+  QString time;      // hhmmss: the base name of new recordings and captures
+  QString longDate;  // "yyyy년mm월dd일": the report
+};
+
+// The information panel at the top right of the main window: clock, connected
+// cameras, free disk space, link and inspection states, four paging buttons.
+// Behind it run the housekeeping timers: the one-second tick (clock names, day
+// change, plant outputs), the disk watch every 10 s and the automatic page
+// shift. Lives on the user-interface thread; only dateTimeNames() may be
+// called from other threads.
+class CDlgInfo : public QWidget {
+  Q_OBJECT
+ public:
+  using Clock = std::function<QDateTime()>;
+  enum class PageButton { StepBack, ShiftBack, StepForward, ShiftForward };
+
+  // The host must outlive the panel.
+  explicit CDlgInfo(InfoPanelHost& host, QWidget* parent = nullptr);
+  ~CDlgInfo() override;
+
+  // Local time by default; tests give a fixed clock.
+  void setClock(Clock clock) { clock_ = std::move(clock); }
+  // statvfs by default.
+  void setDiskSpaceQuery(DiskSpaceQuery query) { diskQuery_ = std::move(query); }
+
+  // Places the window at (work-area right - 260, 5), 250 x 230, and starts the
+  // one-second tick (first run after 33 ms) and the disk watch (after 66 ms).
+  void OnInitDialog();
+  // Linking and the settings window's Apply: stops the automatic page shift and
+  // starts it again when SHIFT_AUTO is set, every SHIFT_SPEED seconds (at least 1).
+  void restartPageShift();
+
+  // Thread-safe copy of the clock names, all from the same second.
+  DateTimeNames dateTimeNames() const;
+
+  void setInspection(bool on);       // "INSPECTION" or empty
+  void setDatabaseLinked(bool on);   // "LINK" or "-"
+  void setPlcLinked(bool on);        // "LINK" or "-"
+
+  // Timer handlers; public so that the view and the tests can run one pass.
+  void onSecondTick();
+  void onDiskWatch();
+  void onPageShift();
+  void pageButtonDown(PageButton button);
+  void pageButtonUp(PageButton button);
+
+  // Housekeeping of the record tree (see RecordTree.h for what is touched).
+  static void RemoveEmptyFolders(const QString& root, const QString& today);
+  void EraseAlwaysUserFiles(const QString& root);
+  void EraseEventFiles(const QString& root);
+  // Day folders the erase never enters: today's, and yesterday's during the
+  // first hour of the day while a segment begun before midnight may still be
+  // written.
+  QStringList sparedDays() const;
+
+  static QString clockText(const QDateTime& now);
+  static QString dateName(const QDate& date);
+
+  int pageEnd() const { return m_bPageEnd; }
+  bool pageShiftRunning() const { return pageShiftTimer_.isActive(); }
+  int pageShiftPeriodMs() const { return pageShiftTimer_.interval(); }
+
+  InfoPanelField* clockField() const { return clock_field_; }
+  InfoPanelField* linkCountField() const { return linkCount_; }
+  InfoPanelField* hardField() const { return hard_; }
+  InfoPanelField* databaseField() const { return database_; }
+  InfoPanelField* plcField() const { return plc_; }
+  InfoPanelField* inspectionField() const { return inspection_; }
+  InfoPanelField* pageButtonField(PageButton button) const;
+
+  static QString diskStillLowQuestion();
+  static QString diskStillLowNotice();
+
+ private:
+  void buildItems();
+  std::optional<double> readFreePercent(const QString& root) const;
+
+  InfoPanelHost& host_;
+  Clock clock_;
+  DiskSpaceQuery diskQuery_;
+
+  mutable std::mutex namesLock_;  // shared with the camera workers' reads
+  QString m_strTime;
+  QString m_strDate;
+  QString m_strLongDate;
+  QString m_strPrevDate;  // UI thread only
+  int m_bPageEnd = 0;
+
+  QTimer secondTimer_;     // timer 0
+  QTimer diskTimer_;       // timer 1
+  QTimer pageShiftTimer_;  // timer 2
+
+  InfoPanelField* clock_field_ = nullptr;  // 1004
+  InfoPanelField* linkCount_ = nullptr;    // 1011
+  InfoPanelField* hard_ = nullptr;         // 1010
+  InfoPanelField* database_ = nullptr;     // 1013
+  InfoPanelField* plc_ = nullptr;          // 1014
+  InfoPanelField* inspection_ = nullptr;   // 1012
+  InfoPanelField* buttonBack_ = nullptr;   // 1005
+  std::array<InfoPanelField*, 4> buttons_{};  // 1006 to 1009
+};
