@@ -127,8 +127,8 @@ DateTimeNames CDlgInfo::dateTimeNames() const {
 QString CDlgInfo::clockText(const QDateTime& now) {
   const QDate d = now.date();
   const QTime t = now.time();
-  return QString::asprintf("%d/%02d/%02d   %02d:%02d:%02d ", d.year(), d.month(), d.day(),
-                           t.hour(), t.minute(), t.second());
+  return QString::asprintf("%d/%02d/%02d   %02d:%02d:%02d ", d.year(), d.month(), d.day(), t.hour(),
+                           t.minute(), t.second());
 }
 
 QString CDlgInfo::dateName(const QDate& date) {
@@ -205,8 +205,8 @@ void CDlgInfo::onDiskWatch() {
       EraseAlwaysUserFiles(root);
       percent = readFreePercent(root);
       if (percent && *percent <= limit &&
-          messageBox(diskStillLowQuestion(), QString(), MsgButtons::OkCancel,
-                     MsgIcon::Question) == MsgAnswer::Ok) {
+          messageBox(diskStillLowQuestion(), QString(), MsgButtons::OkCancel, MsgIcon::Question) ==
+              MsgAnswer::Ok) {
         EraseEventFiles(root);
         percent = readFreePercent(root);
         if (percent && *percent <= limit) messageBox(diskStillLowNotice());
@@ -235,10 +235,18 @@ void CDlgInfo::onPageShift() {
 void CDlgInfo::pageButtonDown(PageButton button) {
   pageButtonField(button)->setBackColor(kButtonPressed);
   switch (button) {
-    case PageButton::StepBack: host_.pageMainGridBack(1); break;
-    case PageButton::ShiftBack: host_.pageMainGridBack(host_.pageStep()); break;
-    case PageButton::StepForward: host_.pageMainGridForward(1); break;
-    case PageButton::ShiftForward: host_.pageMainGridForward(host_.pageStep()); break;
+    case PageButton::StepBack:
+      host_.pageMainGridBack(1);
+      break;
+    case PageButton::ShiftBack:
+      host_.pageMainGridBack(host_.pageStep());
+      break;
+    case PageButton::StepForward:
+      host_.pageMainGridForward(1);
+      break;
+    case PageButton::ShiftForward:
+      host_.pageMainGridForward(host_.pageStep());
+      break;
   }
 }
 

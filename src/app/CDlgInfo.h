@@ -51,9 +51,9 @@ class CDlgInfo : public QWidget {
   // Thread-safe copy of the clock names, all from the same second.
   DateTimeNames dateTimeNames() const;
 
-  void setInspection(bool on);       // "INSPECTION" or empty
-  void setDatabaseLinked(bool on);   // "LINK" or "-"
-  void setPlcLinked(bool on);        // "LINK" or "-"
+  void setInspection(bool on);      // "INSPECTION" or empty
+  void setDatabaseLinked(bool on);  // "LINK" or "-"
+  void setPlcLinked(bool on);       // "LINK" or "-"
 
   // Timer handlers; public so that the view and the tests can run one pass.
   void onSecondTick();
@@ -108,12 +108,12 @@ class CDlgInfo : public QWidget {
   QTimer diskTimer_;       // timer 1
   QTimer pageShiftTimer_;  // timer 2
 
-  InfoPanelField* clock_field_ = nullptr;  // 1004
-  InfoPanelField* linkCount_ = nullptr;    // 1011
-  InfoPanelField* hard_ = nullptr;         // 1010
-  InfoPanelField* database_ = nullptr;     // 1013
-  InfoPanelField* plc_ = nullptr;          // 1014
-  InfoPanelField* inspection_ = nullptr;   // 1012
-  InfoPanelField* buttonBack_ = nullptr;   // 1005
+  InfoPanelField* clock_field_ = nullptr;     // 1004
+  InfoPanelField* linkCount_ = nullptr;       // 1011
+  InfoPanelField* hard_ = nullptr;            // 1010
+  InfoPanelField* database_ = nullptr;        // 1013
+  InfoPanelField* plc_ = nullptr;             // 1014
+  InfoPanelField* inspection_ = nullptr;      // 1012
+  InfoPanelField* buttonBack_ = nullptr;      // 1005
   std::array<InfoPanelField*, 4> buttons_{};  // 1006 to 1009
 };

@@ -1,7 +1,7 @@
 #include "app/DiskSpace.h"
 
-#include <QFile>
 #include <sys/statvfs.h>
+#include <QFile>
 
 std::optional<DiskFigures> queryDiskSpace(const QString& path) {
   struct statvfs st {};

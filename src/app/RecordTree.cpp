@@ -1,12 +1,12 @@
 #include "app/RecordTree.h"
 
-#include <QDir>
-#include <QFile>
 #include <dirent.h>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <string>
 #include <vector>
 
 namespace recordtree {
@@ -29,12 +29,11 @@ class DirHandle {
   int fd() const { return fd_; }
 
   static DirHandle openRoot(const QString& path) {
-    return DirHandle(::open(QFile::encodeName(path).constData(),
-                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return DirHandle(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   }
   DirHandle openChild(const std::string& name) const {
-    return DirHandle(
-        ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return DirHandle(::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   }
 
  private:
@@ -60,8 +59,8 @@ std::vector<Entry> listEntries(const DirHandle& dir) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     struct stat st {};
-    const bool folder = ::fstatat(dir.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                        S_ISDIR(st.st_mode);
+    const bool folder =
+        ::fstatat(dir.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     entries.push_back({name, folder});
   }
   ::closedir(stream);
@@ -88,9 +87,7 @@ void eraseContent(const DirHandle& dir) {
   }
 }
 
-bool isKindName(const QString& name) {
-  return name == kAlways || name == kEvent || name == kUser;
-}
+bool isKindName(const QString& name) { return name == kAlways || name == kEvent || name == kUser; }
 
 // Walks root / day / camera / kind and hands each kind folder to onKind; then
 // removes camera and day folders left empty. The root itself always stays.
@@ -177,8 +174,7 @@ void removeEmptyFolders(const QString& root, const QStringList& sparedDays) {
   walkTree(root, sparedDays, [](const DirHandle&, const Entry&, const QString&) {});
 }
 
-void eraseRecordings(const QString& root, const QStringList& kinds,
-                     const QStringList& sparedDays) {
+void eraseRecordings(const QString& root, const QStringList& kinds, const QStringList& sparedDays) {
   walkTree(root, sparedDays,
            [&kinds](const DirHandle& camDir, const Entry& kind, const QString& kindName) {
              if (!kinds.contains(kindName)) return;

@@ -28,8 +28,7 @@ bool isCameraFolderName(const QString& name);  // "CAM1" to "CAM200"
 // Creates the root with its parents, root + date, and for cameras 1 to
 // cameraCount the camera folder with ALWAYS, EVENT and USER. Folders that
 // exist already are kept; a date that is not a day folder name makes nothing.
-void CreateRecordFolders(const QString& root, const QString& date,
-                         int cameraCount = kCameraCount);
+void CreateRecordFolders(const QString& root, const QString& date, int cameraCount = kCameraCount);
 
 // Removes the empty folders of the tree (kind folders, camera folders, day
 // folders, deepest first) outside the spared day folders. Deletes no file.
@@ -38,7 +37,6 @@ void removeEmptyFolders(const QString& root, const QStringList& sparedDays);
 // Deletes everything inside the kind folders named in kinds (for instance
 // ALWAYS and USER) of every day folder but the spared ones, then removes the
 // folders of the tree that are left empty. Files elsewhere stay.
-void eraseRecordings(const QString& root, const QStringList& kinds,
-                     const QStringList& sparedDays);
+void eraseRecordings(const QString& root, const QStringList& kinds, const QStringList& sparedDays);
 
 }  // namespace recordtree

@@ -1,10 +1,10 @@
 #include "app/RecordTree.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -38,8 +38,8 @@ TEST(RecordTreeNames, OnlyTheTreeShapesQualify) {
     bool day;
     bool camera;
   } cases[] = {{"20231213", true, false}, {"2023121", false, false}, {"2023121x", false, false},
-               {"CAM1", false, true},     {"CAM200", false, true}, {"CAM201", false, false},
-               {"CAM0", false, false},    {"CAM01", false, false}, {"cam1", false, false},
+               {"CAM1", false, true},     {"CAM200", false, true},   {"CAM201", false, false},
+               {"CAM0", false, false},    {"CAM01", false, false},   {"cam1", false, false},
                {"CAM", false, false},     {"CAM1x", false, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(recordtree::isDayFolderName(c.name), c.day) << c.name;
