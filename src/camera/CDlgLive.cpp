@@ -10,8 +10,8 @@
 
 namespace {
 
-// calloc hands back untouched zero pages for a block this size, so the 200
-// tenths frames cost memory only once frames arrive.
+// calloc can hand back fresh zero pages without writing them, so idle units
+// cost little memory until frames arrive.
 int16_t* zeroedTenths() {
   return static_cast<int16_t*>(std::calloc(CDlgLive::kTenthsCapacity, sizeof(int16_t)));
 }

@@ -51,7 +51,8 @@ class CDlgLive : public QObject {
   // table), the ΔT references and the masks, and sets the ROI count to the
   // number of enabled slots. Needs the frame size (m_nWidth, m_nHeight).
   // Until the unit owns a link the caller passes the link's table; the
-  // lifecycle hands the link's own table in at every relink.
+  // lifecycle hands the link's own table in at every relink. Takes m_lock:
+  // call it without holding the lock.
   void LoadRoiSettings(const QString& roiPath, RoiSetting (&rois)[kRoiSlots]);
 
   // Fields in the order of the unit record.
@@ -63,15 +64,15 @@ class CDlgLive : public QObject {
   int m_bDual = 0;                // DUAL
   int m_nGroup = 1;               // GROUP 1 .. 20
   std::atomic<int> m_bConnected{0};
-  int m_nRoiCnt = 0;              // ROICNT, replaced at every link
+  int m_nRoiCnt = 0;  // ROICNT, replaced at every link
   const int m_nCamIndex;
-  int m_nMainCell = -1;           // cell of the main grid, -1 none
-  int m_nSubCell = -1;            // cell of the second window, -1 none
-  float m_fMax = 0.0f;            // frame extremes, degrees
+  int m_nMainCell = -1;  // cell of the main grid, -1 none
+  int m_nSubCell = -1;   // cell of the second window, -1 none
+  float m_fMax = 0.0f;   // frame extremes, degrees
   float m_fMin = 0.0f;
   std::atomic<int> m_nAlarmLevel{0};  // 0 none, 1 warning, 2 danger, 3 delta T, 4 flame
-  int m_bCopy = 0;                // COPY: mirror camera
-  int m_nCopySource = 0;          // unit whose frames a mirror takes
+  int m_bCopy = 0;                    // COPY: mirror camera
+  int m_nCopySource = 0;              // unit whose frames a mirror takes
   std::atomic<int> m_bLightState{0};
   int m_nDO = 0;                  // DO: PLC output number
   int m_bModify = 0;              // written as MODIFY; nothing reads it
@@ -87,16 +88,16 @@ class CDlgLive : public QObject {
   float m_fTransmission = 0.98f;  // OPTION_TA
   int m_nWidth = 0;               // frame size of the last link
   int m_nHeight = 0;
-  std::atomic<int> m_nWatchdog{0};  // ticks since the last camera event
+  std::atomic<int> m_nWatchdog{0};    // ticks since the last camera event
   std::vector<uint8_t> m_jpegBuffer;  // made when the unit starts
   float m_fRoiMax[kRoiSlots] = {};
   float m_fRoiMin[kRoiSlots] = {};
   float m_fRoiAvg[kRoiSlots] = {};
-  float m_fDeltaRef[kRoiSlots];   // DELTA_%d of the ROI file; kNoReference: none
-  float m_fDeltaAllow = 10.0f;    // DELTA_ALLOW
+  float m_fDeltaRef[kRoiSlots];  // DELTA_%d of the ROI file; kNoReference: none
+  float m_fDeltaAllow = 10.0f;   // DELTA_ALLOW
   PixelPos m_ptRoiMax[kRoiSlots];
   PixelPos m_ptRoiMin[kRoiSlots];
-  int m_nAlarmDelayCnt = 0;       // consecutive alarming passes
+  int m_nAlarmDelayCnt = 0;  // consecutive alarming passes
   std::atomic<int> m_bCheckerIdle{1};
   std::unique_ptr<AlarmPopupHandle> m_pPopup;  // set by the application
   int m_bEventCaptured = 0;
@@ -110,8 +111,7 @@ class CDlgLive : public QObject {
   QString m_strUserBin;
   QString m_strUserAvi;
   QString m_strInfoPath;
-  // Last frame in tenths, row-major, width x height used. Allocated zeroed and
-  // untouched until a frame arrives, so 200 idle units cost no memory.
+  // Last frame in tenths, row-major, width x height used; zeroed at construction.
   std::unique_ptr<int16_t[], void (*)(void*)> m_pTenths;
   int m_nEventSegCnt = 0;
   int m_nAlwaysSegCnt = 0;
@@ -122,26 +122,26 @@ class CDlgLive : public QObject {
   int m_bDbSnapshotPending = 1;
   std::atomic<int> m_bAlarmActive{0};
   std::atomic<int> m_bEventLogPending{0};
-  int m_nAlarmRoi = 0;            // set with the first alarm
+  int m_nAlarmRoi = 0;  // set with the first alarm
   float m_fAlarmTemp = 0.0f;
   int m_nSmsCnt = 0;
   int m_nSoundCnt = 0;
   int m_nSiemensCnt = 0;
-  QString m_strRecordBase;        // hhmmss of the current event recording
+  QString m_strRecordBase;  // hhmmss of the current event recording
   int m_bManualPending = 1;
   std::atomic<int> m_bInstantRequest{0};
-  int m_nFlame = 0;               // FLAME: 0 none, 1 flame alarm, 2 (or 3) gated
-  int m_nMaskCnt = 0;             // MASKCNT
+  int m_nFlame = 0;    // FLAME: 0 none, 1 flame alarm, 2 (or 3) gated
+  int m_nMaskCnt = 0;  // MASKCNT
   MaskRect m_Mask[kMaskSlots];
   int m_bMaskEnable[kMaskSlots] = {};
-  cv::Mat m_matThermal;           // automatic-gain image, frame size
-  cv::Mat m_matMask;              // non-zero where a mask covers the pixel
-  cv::Mat m_matVisible;           // decoded visible frame (BGR)
-  cv::Mat m_matJpeg;              // decoder input, 1 x kJpegBytes
+  cv::Mat m_matThermal;  // automatic-gain image, frame size
+  cv::Mat m_matMask;     // non-zero where a mask covers the pixel
+  cv::Mat m_matVisible;  // decoded visible frame (BGR)
+  cv::Mat m_matJpeg;     // decoder input, 1 x kJpegBytes
   std::unique_ptr<cv::VideoWriter> m_pEventWriter;
   std::unique_ptr<cv::VideoWriter> m_pAlwaysWriter;
   std::unique_ptr<cv::VideoWriter> m_pUserWriter;
-  WorkerThread m_worker;          // the unit worker with its wake-up and run flag
+  WorkerThread m_worker;  // the unit worker with its wake-up and run flag
 
   // The per-camera lock, shared with the link.
   std::mutex m_lock;

@@ -98,7 +98,8 @@ void SaveRoiSection(IniFile& ini, int cameraIndex, const RoiSetting (&rois)[kRoi
 
 void SaveDeltaReferences(IniFile& ini, int cameraIndex, const float (&delta)[kRoiSlots]) {
   const QString section = sectionName(cameraIndex);
-  for (int k = 0; k < kRoiSlots; ++k) ini.setValue(section, slotKey("DELTA_", k), decimal(delta[k]));
+  for (int k = 0; k < kRoiSlots; ++k)
+    ini.setValue(section, slotKey("DELTA_", k), decimal(delta[k]));
 }
 
 }  // namespace roifile

@@ -8,12 +8,12 @@ class CDlgLive;
 
 // The SMS gateway settings ("SMS" section of the main settings file).
 struct SmsSettings {
-  int m_bUse = 0;                            // USE
+  int m_bUse = 0;                                    // USE
   QString m_strIP = QStringLiteral("192.168.0.30");  // IP
-  int m_nPort = 8282;                        // PORT: gateway port and local port of the socket
-  QString m_strNum[5];                       // NUM1 .. NUM5
-  QString m_strData;                         // DATA: shown and stored, sent by no link
-  int m_nMax = 0;                            // MAX: seconds after the popup
+  int m_nPort = 8282;   // PORT: gateway port and local port of the socket
+  QString m_strNum[5];  // NUM1 .. NUM5
+  QString m_strData;    // DATA: shown and stored, sent by no link
+  int m_nMax = 0;       // MAX: seconds after the popup
   // One flag for the whole program: after one camera's SMS no other is sent
   // until some popup is closed.
   std::atomic<int> m_bSent{0};
@@ -22,11 +22,11 @@ struct SmsSettings {
 // The database connection settings ("DB" section). The connection objects
 // themselves belong to the database link.
 struct DatabaseLink {
-  int m_bUse = 0;                            // USE
+  int m_bUse = 0;                                    // USE
   QString m_strIP = QStringLiteral("192.168.0.20");  // IP
   QString m_strPort = QStringLiteral("1433");        // PORT: stored, not used to connect
-  QString m_strID;                           // ID
-  QString m_strPW;                           // PW, as stored in the file (protected form)
+  QString m_strID;                                   // ID
+  QString m_strPW;                                   // PW, as stored in the file (protected form)
   int m_bConnected = 0;
 };
 
@@ -66,27 +66,27 @@ class ViewRecord {
   const int m_nCameraCount = kCameraCount;  // never changes
   int m_nStartTicks = 0;
 
-  QString m_strProgramFolder;  // without a trailing separator
-  QString m_strIniPath;        // YRALumet.ini
-  QString m_strRoiPath;        // YRALumetRoi.ini
-  QString m_strEventPath;      // Event.ini
-  QString m_strKestovPath;     // Kestov.exe, the set-up program
-  QString m_strManualPath;     // Manual.pdf
-  QString m_strVazedPath;      // VAZED.exe, the database search program
+  QString m_strProgramFolder;           // without a trailing separator
+  QString m_strIniPath;                 // YRALumet.ini
+  QString m_strRoiPath;                 // YRALumetRoi.ini
+  QString m_strEventPath;               // Event.ini
+  QString m_strKestovPath;              // Kestov.exe, the set-up program
+  QString m_strManualPath;              // Manual.pdf
+  QString m_strVazedPath;               // VAZED.exe, the database search program
   QString m_strGroupName[kGroupNames];  // GROUP1 .. GROUP20
-  QString m_strReportPath;     // Report.xlsx
-  QString m_strAlarmWav;       // warning sound
-  QString m_strAlarm2Wav;      // danger sound
+  QString m_strReportPath;              // Report.xlsx
+  QString m_strAlarmWav;                // warning sound
+  QString m_strAlarm2Wav;               // danger sound
 
   SmsSettings m_Sms;
   DatabaseLink m_Db;
 
   std::atomic<int> AccessLevel{0};  // 0, 1 or 2; never saved
 
-  int m_nShift = 5;        // SHIFT: cameras per page step
-  int m_bShiftAuto = 0;    // SHIFT_AUTO
-  int m_nShiftSpeed = 5;   // SHIFT_SPEED, seconds
-  int m_nShiftEnd = 200;   // SHIFT_END: cameras in use for paging, list and trend
+  int m_nShift = 5;       // SHIFT: cameras per page step
+  int m_bShiftAuto = 0;   // SHIFT_AUTO
+  int m_nShiftSpeed = 5;  // SHIFT_SPEED, seconds
+  int m_nShiftEnd = 200;  // SHIFT_END: cameras in use for paging, list and trend
   // PW: the level-1 password as stored in the file. Empty until the login code
   // puts the installation default in place.
   QString m_strPW;
@@ -106,25 +106,25 @@ class ViewRecord {
 
   std::atomic<int> m_bInspection{0};  // while 0 no camera raises an alarm; never saved
   std::atomic<int> m_bSetupInUse[kSetupWindows] = {};
-  std::atomic<int> m_nEventCnt{0};    // EVENTCNT: next event-ring position
+  std::atomic<int> m_nEventCnt{0};              // EVENTCNT: next event-ring position
   std::atomic<int> m_bLink[kCameraCount] = {};  // camera i is meant to be linked
 
-  std::atomic<int> m_bDeltaUse{0};    // DELTA_USE
-  float m_fDeltaTotalAllow = 10.0f;   // DELTA_TOTAL_ALLOW
-  int m_bTowerUse = 0;                // TOWER_USE
-  int m_bErrorView = 0;               // ERROR_VIEW
-  int m_nColor = 0;                   // COLOR: 0 white, 1 black, 2 red, 3 green
-  int m_bAutoLink = 0;                // AUTOLINK
-  int m_bNuvat = 0;                   // set by the presence of NUVAT
-  int m_nLang = 1;                    // 1 Korean; the presence of LANG makes it 0
-  int m_nFontSize = 0;                // FONTSIZE
-  int m_bSubOpen = 0;                 // SUBOPEN
+  std::atomic<int> m_bDeltaUse{0};   // DELTA_USE
+  float m_fDeltaTotalAllow = 10.0f;  // DELTA_TOTAL_ALLOW
+  int m_bTowerUse = 0;               // TOWER_USE
+  int m_bErrorView = 0;              // ERROR_VIEW
+  int m_nColor = 0;                  // COLOR: 0 white, 1 black, 2 red, 3 green
+  int m_bAutoLink = 0;               // AUTOLINK
+  int m_bNuvat = 0;                  // set by the presence of NUVAT
+  int m_nLang = 1;                   // 1 Korean; the presence of LANG makes it 0
+  int m_nFontSize = 0;               // FONTSIZE
+  int m_bSubOpen = 0;                // SUBOPEN
 
-  int m_bPlcUse = 0;                                  // PLC_USE
+  int m_bPlcUse = 0;                                    // PLC_USE
   QString m_strPlcIP = QStringLiteral("192.168.0.40");  // PLC_IP
   int m_nPlcSilence = 0;
 
-  int m_bSiemensUse = 0;                                  // SIMENS_USE
+  int m_bSiemensUse = 0;                                    // SIMENS_USE
   QString m_strSiemensIP = QStringLiteral("192.168.0.50");  // SIMENS_IP
   int m_nLineSilence = 0;
   int m_nSiemensDelay = 30;     // SIMENS_DELAY, seconds

@@ -64,11 +64,11 @@ TEST_F(RoiFileTest, CornersAreClampedToTheFrame) {
     int32_t RoiSetting::*field;
     int expected;
   } cases[] = {
-      {"EX_0", "999", &RoiSetting::EX, 80},  {"EY_0", "999", &RoiSetting::EY, 60},
-      {"EX_1", "80", &RoiSetting::EX, 80},   {"EY_1", "59", &RoiSetting::EY, 59},
-      {"EX_2", "-4", &RoiSetting::EX, 0},    {"SX_3", "-1", &RoiSetting::SX, 0},
-      {"SX_4", "80", &RoiSetting::SX, 79},   {"SY_4", "999", &RoiSetting::SY, 59},
-      {"SX_5", "12", &RoiSetting::SX, 12},   {"SY_5", "0", &RoiSetting::SY, 0},
+      {"EX_0", "999", &RoiSetting::EX, 80}, {"EY_0", "999", &RoiSetting::EY, 60},
+      {"EX_1", "80", &RoiSetting::EX, 80},  {"EY_1", "59", &RoiSetting::EY, 59},
+      {"EX_2", "-4", &RoiSetting::EX, 0},   {"SX_3", "-1", &RoiSetting::SX, 0},
+      {"SX_4", "80", &RoiSetting::SX, 79},  {"SY_4", "999", &RoiSetting::SY, 59},
+      {"SX_5", "12", &RoiSetting::SX, 12},  {"SY_5", "0", &RoiSetting::SY, 0},
   };
   QByteArray body;
   for (const Case& c : cases) body += QByteArray(c.key) + '=' + c.value + '\n';
