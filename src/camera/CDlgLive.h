@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <opencv2/core/mat.hpp>
+#include <vector>
+
+#include "camera/AlarmPopupHandle.h"
+#include "camera/MaskRect.h"
+#include "camera/RoiSetting.h"
+#include "platform/WorkerThread.h"
+
+class CameraLink;
+class IniFile;
+namespace cv {
+class VideoWriter;
+}
+
+// Sensor pixel of an ROI extreme.
+struct PixelPos {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// The camera processing unit of one camera index: the camera's settings, its
+// link, worker, images, recorders and popup, and the results it publishes
+// (extremes, ROI statistics, alarm and recording state). Windows reach it by
+// camera index through the view's unit table.
+//
+// Threads: made, linked and destroyed on the UI thread. The unit's worker and
+// the link's frame worker are the only other threads that touch it. Data the
+// worker reads or writes in a pass, and that windows copy, is guarded by
+// `m_lock` (held by the worker for a pass, by others for a copy); the link
+// shares the same lock. Single flags exchanged without the lock are atomic.
+class CDlgLive : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kJpegBytes = 368640;
+  static constexpr int kTenthsCapacity = 640 * 480;
+  static constexpr float kNoReference = 200.0f;
+
+  explicit CDlgLive(int cameraIndex, QObject* parent = nullptr);
+  ~CDlgLive() override;
+
+  // Reads this camera's section of the ROI file into `rois` (the new link's
+  // table), the ΔT references and the masks, and sets the ROI count to the
+  // number of enabled slots. Needs the frame size (m_nWidth, m_nHeight).
+  // Until the unit owns a link the caller passes the link's table; the
+  // lifecycle hands the link's own table in at every relink. Takes m_lock:
+  // call it without holding the lock.
+  void LoadRoiSettings(const QString& roiPath, RoiSetting (&rois)[kRoiSlots]);
+
+  // Fields in the order of the unit record.
+  CameraLink* m_pLink = nullptr;  // owned; null while unlinked
+  QString m_strIP;                // IP
+  int m_nPort = 0;                // PORT; 0: not linked
+  int m_nType = 0;                // TYPE: 80, 160, anything else 384 x 288
+  QString m_strPos;               // POS: display name
+  int m_bDual = 0;                // DUAL
+  int m_nGroup = 1;               // GROUP 1 .. 20
+  std::atomic<int> m_bConnected{0};
+  int m_nRoiCnt = 0;  // ROICNT, replaced at every link
+  const int m_nCamIndex;
+  int m_nMainCell = -1;  // cell of the main grid, -1 none
+  int m_nSubCell = -1;   // cell of the second window, -1 none
+  float m_fMax = 0.0f;   // frame extremes, degrees
+  float m_fMin = 0.0f;
+  std::atomic<int> m_nAlarmLevel{0};  // 0 none, 1 warning, 2 danger, 3 delta T, 4 flame
+  int m_bCopy = 0;                    // COPY: mirror camera
+  int m_nCopySource = 0;              // unit whose frames a mirror takes
+  std::atomic<int> m_bLightState{0};
+  int m_nDO = 0;                  // DO: PLC output number
+  int m_bModify = 0;              // written as MODIFY; nothing reads it
+  int m_nOptionM = 0;             // OPTION_M: extreme markers
+  int m_nOptionLV = 0;            // OPTION_LV: level labels
+  int m_nOptionA = 0;             // OPTION_A: main grid display mode
+  int m_nOptionA2 = 0;            // OPTION_A2: second window display mode
+  int m_nOptionP = 0;             // OPTION_P: palette 0 .. 8
+  int m_bAuto = 1;                // AUTO range
+  float m_fManualL = 10.0f;       // MANUAL_L
+  float m_fManualH = 70.0f;       // MANUAL_H
+  float m_fEmissivity = 0.98f;    // OPTION_EP
+  float m_fTransmission = 0.98f;  // OPTION_TA
+  int m_nWidth = 0;               // frame size of the last link
+  int m_nHeight = 0;
+  std::atomic<int> m_nWatchdog{0};    // ticks since the last camera event
+  std::vector<uint8_t> m_jpegBuffer;  // made when the unit starts
+  float m_fRoiMax[kRoiSlots] = {};
+  float m_fRoiMin[kRoiSlots] = {};
+  float m_fRoiAvg[kRoiSlots] = {};
+  float m_fDeltaRef[kRoiSlots];  // DELTA_%d of the ROI file; kNoReference: none
+  float m_fDeltaAllow = 10.0f;   // DELTA_ALLOW
+  PixelPos m_ptRoiMax[kRoiSlots];
+  PixelPos m_ptRoiMin[kRoiSlots];
+  int m_nAlarmDelayCnt = 0;  // consecutive alarming passes
+  std::atomic<int> m_bCheckerIdle{1};
+  std::unique_ptr<AlarmPopupHandle> m_pPopup;  // set by the application
+  int m_bEventCaptured = 0;
+  int m_bEventRec = 0;
+  QString m_strEventBin;
+  QString m_strEventAvi;
+  int m_bAlwaysRec = 0;
+  QString m_strAlwaysBin;
+  QString m_strAlwaysAvi;
+  int m_bUserRec = 0;
+  QString m_strUserBin;
+  QString m_strUserAvi;
+  QString m_strInfoPath;
+  // Last frame in tenths, row-major, width x height used; zeroed at construction.
+  std::unique_ptr<int16_t[], void (*)(void*)> m_pTenths;
+  int m_nEventSegCnt = 0;
+  int m_nAlwaysSegCnt = 0;
+  int m_nUserSegCnt = 0;
+  std::atomic<int> m_bUserRecRequest{0};
+  int m_bPopupShown = 0;
+  int m_nPopupCnt = 1000000;
+  int m_bDbSnapshotPending = 1;
+  std::atomic<int> m_bAlarmActive{0};
+  std::atomic<int> m_bEventLogPending{0};
+  int m_nAlarmRoi = 0;  // set with the first alarm
+  float m_fAlarmTemp = 0.0f;
+  int m_nSmsCnt = 0;
+  int m_nSoundCnt = 0;
+  int m_nSiemensCnt = 0;
+  QString m_strRecordBase;  // hhmmss of the current event recording
+  int m_bManualPending = 1;
+  std::atomic<int> m_bInstantRequest{0};
+  int m_nFlame = 0;    // FLAME: 0 none, 1 flame alarm, 2 (or 3) gated
+  int m_nMaskCnt = 0;  // MASKCNT
+  MaskRect m_Mask[kMaskSlots];
+  int m_bMaskEnable[kMaskSlots] = {};
+  cv::Mat m_matThermal;  // automatic-gain image, frame size
+  cv::Mat m_matMask;     // non-zero where a mask covers the pixel
+  cv::Mat m_matVisible;  // decoded visible frame (BGR)
+  cv::Mat m_matJpeg;     // decoder input, 1 x kJpegBytes
+  std::unique_ptr<cv::VideoWriter> m_pEventWriter;
+  std::unique_ptr<cv::VideoWriter> m_pAlwaysWriter;
+  std::unique_ptr<cv::VideoWriter> m_pUserWriter;
+  WorkerThread m_worker;  // the unit worker with its wake-up and run flag
+
+  // The per-camera lock, shared with the link.
+  std::mutex m_lock;
+};

@@ -1,0 +1,105 @@
+#include "camera/RoiSettingsFile.h"
+
+#include <algorithm>
+
+#include "platform/IniFile.h"
+#include "platform/TextNumber.h"
+
+namespace roifile {
+namespace {
+
+QString slotKey(const char* name, int slot) {
+  return QString::fromLatin1(name) + QString::number(slot);
+}
+
+// Present keys only: a missing or empty value leaves the field alone.
+bool readInt(const IniFile& ini, const QString& section, const QString& key, int32_t& field) {
+  const QString v = ini.value(section, key);
+  if (v.isEmpty()) return false;
+  field = textnum::toInt(v);
+  return true;
+}
+
+void readFloat(const IniFile& ini, const QString& section, const QString& key, float& field) {
+  const QString v = ini.value(section, key);
+  if (!v.isEmpty()) field = static_cast<float>(textnum::toDouble(v));
+}
+
+// A frame of size 0 (no link yet) has nothing to clamp to.
+void clampStart(int32_t& v, int size) {
+  if (size > 0) v = std::clamp(v, 0, size - 1);
+}
+void clampEnd(int32_t& v, int size) {
+  if (size > 0) v = std::clamp(v, 0, size);
+}
+
+QString decimal(float v) { return textnum::fixed(v, 1); }
+
+}  // namespace
+
+QString sectionName(int cameraIndex) { return QStringLiteral("CAM%1").arg(cameraIndex); }
+
+int LoadRoiSection(const IniFile& ini, int cameraIndex, int width, int height,
+                   RoiSetting (&rois)[kRoiSlots], float (&delta)[kRoiSlots],
+                   MaskRect (&masks)[kMaskSlots], int (&maskEnable)[kMaskSlots]) {
+  const QString section = sectionName(cameraIndex);
+  int enabled = 0;
+  for (int k = 0; k < kRoiSlots; ++k) {
+    RoiSetting& r = rois[k];
+    if (readInt(ini, section, slotKey("ENABLE_", k), r.ENABLE) && r.ENABLE != 0) ++enabled;
+    readInt(ini, section, slotKey("MODE_", k), r.MODE);
+    readFloat(ini, section, slotKey("LV1_", k), r.LV1);
+    readFloat(ini, section, slotKey("LV2_", k), r.LV2);
+    if (readInt(ini, section, slotKey("SX_", k), r.SX)) clampStart(r.SX, width);
+    if (readInt(ini, section, slotKey("SY_", k), r.SY)) clampStart(r.SY, height);
+    if (readInt(ini, section, slotKey("EX_", k), r.EX)) clampEnd(r.EX, width);
+    if (readInt(ini, section, slotKey("EY_", k), r.EY)) clampEnd(r.EY, height);
+    readFloat(ini, section, slotKey("DELTA_", k), delta[k]);
+  }
+  for (int m = 0; m < kMaskSlots; ++m) {
+    const QString v = ini.value(section, slotKey("MASK_", m));
+    if (v.isEmpty()) continue;
+    const QStringList parts = v.split(u',');
+    auto field = [&parts](int i) { return i < parts.size() ? textnum::toInt(parts[i]) : 0; };
+    maskEnable[m] = field(0);
+    masks[m].left = field(1);
+    masks[m].top = field(2);
+    masks[m].right = field(3);
+    masks[m].bottom = field(4);
+  }
+  return enabled;
+}
+
+void SaveRoiSection(IniFile& ini, int cameraIndex, const RoiSetting (&rois)[kRoiSlots],
+                    const MaskRect (&masks)[kMaskSlots], const int (&maskEnable)[kMaskSlots]) {
+  const QString section = sectionName(cameraIndex);
+  for (int k = 0; k < kRoiSlots; ++k) {
+    const RoiSetting& r = rois[k];
+    ini.setValue(section, slotKey("ENABLE_", k), QString::number(r.ENABLE));
+    ini.setValue(section, slotKey("MODE_", k), QString::number(r.MODE));
+    ini.setValue(section, slotKey("LV1_", k), decimal(r.LV1));
+    ini.setValue(section, slotKey("LV2_", k), decimal(r.LV2));
+    ini.setValue(section, slotKey("SX_", k), QString::number(r.SX));
+    ini.setValue(section, slotKey("SY_", k), QString::number(r.SY));
+    ini.setValue(section, slotKey("EX_", k), QString::number(r.EX));
+    ini.setValue(section, slotKey("EY_", k), QString::number(r.EY));
+  }
+  for (int m = 0; m < kMaskSlots; ++m) {
+    const MaskRect& r = masks[m];
+    ini.setValue(section, slotKey("MASK_", m),
+                 QStringLiteral("%1,%2,%3,%4,%5")
+                     .arg(maskEnable[m])
+                     .arg(r.left)
+                     .arg(r.top)
+                     .arg(r.right)
+                     .arg(r.bottom));
+  }
+}
+
+void SaveDeltaReferences(IniFile& ini, int cameraIndex, const float (&delta)[kRoiSlots]) {
+  const QString section = sectionName(cameraIndex);
+  for (int k = 0; k < kRoiSlots; ++k)
+    ini.setValue(section, slotKey("DELTA_", k), decimal(delta[k]));
+}
+
+}  // namespace roifile

@@ -1,0 +1,42 @@
+#include "camera/ViewRecord.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+TEST(ViewRecord, PathsLiveInTheProgramFolder) {
+  ViewRecord view;
+  view.initPaths(QStringLiteral("/opt/yra"));
+  EXPECT_EQ(view.m_strProgramFolder, QStringLiteral("/opt/yra"));
+  EXPECT_EQ(view.m_strIniPath, QStringLiteral("/opt/yra/YRALumet.ini"));
+  EXPECT_EQ(view.m_strRoiPath, QStringLiteral("/opt/yra/YRALumetRoi.ini"));
+  EXPECT_EQ(view.m_strEventPath, QStringLiteral("/opt/yra/Event.ini"));
+  EXPECT_EQ(view.m_strKestovPath, QStringLiteral("/opt/yra/Kestov.exe"));
+  EXPECT_EQ(view.m_strManualPath, QStringLiteral("/opt/yra/Manual.pdf"));
+  EXPECT_EQ(view.m_strVazedPath, QStringLiteral("/opt/yra/VAZED.exe"));
+  EXPECT_EQ(view.m_strReportPath, QStringLiteral("/opt/yra/Report.xlsx"));
+  EXPECT_EQ(view.m_strAlarmWav, QStringLiteral("/opt/yra/Alarm.wav"));
+  EXPECT_EQ(view.m_strAlarm2Wav, QStringLiteral("/opt/yra/Alarm2.wav"));
+  // A plain prefix of every record path.
+  EXPECT_EQ(view.recordRoot(), QStringLiteral("/opt/yra/"));
+}
+
+// A worker reading the record root while the UI thread replaces it sees one
+// whole value or the other.
+TEST(ViewRecord, RecordRootIsNeverSeenHalfReplaced) {
+  ViewRecord view;
+  const QString a = QStringLiteral("/data/first/");
+  const QString b = QStringLiteral("/mnt/second-disk/records/");
+  view.setRecordRoot(a);
+  std::atomic<bool> done{false};
+  int bad = 0;
+  std::thread reader([&] {
+    while (!done) {
+      const QString r = view.recordRoot();
+      if (r != a && r != b) ++bad;
+    }
+  });
+  for (int i = 0; i < 20000; ++i) view.setRecordRoot(i % 2 ? a : b);
+  done = true;
+  reader.join();
+  EXPECT_EQ(bad, 0);
+}
