@@ -21,9 +21,9 @@ cv::Mat gainImage() {
 
 void perPixel(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-  state.counters["ns_per_pixel"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kWidth * kHeight,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_pixel"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * kHeight,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_Colorize(benchmark::State& state) {

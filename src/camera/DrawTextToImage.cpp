@@ -22,7 +22,9 @@ bool fontsAvailable() {
   return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-std::uint8_t component(const cv::Scalar& colour, int i) { return cv::saturate_cast<std::uint8_t>(colour[i]); }
+std::uint8_t component(const cv::Scalar& colour, int i) {
+  return cv::saturate_cast<std::uint8_t>(colour[i]);
+}
 
 }  // namespace
 
@@ -73,10 +75,16 @@ cv::Mat BitmapToImage(const QImage& bitmap) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
     case QImage::Format_ARGB32_Premultiplied:
-    case QImage::Format_Grayscale8: converted = bitmap; break;
+    case QImage::Format_Grayscale8:
+      converted = bitmap;
+      break;
     case QImage::Format_Mono:
-    case QImage::Format_MonoLSB: converted = bitmap.convertToFormat(QImage::Format_Grayscale8); break;
-    default: converted = bitmap.convertToFormat(QImage::Format_RGB32); break;
+    case QImage::Format_MonoLSB:
+      converted = bitmap.convertToFormat(QImage::Format_Grayscale8);
+      break;
+    default:
+      converted = bitmap.convertToFormat(QImage::Format_RGB32);
+      break;
   }
   // matView needs a writable QImage; the clone gives the image its own pixels.
   return matView(converted).clone();

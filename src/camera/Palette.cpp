@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <numbers>
-#include <utility>
+#include <iterator>
 
 namespace {
 
@@ -17,35 +17,36 @@ static_assert(std::endian::native == std::endian::little);
 using Word = std::uint32_t;
 using WordTable = std::array<Word, 256>;
 
-constexpr Word pack(int r, int g, int b) {
-  return Word(b) | Word(g) << 8 | Word(r) << 16;
-}
+constexpr Word pack(int r, int g, int b) { return Word(b) | Word(g) << 8 | Word(r) << 16; }
 
-struct Point {
+// A table row: the colour at value v. The shapes between the anchor rows add
+// points for single channels; kFree marks a channel without a point there.
+constexpr int kFree = -1;
+struct Row {
   int v;
-  double value;
+  int rgb[3];
 };
 
-// Straight lines between the given points, which start at 0 and end at 255.
-double between(std::initializer_list<Point> points, int v) {
-  const Point* p = points.begin();
-  while (p + 1 != points.end() && (p + 1)->v < v) ++p;
-  if (p->v == v || p + 1 == points.end()) return p->value;
-  const Point& a = *p;
-  const Point& b = *(p + 1);
-  return a.value + (b.value - a.value) * (v - a.v) / (b.v - a.v);
+std::uint8_t toByte(double value) {
+  return static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(value)), 0, 255));
 }
 
-int toByte(double value) {
-  return std::clamp(static_cast<int>(std::lround(value)), 0, 255);
-}
-
-using Channels = std::array<std::initializer_list<Point>, 3>;
-
-PaletteTableBytes lines(const Channels& rgb) {
+// Straight lines, channel by channel, through the rows' points (the first row
+// is at 0 and the last at 255, with every channel given).
+PaletteTableBytes lines(std::initializer_list<Row> rows) {
   PaletteTableBytes t{};
-  for (int v = 0; v < 256; ++v)
-    for (int c = 0; c < 3; ++c) t[v * 3 + c] = static_cast<std::uint8_t>(toByte(between(rgb[c], v)));
+  for (int c = 0; c < 3; ++c) {
+    const Row* from = nullptr;
+    for (const Row& to : rows) {
+      if (to.rgb[c] == kFree) continue;
+      if (!from) from = &to;
+      for (int v = from->v; v <= to.v; ++v) {
+        const double f = to.v == from->v ? 0.0 : double(v - from->v) / (to.v - from->v);
+        t[v * 3 + c] = toByte(from->rgb[c] + (to.rgb[c] - from->rgb[c]) * f);
+      }
+      from = &to;
+    }
+  }
   return t;
 }
 
@@ -54,20 +55,22 @@ PaletteTableBytes lines(const Channels& rgb) {
 // opposite it.
 PaletteTableBytes rainbow() {
   static constexpr int phase[3] = {177, 113, 49};
-  constexpr int anchorV[9] = {0, 32, 64, 96, 128, 160, 192, 224, 255};
-  constexpr int anchor[9][3] = {{81, 8, 173},  {11, 75, 243},  {8, 173, 246},
-                                {75, 243, 179}, {173, 246, 81}, {243, 179, 11},
-                                {246, 81, 8},   {179, 11, 75},  {85, 6, 169}};
+  static constexpr Row anchors[] = {
+      {0, {81, 8, 173}},    {32, {11, 75, 243}},   {64, {8, 173, 246}},
+      {96, {75, 243, 179}}, {128, {173, 246, 81}}, {160, {243, 179, 11}},
+      {192, {246, 81, 8}},  {224, {179, 11, 75}},  {255, {85, 6, 169}},
+  };
   auto wheel = [](int c, int v) {
     return 127.5 + 127.5 * std::cos(2.0 * std::numbers::pi * (v - phase[c]) / 256.0);
   };
   PaletteTableBytes t{};
   for (int c = 0; c < 3; ++c) {
-    for (int i = 0; i + 1 < 9; ++i) {
-      const int v0 = anchorV[i], v1 = anchorV[i + 1];
-      const double d0 = anchor[i][c] - wheel(c, v0), d1 = anchor[i + 1][c] - wheel(c, v1);
-      for (int v = v0; v <= v1; ++v) {
-        int value = toByte(wheel(c, v) + d0 + (d1 - d0) * (v - v0) / (v1 - v0));
+    for (std::size_t i = 0; i + 1 < std::size(anchors); ++i) {
+      const Row& a = anchors[i];
+      const Row& b = anchors[i + 1];
+      const double da = a.rgb[c] - wheel(c, a.v), db = b.rgb[c] - wheel(c, b.v);
+      for (int v = a.v; v <= b.v; ++v) {
+        int value = toByte(wheel(c, v) + da + (db - da) * (v - a.v) / (b.v - a.v));
         if (v == phase[c])
           value = 255;
         else if (v == (phase[c] + 128) % 256)
@@ -90,38 +93,55 @@ struct Tables {
 Tables buildTables() {
   Tables t;
   t.rgb[int(PaletteTable::Rainbow)] = rainbow();
-  t.rgb[int(PaletteTable::DeepSea)] = lines({{
-      {{0, 0}, {32, 17}, {64, 35}, {86, 47}, {96, 42}, {128, 25}, {160, 8}, {176, 0}, {192, 51},
-       {224, 154}, {255, 254}},
-      {{0, 0}, {32, 32}, {64, 63}, {96, 94}, {128, 127}, {160, 160}, {192, 192}, {224, 224},
-       {255, 255}},
-      {{0, 1}, {32, 56}, {64, 112}, {96, 161}, {128, 192}, {160, 224}, {176, 240}, {192, 192},
-       {224, 95}, {255, 1}},
-  }});
-  t.rgb[int(PaletteTable::Forest)] = lines({{
-      {{0, 1}, {32, 60}, {64, 118}, {80, 146}, {96, 145}, {128, 144}, {160, 139}, {192, 134},
-       {224, 175}, {255, 236}},
-      {{0, 176}, {32, 189}, {64, 202}, {80, 207}, {96, 197}, {128, 178}, {160, 135}, {192, 78},
-       {224, 87}, {255, 125}},
-      {{0, 80}, {32, 80}, {64, 80}, {80, 82}, {96, 119}, {128, 192}, {160, 153}, {192, 45},
-       {224, 27}, {255, 49}},
-  }});
-  t.rgb[int(PaletteTable::Sunset)] = lines({{
-      {{0, 15}, {32, 57}, {64, 98}, {96, 140}, {128, 181}, {160, 204}, {192, 216}, {224, 228},
-       {255, 238}},
-      {{0, 12}, {32, 30}, {64, 48}, {96, 65}, {128, 83}, {160, 116}, {192, 158}, {224, 200},
-       {255, 238}},
-      {{0, 0}, {32, 4}, {64, 8}, {96, 12}, {128, 16}, {160, 55}, {192, 118}, {224, 181},
-       {255, 238}},
-  }});
-  t.rgb[int(PaletteTable::Rainbow2)] = lines({{
-      {{0, 17}, {32, 64}, {64, 63}, {96, 49}, {112, 3}, {128, 2}, {160, 150}, {176, 248},
-       {192, 250}, {224, 252}, {255, 255}},
-      {{0, 0}, {32, 1}, {64, 41}, {96, 182}, {112, 240}, {128, 254}, {160, 253}, {176, 253},
-       {192, 170}, {224, 18}, {255, 233}},
-      {{0, 53}, {32, 204}, {64, 247}, {96, 246}, {112, 239}, {128, 157}, {160, 3}, {176, 5},
-       {192, 51}, {224, 24}, {255, 233}},
-  }});
+  t.rgb[int(PaletteTable::DeepSea)] = lines({
+      {0, {0, 0, 1}},
+      {32, {17, 32, 56}},
+      {64, {35, 63, 112}},
+      {86, {47, kFree, kFree}},
+      {96, {42, 94, 161}},
+      {128, {25, 127, 192}},
+      {160, {8, 160, 224}},
+      {176, {0, kFree, 240}},
+      {192, {51, 192, 192}},
+      {224, {154, 224, 95}},
+      {255, {254, 255, 1}},
+  });
+  t.rgb[int(PaletteTable::Forest)] = lines({
+      {0, {1, 176, 80}},
+      {32, {60, 189, 80}},
+      {64, {118, 202, 80}},
+      {80, {146, 207, 82}},
+      {96, {145, 197, 119}},
+      {128, {144, 178, 192}},
+      {160, {139, 135, 153}},
+      {192, {134, 78, 45}},
+      {224, {175, 87, 27}},
+      {255, {236, 125, 49}},
+  });
+  t.rgb[int(PaletteTable::Sunset)] = lines({
+      {0, {15, 12, 0}},
+      {32, {57, 30, 4}},
+      {64, {98, 48, 8}},
+      {96, {140, 65, 12}},
+      {128, {181, 83, 16}},
+      {160, {204, 116, 55}},
+      {192, {216, 158, 118}},
+      {224, {228, 200, 181}},
+      {255, {238, 238, 238}},
+  });
+  t.rgb[int(PaletteTable::Rainbow2)] = lines({
+      {0, {17, 0, 53}},
+      {32, {64, 1, 204}},
+      {64, {63, 41, 247}},
+      {96, {49, 182, 246}},
+      {112, {3, 240, 239}},
+      {128, {2, 254, 157}},
+      {160, {150, 253, 3}},
+      {176, {248, 253, 5}},
+      {192, {250, 170, 51}},
+      {224, {252, 18, 24}},
+      {255, {255, 233, 233}},
+  });
 
   auto fromRgb = [&](PaletteTable table, int v) {
     const auto& e = t.rgb[int(table)];
@@ -155,9 +175,7 @@ const char* PaletteName(int palette) {
   return palette >= 0 && palette < 8 ? names[palette] : "";
 }
 
-const PaletteTableBytes& PaletteTables(PaletteTable table) {
-  return tables().rgb[int(table)];
-}
+const PaletteTableBytes& PaletteTables(PaletteTable table) { return tables().rgb[int(table)]; }
 
 void ColorizeImage(const std::uint8_t* src, std::uint8_t* dst, int width, int height, int srcStride,
                    int dstStride, int palette, int lo, int hi) {

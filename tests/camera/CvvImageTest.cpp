@@ -135,10 +135,10 @@ TEST(CvvImage, SaveLoadAndLoadRectClipToTheImage) {
   };
   const Case cases[] = {
       {{2, 3, 4, 2}, true, {2, 3, 4, 2}},
-      {{-2, -1, 5, 4}, true, {0, 0, 3, 3}},   // cut at the left and top
-      {{8, 6, 10, 10}, true, {8, 6, 2, 2}},   // cut at the right and bottom
-      {{3, 3, 0, 5}, true, {0, 0, 10, 8}},    // zero width: the whole image
-      {{20, 1, 3, 3}, false, {}},             // wholly outside
+      {{-2, -1, 5, 4}, true, {0, 0, 3, 3}},  // cut at the left and top
+      {{8, 6, 10, 10}, true, {8, 6, 2, 2}},  // cut at the right and bottom
+      {{3, 3, 0, 5}, true, {0, 0, 10, 8}},   // zero width: the whole image
+      {{20, 1, 3, 3}, false, {}},            // wholly outside
       {{1, 1, -1, 3}, false, {}},
   };
   for (const Case& c : cases) {
@@ -166,9 +166,9 @@ TEST(CvvImage, ShowClampsStartAndCutsSize) {
   };
   const Case cases[] = {
       {3, 2, 2, 1, {2, 1, 3, 2}},
-      {100, 100, 4, 3, {4, 3, 2, 2}},   // cut to what remains
-      {2, 2, -7, -1, {0, 0, 2, 2}},     // start clamped to 0
-      {5, 5, 50, 60, {5, 4, 1, 1}},     // start clamped to the last pixel
+      {100, 100, 4, 3, {4, 3, 2, 2}},  // cut to what remains
+      {2, 2, -7, -1, {0, 0, 2, 2}},    // start clamped to 0
+      {5, 5, 50, 60, {5, 4, 1, 1}},    // start clamped to the last pixel
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.drawn);

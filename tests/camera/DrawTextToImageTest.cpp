@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
-#include <opencv2/core.hpp>
 #include <QFontMetrics>
+#include <opencv2/core.hpp>
 #include <thread>
 
 namespace {
@@ -12,7 +12,9 @@ namespace {
 const cv::Vec3b kGround(10, 20, 30);
 const cv::Scalar kRed(0, 0, 255);
 
-cv::Mat ground(int width = 120, int height = 40) { return cv::Mat(height, width, CV_8UC3, cv::Scalar(kGround)); }
+cv::Mat ground(int width = 120, int height = 40) {
+  return cv::Mat(height, width, CV_8UC3, cv::Scalar(kGround));
+}
 
 int countOf(const cv::Mat& image, const cv::Vec3b& colour) {
   int n = 0;
@@ -135,7 +137,8 @@ TEST(DrawTextToImage, BitmapBecomesTopDownImageOfItsChannels) {
 TEST(DrawTextToImage, WorkerThreadRendersTheSameLabel) {
   cv::Mat onUi = ground(), onWorker = ground();
   DrawTextToImage(onUi, onUi, QStringLiteral("경보 3"), 16, 2, 2, kRed);
-  std::thread worker([&] { DrawTextToImage(onWorker, onWorker, QStringLiteral("경보 3"), 16, 2, 2, kRed); });
+  std::thread worker(
+      [&] { DrawTextToImage(onWorker, onWorker, QStringLiteral("경보 3"), 16, 2, 2, kRed); });
   worker.join();
   EXPECT_GT(countOf(onUi, cv::Vec3b(0, 0, 255)), 10);
   EXPECT_EQ(cv::norm(onUi, onWorker, cv::NORM_INF), 0.0);

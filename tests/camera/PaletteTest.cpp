@@ -197,7 +197,8 @@ TEST(Palette, WritesNothingOutsideWidthAndHeight) {
     const int height = 3, srcStride = width + 5, dstStride = width * 3 + 7;
     std::vector<std::uint8_t> src(srcStride * height, 0xAA);
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) src[y * srcStride + x] = static_cast<std::uint8_t>(40 * x + y);
+      for (int x = 0; x < width; ++x)
+        src[y * srcStride + x] = static_cast<std::uint8_t>(40 * x + y);
     std::vector<std::uint8_t> dst(dstStride * (height + 1), 0x5C);
     ColorizeImage(src.data(), dst.data(), width, height, srcStride, dstStride, kRainbow2, 0, 256);
     const auto table = ramp(kRainbow2);
