@@ -40,7 +40,8 @@ class SimScene {
   // The raw count this camera type sends for `degrees`: the standard Planck
   // inverse (its low form up to 18000 counts, the fourth-power form above),
   // nudged by one count where that reads back closer; tenths of a degree for
-  // 384x288 cameras, whose rule is raw / 10. Clamped to 16 bits.
+  // 384x288 cameras, whose rule is raw / 10. Clamped to 16 bits, which caps
+  // the fourth-power form near 380 degrees.
   static std::uint16_t rawFor(SimCameraType type, float degrees);
 
   // Big-endian pixels of frame `frameIndex`, row-major, width x height x 2
