@@ -1,8 +1,8 @@
 #include "SimRig.h"
 #include "TestSupport.h"
 
-#include <cstdint>
 #include <gtest/gtest.h>
+#include <cstdint>
 
 namespace {
 
@@ -12,7 +12,8 @@ namespace {
     return ::testing::AssertionFailure() << "reply " << reply.toHex(' ').constData();
   for (qsizetype i = text.size(); i < reply.size(); ++i) {
     if (reply[i] != '\0')
-      return ::testing::AssertionFailure() << "byte " << i << " of " << reply.toHex(' ').constData();
+      return ::testing::AssertionFailure()
+             << "byte " << i << " of " << reply.toHex(' ').constData();
   }
   return ::testing::AssertionSuccess();
 }
@@ -25,10 +26,17 @@ int signed16(const QByteArray& d, int at) { return static_cast<std::int16_t>(big
 // The link's reading of an M02 reply's letter.
 int rangeCode(char letter) {
   switch (letter) {
-    case 'C': case 'D': return 2;
-    case 'E': case 'F': return 1;
-    case 'G': case 'H': return 3;
-    default: return 0;
+    case 'C':
+    case 'D':
+      return 2;
+    case 'E':
+    case 'F':
+      return 1;
+    case 'G':
+    case 'H':
+      return 3;
+    default:
+      return 0;
   }
 }
 

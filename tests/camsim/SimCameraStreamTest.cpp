@@ -2,9 +2,9 @@
 #include "TestSupport.h"
 #include "camera/Radiometry.h"
 
+#include <gtest/gtest.h>
 #include <QSet>
 #include <cmath>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -47,7 +47,8 @@ TEST_P(SimCameraScene, OneFrameDecodesIntoExactlyTheScene) {
     for (int x = 0; x < g.width; ++x) {
       const float meant = region.contains(x, y) ? c.region : c.background;
       inRegion += region.contains(x, y) ? 1 : 0;
-      const float read = linkTemperature(c.type, frame.raw[static_cast<std::size_t>(y) * g.width + x]);
+      const float read =
+          linkTemperature(c.type, frame.raw[static_cast<std::size_t>(y) * g.width + x]);
       if (c.tolerance == 0.0f) {
         ASSERT_EQ(read, meant) << x << "," << y;
       } else {
@@ -62,13 +63,13 @@ TEST_P(SimCameraScene, OneFrameDecodesIntoExactlyTheScene) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, SimCameraScene,
-    ::testing::Values(SceneCase{SimCameraType::T80x60, 22.3f, 36.6f, 0.05f},
-                      SceneCase{SimCameraType::T160x120, -5.0f, 150.25f, 0.05f},
-                      // Above 18000 counts: the fourth-power form.
-                      SceneCase{SimCameraType::T160x120, 25.0f, 300.0f, 0.05f},
-                      SceneCase{SimCameraType::T384x288, 25.0f, 80.0f, 0.0f}));
+INSTANTIATE_TEST_SUITE_P(Types, SimCameraScene,
+                         ::testing::Values(SceneCase{SimCameraType::T80x60, 22.3f, 36.6f, 0.05f},
+                                           SceneCase{SimCameraType::T160x120, -5.0f, 150.25f,
+                                                     0.05f},
+                                           // Above 18000 counts: the fourth-power form.
+                                           SceneCase{SimCameraType::T160x120, 25.0f, 300.0f, 0.05f},
+                                           SceneCase{SimCameraType::T384x288, 25.0f, 80.0f, 0.0f}));
 
 TEST(SimCameraStream, HotSpotReadsItsTemperatureAndMoves) {
   SimRig rig;
@@ -146,18 +147,16 @@ TEST(SimCameraStream, HoldMarkerAndFlameLevelAtTheirBytes) {
   camera.setFlameLevel(7);
   // The change applies from the next frame start on; skip a frame in progress.
   rig.peer(0).clear();
-  ASSERT_TRUE(testsupport::waitUntil([&] {
-    return rig.nextFrame(0, frame) && frame.holdByte == 1 && frame.flameLevel == 7;
-  }));
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] { return rig.nextFrame(0, frame) && frame.holdByte == 1 && frame.flameLevel == 7; }));
   ASSERT_TRUE(rig.nextFrame(0, frame));
   EXPECT_EQ(frame.holdByte, 1);
   EXPECT_EQ(frame.flameLevel, 7);
 
   camera.setHoldMarker(false);
   camera.setFlameLevel(300);
-  ASSERT_TRUE(testsupport::waitUntil([&] {
-    return rig.nextFrame(0, frame) && frame.holdByte == 0 && frame.flameLevel == 300;
-  }));
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] { return rig.nextFrame(0, frame) && frame.holdByte == 0 && frame.flameLevel == 300; }));
 }
 
 TEST(SimCameraStream, SilentCameraSendsNothingUntilResumed) {

@@ -34,8 +34,9 @@ bool ThermalReader::feedLineRecords(const QByteArray& d) {
     const int slot = first + k;
     if (slot < 0 || slot >= static_cast<int>(flags_.size())) continue;
     // 80 pixels a slot: a row of 80x60, half a row of 160x120; either way at slot x 80.
-    for (int i = 0; i < 80; ++i) frame.raw[static_cast<std::size_t>(slot) * 80 + i] =
-        static_cast<std::uint16_t>(big16(d, k * 164 + 4 + 2 * i));
+    for (int i = 0; i < 80; ++i)
+      frame.raw[static_cast<std::size_t>(slot) * 80 + i] =
+          static_cast<std::uint16_t>(big16(d, k * 164 + 4 + 2 * i));
     flags_[static_cast<std::size_t>(slot)] = true;
   }
   return complete();

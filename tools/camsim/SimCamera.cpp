@@ -103,12 +103,11 @@ void SimCamera::readCommands() {
   while (socket_.hasPendingDatagrams()) {
     QHostAddress sender;
     quint16 senderPort = 0;
-    const qint64 length =
-        socket_.readDatagram(receive_.data(), static_cast<qint64>(receive_.size()), &sender,
-                             &senderPort);
+    const qint64 length = socket_.readDatagram(
+        receive_.data(), static_cast<qint64>(receive_.size()), &sender, &senderPort);
     if (length < 0) break;
-    const auto textLength = static_cast<qsizetype>(
-        ::strnlen(receive_.data(), static_cast<std::size_t>(length)));
+    const auto textLength =
+        static_cast<qsizetype>(::strnlen(receive_.data(), static_cast<std::size_t>(length)));
     handleCommand(QByteArray(receive_.data(), textLength), sender, senderPort);
   }
 }
@@ -137,8 +136,7 @@ void SimCamera::handleCommand(const QByteArray& text, const QHostAddress& sender
   } else if (text == "QC00M15I") {
     reply(simreplies::compensation(compensation_), sender, senderPort);
   } else if (text == "QC00M16I") {
-    reply(simreplies::compensationValues(gain_, rawOffset_, referenceDegrees_), sender,
-          senderPort);
+    reply(simreplies::compensationValues(gain_, rawOffset_, referenceDegrees_), sender, senderPort);
   } else if (text == "QC00C04I") {
     reply(simreplies::lightState(lightOn_), sender, senderPort);
   } else if (text == "A") {
@@ -202,8 +200,7 @@ void SimCamera::pace(qint64 nowNs) {
   // Spread a frame's datagrams over the first half of its period, as a camera
   // reading out its sensor does, instead of one burst per frame.
   const qint64 spreadNs = std::max<qint64>(1, periodNs_ / 2);
-  const qint64 due =
-      std::min<qint64>(total, total * (nowNs - frameStartNs_) / spreadNs + 1);
+  const qint64 due = std::min<qint64>(total, total * (nowNs - frameStartNs_) / spreadNs + 1);
   if (due > sentInFrame_) sendThermal(static_cast<int>(due - sentInFrame_));
 }
 
@@ -230,8 +227,8 @@ void SimCamera::sendThermal(int count) {
 }
 
 void SimCamera::sendVisibleFrame() {
-  const std::vector<unsigned char>& jpeg = VisibleClip::shared().frame(
-      static_cast<int>(frameIndex_ % VisibleClip::kFrames));
+  const std::vector<unsigned char>& jpeg =
+      VisibleClip::shared().frame(static_cast<int>(frameIndex_ % VisibleClip::kFrames));
   const int size = static_cast<int>(jpeg.size());
   const int last = (size + kChunkDataBytes - 1) / kChunkDataBytes - 1;
   const auto port = static_cast<quint16>(config_.port + kVisiblePortOffset);

@@ -30,7 +30,7 @@ struct SimCounters {
   quint64 thermalDatagramsSent = 0;
   quint64 visibleFramesSent = 0;
   quint64 visibleDatagramsSent = 0;
-  quint64 sendFailures = 0;  // datagrams the socket refused (buffer full)
+  quint64 sendFailures = 0;   // datagrams the socket refused (buffer full)
   quint64 framesSkipped = 0;  // frame slots missed because ticks came late
   quint64 commandsReceived = 0;
   quint64 repliesSent = 0;

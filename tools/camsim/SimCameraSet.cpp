@@ -5,8 +5,8 @@ SimCameraSet::SimCameraSet(const SimCameraSetConfig& config) : pacer_(config.tic
     SimCameraConfig c;
     c.address = config.address;
     c.port = static_cast<quint16>(config.basePort + k);
-    c.type = config.types.isEmpty() ? SimCameraType::T160x120
-                                    : config.types[k % config.types.size()];
+    c.type =
+        config.types.isEmpty() ? SimCameraType::T160x120 : config.types[k % config.types.size()];
     c.framesPerSecond = config.framesPerSecond;
     c.dual = config.dualEvery > 0 && k % config.dualEvery == 0;
     cameras_.push_back(std::make_unique<SimCamera>(c, pacer_));

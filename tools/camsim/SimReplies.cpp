@@ -10,8 +10,9 @@ namespace {
 
 void putSigned16(QByteArray& reply, int at, double value) {
   const long v = std::lround(value);
-  const auto word = static_cast<std::uint16_t>(static_cast<std::int16_t>(
-      v < -32768 ? -32768 : v > 32767 ? 32767 : v));
+  const auto word = static_cast<std::uint16_t>(static_cast<std::int16_t>(v < -32768  ? -32768
+                                                                         : v > 32767 ? 32767
+                                                                                     : v));
   reply[at] = static_cast<char>(word >> 8);
   reply[at + 1] = static_cast<char>(word & 0xFF);
 }

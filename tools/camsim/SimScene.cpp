@@ -61,9 +61,8 @@ std::uint16_t SimScene::rawFor(SimCameraType type, float degrees) {
     float bestError = INFINITY;
     for (int v = guess - 1; v <= guess + 1; ++v) {
       if (v < 0 || v > 0xFFFF) continue;
-      const float error = std::fabs(radiometry::convertRaw(p, v, false,
-                                                           radiometry::Use::TemperatureMap) -
-                                    degrees);
+      const float error =
+          std::fabs(radiometry::convertRaw(p, v, false, radiometry::Use::TemperatureMap) - degrees);
       if (error < bestError) {
         bestError = error;
         raw = v;

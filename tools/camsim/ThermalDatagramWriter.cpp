@@ -69,7 +69,6 @@ void ThermalDatagramWriter::writeWideRows(int index, const unsigned char* pixels
     const int row = firstRow + r;
     putBig16(record, 0);
     putBig16(record + 2, static_cast<std::uint16_t>(row));
-    std::memcpy(record + 4, pixels + static_cast<std::size_t>(row) * kWideRowBytes,
-                kWideRowBytes);
+    std::memcpy(record + 4, pixels + static_cast<std::size_t>(row) * kWideRowBytes, kWideRowBytes);
   }
 }

@@ -40,15 +40,16 @@ QList<SimCameraType> parseTypes(const QString& list) {
 }
 
 void printCounters(const char* name, const SimCounters& c) {
-  std::printf("%s: frames %llu, datagrams %llu, visible frames %llu, send failures %llu, "
-              "skipped frames %llu, commands %llu, replies %llu\n",
-              name, static_cast<unsigned long long>(c.framesSent),
-              static_cast<unsigned long long>(c.datagramsSent()),
-              static_cast<unsigned long long>(c.visibleFramesSent),
-              static_cast<unsigned long long>(c.sendFailures),
-              static_cast<unsigned long long>(c.framesSkipped),
-              static_cast<unsigned long long>(c.commandsReceived),
-              static_cast<unsigned long long>(c.repliesSent));
+  std::printf(
+      "%s: frames %llu, datagrams %llu, visible frames %llu, send failures %llu, "
+      "skipped frames %llu, commands %llu, replies %llu\n",
+      name, static_cast<unsigned long long>(c.framesSent),
+      static_cast<unsigned long long>(c.datagramsSent()),
+      static_cast<unsigned long long>(c.visibleFramesSent),
+      static_cast<unsigned long long>(c.sendFailures),
+      static_cast<unsigned long long>(c.framesSkipped),
+      static_cast<unsigned long long>(c.commandsReceived),
+      static_cast<unsigned long long>(c.repliesSent));
 }
 
 }  // namespace
