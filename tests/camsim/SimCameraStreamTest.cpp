@@ -71,8 +71,18 @@ INSTANTIATE_TEST_SUITE_P(Types, SimCameraScene,
                                            SceneCase{SimCameraType::T160x120, 25.0f, 300.0f, 0.05f},
                                            SceneCase{SimCameraType::T384x288, 25.0f, 80.0f, 0.0f}));
 
-TEST(SimCameraStream, HotSpotReadsItsTemperatureAndMoves) {
+class SimCameraStream : public ::testing::Test {
+ protected:
+  // One camera of `type`, streaming, with its first frame read into `frame`.
+  SimCamera* streamingCamera(SimCameraType type) {
+    if (!rig.make({type}) || !rig.startStreaming(0, frame)) return nullptr;
+    return &rig.camera(0);
+  }
   SimRig rig;
+  DecodedFrame frame;
+};
+
+TEST_F(SimCameraStream, HotSpotReadsItsTemperatureAndMoves) {
   ASSERT_TRUE(rig.make({SimCameraType::T160x120}));
   SimCamera& camera = rig.camera(0);
   camera.scene().clearRegion();
@@ -86,7 +96,6 @@ TEST(SimCameraStream, HotSpotReadsItsTemperatureAndMoves) {
 
   QSet<int> centresX;
   for (int n = 0; n < 4; ++n) {
-    DecodedFrame frame;
     ASSERT_TRUE(rig.nextFrame(0, frame));
     int hot = 0, sumX = 0, sumY = 0;
     for (int y = 0; y < 120; ++y) {
@@ -108,16 +117,13 @@ TEST(SimCameraStream, HotSpotReadsItsTemperatureAndMoves) {
   EXPECT_GT(centresX.size(), 1);
 }
 
-TEST(SimCameraStream, StartsOnSAndStopsOnE) {
-  SimRig rig;
+TEST_F(SimCameraStream, StartsOnSAndStopsOnE) {
   ASSERT_TRUE(rig.make({SimCameraType::T80x60}));
   SimCamera& camera = rig.camera(0);
   testsupport::pump(50);
   EXPECT_TRUE(rig.peer(0).thermal.isEmpty());  // nothing before "S"
 
-  rig.send(0, "S", 4);
-  DecodedFrame frame;
-  ASSERT_TRUE(rig.nextFrame(0, frame));
+  ASSERT_TRUE(rig.startStreaming(0, frame));
   ASSERT_TRUE(testsupport::waitUntil([&] { return camera.counters().framesSent >= 2; }));
 
   rig.send(0, "E", 4);
@@ -133,18 +139,14 @@ TEST(SimCameraStream, StartsOnSAndStopsOnE) {
   EXPECT_EQ(stopped.sendFailures, 0u);
 }
 
-TEST(SimCameraStream, HoldMarkerAndFlameLevelAtTheirBytes) {
-  SimRig rig;
-  ASSERT_TRUE(rig.make({SimCameraType::T160x120}));
-  SimCamera& camera = rig.camera(0);
-  rig.send(0, "S", 4);
-  DecodedFrame frame;
-  ASSERT_TRUE(rig.nextFrame(0, frame));
+TEST_F(SimCameraStream, HoldMarkerAndFlameLevelAtTheirBytes) {
+  SimCamera* camera = streamingCamera(SimCameraType::T160x120);
+  ASSERT_NE(camera, nullptr);
   EXPECT_EQ(frame.holdByte, 0);
   EXPECT_EQ(frame.flameLevel, 0);
 
-  camera.setHoldMarker(true);
-  camera.setFlameLevel(7);
+  camera->setHoldMarker(true);
+  camera->setFlameLevel(7);
   // The change applies from the next frame start on; skip a frame in progress.
   rig.peer(0).clear();
   ASSERT_TRUE(testsupport::waitUntil(
@@ -153,42 +155,37 @@ TEST(SimCameraStream, HoldMarkerAndFlameLevelAtTheirBytes) {
   EXPECT_EQ(frame.holdByte, 1);
   EXPECT_EQ(frame.flameLevel, 7);
 
-  camera.setHoldMarker(false);
-  camera.setFlameLevel(300);
+  camera->setHoldMarker(false);
+  camera->setFlameLevel(300);
   ASSERT_TRUE(testsupport::waitUntil(
       [&] { return rig.nextFrame(0, frame) && frame.holdByte == 0 && frame.flameLevel == 300; }));
 }
 
-TEST(SimCameraStream, SilentCameraSendsNothingUntilResumed) {
-  SimRig rig;
-  ASSERT_TRUE(rig.make({SimCameraType::T80x60}));
-  SimCamera& camera = rig.camera(0);
-  rig.send(0, "S", 4);
-  DecodedFrame frame;
-  ASSERT_TRUE(rig.nextFrame(0, frame));
+TEST_F(SimCameraStream, SilentCameraSendsNothingUntilResumed) {
+  SimCamera* camera = streamingCamera(SimCameraType::T80x60);
+  ASSERT_NE(camera, nullptr);
 
-  camera.setSilent(true);
+  camera->setSilent(true);
   testsupport::pump(50);
   rig.peer(0).clear();
   rig.send(0, "RI", 4);
   rig.send(0, "A", 4);
   rig.send(0, "QC00M15I", 8);
-  ASSERT_TRUE(testsupport::waitUntil([&] { return camera.commandCount("QC00M15I") == 1; }));
-  const quint64 datagrams = camera.counters().datagramsSent();
+  ASSERT_TRUE(testsupport::waitUntil([&] { return camera->commandCount("QC00M15I") == 1; }));
+  const quint64 datagrams = camera->counters().datagramsSent();
   testsupport::pump(250);
   EXPECT_TRUE(rig.peer(0).thermal.isEmpty());
   EXPECT_TRUE(rig.peer(0).replies.isEmpty());
-  EXPECT_EQ(camera.counters().datagramsSent(), datagrams);
-  EXPECT_EQ(camera.commandCount("A"), 1);  // still counted
+  EXPECT_EQ(camera->counters().datagramsSent(), datagrams);
+  EXPECT_EQ(camera->commandCount("A"), 1);  // still counted
 
-  camera.setSilent(false);
+  camera->setSilent(false);
   rig.send(0, "A", 4);
   EXPECT_EQ(rig.nextReply(0).left(1), "A");
   EXPECT_TRUE(rig.nextFrame(0, frame));
 }
 
-TEST(SimCameraStream, CamerasOfOneAddressStreamOnTheirOwnPorts) {
-  SimRig rig;
+TEST_F(SimCameraStream, CamerasOfOneAddressStreamOnTheirOwnPorts) {
   ASSERT_TRUE(rig.make({SimCameraType::T80x60, SimCameraType::T384x288}));
   rig.camera(0).scene().setBackground(30.0f);
   rig.camera(1).scene().setBackground(41.0f);
@@ -199,6 +196,8 @@ TEST(SimCameraStream, CamerasOfOneAddressStreamOnTheirOwnPorts) {
   ASSERT_TRUE(rig.nextFrame(1, wide));
   EXPECT_NEAR(linkTemperature(SimCameraType::T80x60, small.raw[0]), 30.0f, 0.05f);
   EXPECT_EQ(linkTemperature(SimCameraType::T384x288, wide.raw[0]), 41.0f);
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] { return !rig.peer(0).thermal.isEmpty() && !rig.peer(1).thermal.isEmpty(); }));
   for (const QByteArray& d : rig.peer(0).thermal) EXPECT_EQ(d.size(), 12 * 164);
   for (const QByteArray& d : rig.peer(1).thermal) EXPECT_EQ(d.size(), 8 + 2 * 772);
   EXPECT_TRUE(rig.peer(0).visible.isEmpty());

@@ -52,3 +52,8 @@ bool SimRig::nextFrame(int k, DecodedFrame& into) {
   if (done) into = reader.frame;
   return done;
 }
+
+bool SimRig::startStreaming(int k, DecodedFrame& into) {
+  send(k, "S", 4);
+  return nextFrame(k, into);
+}

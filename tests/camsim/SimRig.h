@@ -22,6 +22,8 @@ class SimRig {
   QByteArray nextReply(int k);
   // Waits for a complete thermal frame on peer k (from a frame start on).
   bool nextFrame(int k, DecodedFrame& into);
+  // Sends "S" to camera k and waits for its first complete frame.
+  bool startStreaming(int k, DecodedFrame& into);
 
   static const QHostAddress kCameraAddress;
   std::unique_ptr<SimCameraSet> cameras;
