@@ -1,5 +1,8 @@
 #include "LinkPeer.h"
 
+#include "TestSupport.h"
+#include "WireReaders.h"
+
 #include <QNetworkDatagram>
 #include <QVariant>
 
@@ -36,4 +39,15 @@ void LinkPeer::clear() {
 
 void LinkPeer::drain(QUdpSocket& socket, QList<QByteArray>& into) {
   while (socket.hasPendingDatagrams()) into.append(socket.receiveDatagram().data());
+}
+
+bool LinkPeer::nextFrame(int width, int height, DecodedFrame& into) {
+  ThermalReader reader(width, height);
+  bool done = false;
+  testsupport::waitUntil([&] {
+    while (!done && !thermal.isEmpty()) done = reader.feed(thermal.takeFirst());
+    return done;
+  });
+  if (done) into = reader.frame;
+  return done;
 }

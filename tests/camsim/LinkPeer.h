@@ -6,6 +6,8 @@
 #include <QUdpSocket>
 #include <memory>
 
+struct DecodedFrame;
+
 // Plays the camera link's side of one camera over loopback: the three local
 // ports P, P + 10000 and P + 20000 on 127.0.0.1, every datagram kept in order.
 class LinkPeer {
@@ -20,6 +22,10 @@ class LinkPeer {
   QList<QByteArray> thermal;
   QList<QByteArray> replies;
   QList<QByteArray> visible;
+
+  // Waits for the next complete thermal frame of a width x height camera,
+  // reading from a frame start on; the datagrams read are taken out.
+  bool nextFrame(int width, int height, DecodedFrame& into);
 
   void clear();
   quint16 port() const { return port_; }

@@ -41,16 +41,8 @@ QByteArray SimRig::nextReply(int k) {
 }
 
 bool SimRig::nextFrame(int k, DecodedFrame& into) {
-  const int width = geometryOf(camera(k).config().type).width;
-  const int height = geometryOf(camera(k).config().type).height;
-  ThermalReader reader(width, height);
-  bool done = false;
-  testsupport::waitUntil([&] {
-    while (!done && !peer(k).thermal.isEmpty()) done = reader.feed(peer(k).thermal.takeFirst());
-    return done;
-  });
-  if (done) into = reader.frame;
-  return done;
+  const SimGeometry g = geometryOf(camera(k).config().type);
+  return peer(k).nextFrame(g.width, g.height, into);
 }
 
 bool SimRig::startStreaming(int k, DecodedFrame& into) {
