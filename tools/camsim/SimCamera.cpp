@@ -69,6 +69,15 @@ bool SimCamera::start() {
   return true;
 }
 
+void SimCamera::setSilent(bool silent) {
+  if (silent_ && !silent) {
+    // Resume with a fresh frame: the quiet time is not a backlog to catch up on.
+    framePixels_ = nullptr;
+    nextFrameNs_ = pacer_.nowNs();
+  }
+  silent_ = silent;
+}
+
 void SimCamera::setFlameLevel(int level) {
   header_.flameLevel = static_cast<std::uint16_t>(std::clamp(level, 0, 0xFFFF));
 }

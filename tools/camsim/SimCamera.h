@@ -64,7 +64,7 @@ class SimCamera : public QObject {
   void setFlameLevel(int level);
   void setSensorTemperature(float degrees);
   // Goes quiet (no replies, no frames, commands still counted) until resumed.
-  void setSilent(bool silent) { silent_ = silent; }
+  void setSilent(bool silent);
   bool silent() const { return silent_; }
   void setCompensation(bool on) { compensation_ = on; }
   void setCompensationValues(float gain, float rawOffset, float referenceDegrees);
