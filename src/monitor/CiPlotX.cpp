@@ -13,6 +13,8 @@
 
 CiPlotX::CiPlotX(QWidget* parent) : QWidget(parent), lastXEnd_(settings_.xSpanDays) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Hosts title channel 0 before they add the others.
+  addChannel();
 }
 
 CiPlotX::~CiPlotX() = default;

@@ -28,7 +28,8 @@ class CiPlotX : public QWidget {
   explicit CiPlotX(QWidget* parent = nullptr);
   ~CiPlotX() override;
 
-  // Channels, numbered from 0 in the order they were added.
+  // Channels, numbered from 0 in the order they were added. A new plot has
+  // one channel, 0.
   int addChannel();  // returns the new channel's index
   void removeAllChannels();
   int channelCount() const { return static_cast<int>(channels_.size()); }

@@ -30,6 +30,11 @@ class PlotTest : public ::testing::Test {
     plot.setYAxisRange(0.0, 100.0);
   }
 
+  // A new plot has channel 0 already.
+  void channels(int n) {
+    while (plot.channelCount() < n) plot.addChannel();
+  }
+
   // Channel `c` gets y from t0 + fromS to t0 + toS seconds, every 2 s.
   void fill(int c, double y, int fromS, int toS) {
     for (int s = fromS; s <= toS; s += 2) plot.addPoint(c, t0 + s * kSecond, y);
@@ -73,7 +78,9 @@ void click(QWidget& w, QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
 }  // namespace
 
 TEST_F(PlotTest, PointsLandOnTheirRowsAcrossTheSpan) {
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(plot.addChannel(), i);
+  EXPECT_EQ(plot.channelCount(), 1);
+  EXPECT_EQ(plot.addChannel(), 1);
+  EXPECT_EQ(plot.addChannel(), 2);
   fill(0, 25.0, 0, 30);
   fill(1, 75.0, 0, 30);
   fill(2, 50.0, 16, 30);  // only the newer half of the span
@@ -93,8 +100,7 @@ TEST_F(PlotTest, PointsLandOnTheirRowsAcrossTheSpan) {
 }
 
 TEST_F(PlotTest, TheSpanScrollsToTheNewestPoints) {
-  plot.addChannel();
-  plot.addChannel();
+  channels(2);
   fill(0, 80.0, 0, 18);
   fill(1, 60.0, 0, 10);  // a camera that stopped early
   fill(0, 20.0, 20, 60);
@@ -120,15 +126,13 @@ TEST_F(PlotTest, TheSpanScrollsToTheNewestPoints) {
 }
 
 TEST_F(PlotTest, ADayOfPointsKeepsOnlyTheSpan) {
-  plot.addChannel();
   for (int s = 0; s < 86400; s += 2) plot.addPoint(0, t0 + s * kSecond, (s % 200) * 0.5);
   EXPECT_EQ(plot.pointCount(0), 16);
   EXPECT_LE(plot.pointMemoryBytes(), 64u * sizeof(PlotPoint));
 }
 
 TEST_F(PlotTest, AClickNearALineNamesItsChannel) {
-  plot.addChannel();
-  plot.addChannel();
+  channels(2);
   fill(0, 25.0, 0, 30);
   fill(1, 75.0, 0, 30);
   std::vector<int> channels;
@@ -153,8 +157,7 @@ TEST_F(PlotTest, AClickNearALineNamesItsChannel) {
 }
 
 TEST_F(PlotTest, LineWidthsWidenTheTrace) {
-  plot.addChannel();
-  plot.addChannel();
+  channels(2);
   fill(0, 25.0, 0, 30);
   fill(1, 75.0, 0, 30);
   plot.setChannelLineWidth(1, 4);
@@ -172,8 +175,8 @@ TEST_F(PlotTest, LineWidthsWidenTheTrace) {
 }
 
 TEST_F(PlotTest, ClearDataKeepsChannelsTitlesAndWidths) {
+  channels(3);
   for (int i = 0; i < 3; ++i) {
-    plot.addChannel();
     plot.setChannelTitle(i, QStringLiteral("Cam%1").arg(i + 1));
     fill(i, 20.0 + 30 * i, 0, 30);
   }
@@ -202,9 +205,21 @@ TEST_F(PlotTest, ClearDataKeepsChannelsTitlesAndWidths) {
   EXPECT_NEAR(plot.visibleXRange().second, earlier + 2 * kSecond, 1e-9);
 }
 
+TEST_F(PlotTest, HostsTitleChannelZeroThenAddTheRest) {
+  CiPlotX trend;
+  trend.setChannelTitle(0, "Cam1");
+  for (int i = 1; i < 200; ++i) {
+    trend.addChannel();
+    trend.setChannelTitle(i, QStringLiteral("Cam%1").arg(i + 1));
+  }
+  ASSERT_EQ(trend.channelCount(), 200);
+  EXPECT_EQ(trend.channelTitle(0), "Cam1");
+  EXPECT_EQ(trend.channelTitle(199), "Cam200");
+  EXPECT_NE(trend.channelColor(0), trend.channelColor(199));
+}
+
 TEST_F(PlotTest, RemovingChannelsStartsTheNumberingAgain) {
-  plot.addChannel();
-  plot.addChannel();
+  channels(2);
   plot.setChannelTitle(1, "old");
   fill(1, 50.0, 0, 4);
   plot.removeAllChannels();
@@ -217,7 +232,6 @@ TEST_F(PlotTest, RemovingChannelsStartsTheNumberingAgain) {
 }
 
 TEST_F(PlotTest, CallsOnMissingChannelsAndBadValuesChangeNothing) {
-  plot.addChannel();
   plot.setChannelTitle(3, "x");
   plot.setChannelLineWidth(-1, 4);
   plot.addPoint(1, t0, 20.0);
@@ -237,7 +251,6 @@ TEST_F(PlotTest, CallsOnMissingChannelsAndBadValuesChangeNothing) {
 }
 
 TEST_F(PlotTest, AutoScaleFollowsThePointsInsideTheSpan) {
-  plot.addChannel();
   plot.setYAxisAutoScale(true);
   fill(0, 21.0, 0, 10);
   fill(0, 29.0, 12, 20);
@@ -270,7 +283,6 @@ TEST_F(PlotTest, BackgroundColourIsABgrValue) {
 }
 
 TEST_F(PlotTest, SavePictureWritesABitmapOfThePlot) {
-  plot.addChannel();
   fill(0, 25.0, 0, 30);
   QTemporaryDir dir;
   const QString path = dir.filePath("chart.bmp");
