@@ -108,14 +108,17 @@ std::size_t CiPlotX::pointMemoryBytes() const {
 
 double CiPlotX::xAxisEnd() const { return hasNewest_ ? newestX_ : lastXEnd_; }
 
-PlotLayout CiPlotX::layoutFor(const QRect& rect) const {
-  return PlotLayout(settings_, channels_, xAxisEnd(), rect, font());
+PlotLayout CiPlotX::layoutFor(const QRect& rect, QPaintDevice* device) const {
+  // Text is measured for the device it goes to: a saved picture may have
+  // another resolution than the screen.
+  const QFontMetrics fm = device ? QFontMetrics(font(), device) : fontMetrics();
+  return PlotLayout(settings_, channels_, xAxisEnd(), rect, fm);
 }
 
 void CiPlotX::paintTo(QPainter& painter, const QRect& rect) const {
   painter.save();
   painter.setFont(font());
-  paintPlot(painter, layoutFor(rect), settings_, channels_);
+  paintPlot(painter, layoutFor(rect, painter.device()), settings_, channels_);
   painter.restore();
 }
 
@@ -144,39 +147,31 @@ void CiPlotX::mousePressEvent(QMouseEvent* event) {
   if (channel >= 0) emit channelClicked(channel);
 }
 
-void CiPlotX::setBackgroundColor(std::uint32_t bgr) {
-  settings_.background = colorref::toQColor(bgr);
+template <typename T, typename V>
+void CiPlotX::change(T& setting, const V& value) {
+  setting = value;
   update();
+}
+
+void CiPlotX::setBackgroundColor(std::uint32_t bgr) {
+  change(settings_.background, colorref::toQColor(bgr));
 }
 
 std::uint32_t CiPlotX::backgroundColor() const {
   return colorref::fromQColor(settings_.background);
 }
 
-void CiPlotX::setLegendVisible(bool visible) {
-  settings_.legendVisible = visible;
-  update();
-}
+void CiPlotX::setLegendVisible(bool visible) { change(settings_.legendVisible, visible); }
 
-void CiPlotX::setFrameVisible(bool visible) {
-  settings_.frameVisible = visible;
-  update();
-}
+void CiPlotX::setFrameVisible(bool visible) { change(settings_.frameVisible, visible); }
 
 void CiPlotX::setGridLineVisible(PlotGridLine which, bool visible) {
-  settings_.gridLines[static_cast<std::size_t>(which)] = visible;
-  update();
+  change(settings_.gridLines[static_cast<std::size_t>(which)], visible);
 }
 
-void CiPlotX::setXAxisLabelStyle(PlotLabelStyle style) {
-  settings_.xLabelStyle = style;
-  update();
-}
+void CiPlotX::setXAxisLabelStyle(PlotLabelStyle style) { change(settings_.xLabelStyle, style); }
 
-void CiPlotX::setXAxisLabelFormat(const QString& format) {
-  settings_.xLabelFormat = format;
-  update();
-}
+void CiPlotX::setXAxisLabelFormat(const QString& format) { change(settings_.xLabelFormat, format); }
 
 void CiPlotX::setXAxisSpan(double days) {
   if (!(days > 0.0) || !std::isfinite(days)) return;
@@ -185,20 +180,11 @@ void CiPlotX::setXAxisSpan(double days) {
   update();
 }
 
-void CiPlotX::setXAxisMinorTicksVisible(bool visible) {
-  settings_.xMinorTicks = visible;
-  update();
-}
+void CiPlotX::setXAxisMinorTicksVisible(bool visible) { change(settings_.xMinorTicks, visible); }
 
-void CiPlotX::setYAxisTitle(const QString& title) {
-  settings_.yTitle = title;
-  update();
-}
+void CiPlotX::setYAxisTitle(const QString& title) { change(settings_.yTitle, title); }
 
-void CiPlotX::setYAxisAutoScale(bool on) {
-  settings_.yAutoScale = on;
-  update();
-}
+void CiPlotX::setYAxisAutoScale(bool on) { change(settings_.yAutoScale, on); }
 
 void CiPlotX::setYAxisRange(double minDegrees, double maxDegrees) {
   if (!std::isfinite(minDegrees) || !std::isfinite(maxDegrees) || !(maxDegrees > minDegrees))
@@ -211,16 +197,13 @@ void CiPlotX::setYAxisRange(double minDegrees, double maxDegrees) {
 void CiPlotX::fitYAxisToData() {
   PlotSettings fit = settings_;
   fit.yAutoScale = true;
-  const PlotLayout layout(fit, channels_, xAxisEnd(), rect(), font());
+  const PlotLayout layout(fit, channels_, xAxisEnd(), rect(), fontMetrics());
   settings_.yMin = layout.yMin;
   settings_.yMax = layout.yMax;
   update();
 }
 
-void CiPlotX::setYAxisMinorTicksVisible(bool visible) {
-  settings_.yMinorTicks = visible;
-  update();
-}
+void CiPlotX::setYAxisMinorTicksVisible(bool visible) { change(settings_.yMinorTicks, visible); }
 
 std::pair<double, double> CiPlotX::visibleXRange() const {
   return {xAxisEnd() - settings_.xSpanDays, xAxisEnd()};

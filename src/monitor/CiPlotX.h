@@ -92,9 +92,12 @@ class CiPlotX : public QWidget {
  private:
   PlotChannel* channelAt(int channel);
   const PlotChannel* channelAt(int channel) const;
-  PlotLayout layoutFor(const QRect& rect) const;
+  PlotLayout layoutFor(const QRect& rect, QPaintDevice* device = nullptr) const;
   double xAxisEnd() const;
   void dropHidden();
+  // Sets one look setting and repaints.
+  template <typename T, typename V>
+  void change(T& setting, const V& value);
 
   PlotSettings settings_;
   std::vector<PlotChannel> channels_;

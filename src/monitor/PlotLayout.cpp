@@ -1,6 +1,5 @@
 #include "monitor/PlotLayout.h"
 
-#include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -31,9 +30,8 @@ QString valueLabel(double v, int decimals) {
 }  // namespace
 
 PlotLayout::PlotLayout(const PlotSettings& settings, const std::vector<PlotChannel>& channels,
-                       double xMaxDays, const QRect& area_, const QFont& font)
+                       double xMaxDays, const QRect& area_, const QFontMetrics& fm)
     : area(area_) {
-  const QFontMetrics fm(font);
   const int textH = fm.height();
   const double span = settings.xSpanDays > 0.0 ? settings.xSpanDays : 1.0;
   xMax = xMaxDays;

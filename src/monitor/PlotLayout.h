@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QFont>
+#include <QFontMetrics>
 #include <QPointF>
 #include <QRect>
 #include <QStringList>
@@ -17,7 +17,7 @@ class PlotLayout {
  public:
   // xMaxDays is the right end of the X axis; the span reaches back from it.
   PlotLayout(const PlotSettings& settings, const std::vector<PlotChannel>& channels,
-             double xMaxDays, const QRect& area, const QFont& font);
+             double xMaxDays, const QRect& area, const QFontMetrics& fm);
 
   QRect area;
   QRect plotRect;    // the data area; lines are clipped to it

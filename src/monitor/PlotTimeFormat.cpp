@@ -34,27 +34,26 @@ QString formatPlotTime(double days, const QString& format) {
     }
     const char16_t c = ch.toLower().unicode();
     const qsizetype n = runLength(format, i, c);
+    // One letter gives the number as it is, two or more pad it.
+    const auto field = [&](int value) { out += number(value, n >= 2 ? 2 : 1); };
     switch (c) {
       case u'y':
         out += n >= 3 ? number(d.year(), 4) : number(d.year() % 100, 2);
         break;
       case u'm':
-        if (afterHour)
-          out += number(t.minute(), n >= 2 ? 2 : 1);
-        else
-          out += number(d.month(), n >= 2 ? 2 : 1);
+        field(afterHour ? t.minute() : d.month());
         break;
       case u'd':
-        out += number(d.day(), n >= 2 ? 2 : 1);
+        field(d.day());
         break;
       case u'h':
-        out += number(t.hour(), n >= 2 ? 2 : 1);
+        field(t.hour());
         break;
       case u'n':
-        out += number(t.minute(), n >= 2 ? 2 : 1);
+        field(t.minute());
         break;
       case u's':
-        out += number(t.second(), n >= 2 ? 2 : 1);
+        field(t.second());
         break;
       case u'z':
         out += number(t.msec(), n >= 3 ? 3 : 1);
