@@ -37,12 +37,12 @@ PlotLayout::PlotLayout(const PlotSettings& settings, const std::vector<PlotChann
   xMax = xMaxDays;
   xMin = xMaxDays - span;
 
-  auto xText = [&](double x) {
+  auto xText = [&](double x, double step) {
     return settings.xLabelStyle == PlotLabelStyle::DateTime
                ? formatPlotTime(x, settings.xLabelFormat)
-               : valueLabel(x, decimalsFor(span / 10.0));
+               : valueLabel(x, decimalsFor(step));
   };
-  const int xLabelW = fm.horizontalAdvance(xText(xMax));
+  const int xLabelW = fm.horizontalAdvance(xText(xMax, span / 10.0));
 
   // Legend at the right, as wide as the longest title it shows.
   int legendW = 0;
@@ -76,10 +76,7 @@ PlotLayout::PlotLayout(const PlotSettings& settings, const std::vector<PlotChann
   xTicks = settings.xLabelStyle == PlotLabelStyle::DateTime
                ? timeTicks(xMin, xMax, minStep)
                : valueTicks(xMin, xMax, niceStep(minStep));
-  for (double v : xTicks.major)
-    xLabels << (settings.xLabelStyle == PlotLabelStyle::DateTime
-                    ? formatPlotTime(v, settings.xLabelFormat)
-                    : valueLabel(v, decimalsFor(xTicks.step)));
+  for (double v : xTicks.major) xLabels << xText(v, xTicks.step);
 }
 
 void PlotLayout::scaleY(const PlotSettings& settings, const std::vector<PlotChannel>& channels,

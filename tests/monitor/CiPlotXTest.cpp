@@ -306,3 +306,17 @@ TEST_F(PlotTest, SavePictureWritesABitmapOfThePlot) {
 
   EXPECT_FALSE(plot.savePicture(dir.filePath("missing/chart.bmp")));
 }
+
+TEST_F(PlotTest, APlotTooSmallForItsAxesStillPaintsAndSaves) {
+  fill(0, 25.0, 0, 30);
+  plot.setLegendVisible(true);
+  QTemporaryDir dir;
+  for (QSize size : {QSize(0, 0), QSize(1, 1), QSize(30, 12)}) {
+    plot.resize(size);
+    const QImage image = picture();
+    EXPECT_EQ(image.size(), size);
+    const QString path = dir.filePath(QStringLiteral("chart%1.bmp").arg(size.width()));
+    ASSERT_TRUE(plot.savePicture(path));
+    EXPECT_EQ(QImage(path).size(), size.expandedTo(QSize(1, 1)));
+  }
+}
