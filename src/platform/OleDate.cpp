@@ -23,6 +23,12 @@ double fromDateTime(const QDateTime& dt) {
   return fromWallClock(local.date(), local.time());
 }
 
+double nowWholeSeconds() {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QTime t = now.time();
+  return fromWallClock(now.date(), QTime(t.hour(), t.minute(), t.second()));
+}
+
 WallClock toWallClock(double days) {
   if (!std::isfinite(days) || days <= kMinDays - 1.0 || days >= kMaxDays) return {};
   const double wholeDays = std::trunc(days);

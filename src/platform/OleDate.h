@@ -23,6 +23,9 @@ double fromWallClock(QDate date, QTime time);
 // The wall time of dt in the local time zone.
 double fromDateTime(const QDateTime& dt);
 
+// The local time now, milliseconds dropped: the time stamp of a trend sample.
+double nowWholeSeconds();
+
 // Rounded to the millisecond; an invalid date for values that are not finite or
 // lie outside the years 100 to 9999.
 WallClock toWallClock(double days);

@@ -57,3 +57,13 @@ TEST(OleDate, ValuesThatAreNoDate) {
     EXPECT_FALSE(oledate::toDateTime(v).isValid()) << v;
   }
 }
+
+TEST(OleDate, NowHasWholeSeconds) {
+  const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+  const double now = oledate::nowWholeSeconds();
+  const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+  const QDateTime back = oledate::toDateTime(now);
+  EXPECT_EQ(back.time().msec(), 0);
+  EXPECT_LE(before, back);
+  EXPECT_LE(back, after);
+}
