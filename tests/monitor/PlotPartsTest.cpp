@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "monitor/PlotChannel.h"
+#include "monitor/PlotColors.h"
+#include "monitor/PlotTicks.h"
+#include "monitor/PlotTimeFormat.h"
+#include "platform/OleDate.h"
+
+TEST(PlotTimeFormat, FormatTable) {
+  const double t = oledate::fromWallClock(QDate(2026, 3, 5), QTime(7, 4, 9, 25));
+  struct Case {
+    const char* format;
+    const char* text;
+  } cases[] = {
+      {"hh:nn:ss", "07:04:09"},
+      {"h:n:s", "7:4:9"},
+      {"HH:NN:SS", "07:04:09"},
+      {"yyyy-mm-dd", "2026-03-05"},
+      {"yy/m/d", "26/3/5"},
+      {"hh:mm", "07:04"},  // minutes right after an hour
+      {"ss.zzz", "09.025"},
+      {"hh'h' nn\"m\"", "07h 04m"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(formatPlotTime(t, QString::fromUtf8(c.format)), QString::fromUtf8(c.text));
+  }
+  EXPECT_EQ(formatPlotTime(std::nan(""), "hh:nn:ss"), QString());
+}
+
+TEST(PlotTicks, NiceSteps) {
+  struct Case {
+    double raw, step;
+  } cases[] = {{0.7, 1.0},  {1.0, 1.0},    {1.2, 2.0},   {3.0, 5.0},
+               {5.5, 10.0}, {0.013, 0.02}, {42.0, 50.0}, {0.0, 1.0}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(niceStep(c.raw), c.step) << c.raw;
+  EXPECT_EQ(decimalsFor(5.0), 0);
+  EXPECT_EQ(decimalsFor(0.5), 1);
+  EXPECT_EQ(decimalsFor(0.02), 2);
+}
+
+TEST(PlotTicks, ValueTicksCoverTheRange) {
+  const PlotTicks t = valueTicks(-3.0, 21.0, 5.0);
+  EXPECT_EQ(t.major, (std::vector<double>{0.0, 5.0, 10.0, 15.0, 20.0}));
+  EXPECT_EQ(t.minor.front(), -3.0);
+  for (double m : t.minor) {
+    EXPECT_GE(m, -3.0);
+    EXPECT_LE(m, 21.0);
+    EXPECT_GT(std::fabs(std::remainder(m, 5.0)), 1e-9) << m;
+  }
+}
+
+TEST(PlotTicks, TimeTicksFallOnWholeWallClockMarks) {
+  const double end = oledate::fromWallClock(QDate(2026, 12, 17), QTime(12, 34, 57));
+  const double span = 30.0 / 86400.0;
+  // Labels need at least 4.2 s apart: the 5 s marks.
+  const PlotTicks t = timeTicks(end - span, end, 4.2 / 86400.0);
+  ASSERT_EQ(t.major.size(), 6u);
+  EXPECT_NEAR(t.step * 86400.0, 5.0, 1e-9);
+  QStringList labels;
+  for (double v : t.major) labels << formatPlotTime(v, "hh:nn:ss");
+  EXPECT_EQ(labels,
+            (QStringList{"12:34:30", "12:34:35", "12:34:40", "12:34:45", "12:34:50", "12:34:55"}));
+  // Hours apart when a day is on show.
+  const PlotTicks day = timeTicks(end - 1.0, end, 2.5 / 24.0);
+  EXPECT_NEAR(day.step * 24.0, 3.0, 1e-9);
+  for (double v : day.major) EXPECT_TRUE(formatPlotTime(v, "nn:ss") == "00:00");
+}
+
+TEST(PlotChannel, KeepsOneAnchorLeftOfTheCutoffAndWrapsInOrder) {
+  PlotChannel c(Qt::red);
+  for (int i = 0; i < 10000; ++i) {
+    c.append({double(i), double(i) * 2});
+    c.dropBefore(i - 20.5);
+  }
+  ASSERT_EQ(c.size(), 22u);  // 9979 (the anchor at -0.5 of the edge) to 9999
+  for (std::size_t k = 0; k < c.size(); ++k) {
+    EXPECT_EQ(c.at(k).x, 9978.0 + k);
+    EXPECT_EQ(c.at(k).y, 2 * (9978.0 + k));
+  }
+  c.dropBefore(20000.0);
+  EXPECT_EQ(c.size(), 0u);
+}
+
+TEST(PlotChannel, AFullRingDropsTheOldest) {
+  PlotChannel c(Qt::red);
+  const std::size_t n = PlotChannel::kMaxPoints + 100;
+  for (std::size_t i = 0; i < n; ++i) c.append({0.0, double(i)});
+  ASSERT_EQ(c.size(), PlotChannel::kMaxPoints);
+  EXPECT_EQ(c.at(0).y, 100.0);
+  EXPECT_EQ(c.at(c.size() - 1).y, double(n - 1));
+  EXPECT_EQ(c.storedBytes(), PlotChannel::kMaxPoints * sizeof(PlotPoint));
+}
+
+TEST(PlotColors, TwoHundredDistinctColoursOnTheDarkBackground) {
+  std::vector<QColor> colours;
+  for (int i = 0; i < 200; ++i) colours.push_back(plotChannelColor(i));
+  std::set<QRgb> unique;
+  for (const QColor& c : colours) unique.insert(c.rgb());
+  EXPECT_EQ(unique.size(), 200u);
+  auto distance = [](const QColor& a, const QColor& b) {
+    return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+  };
+  const QColor background(0x40, 0x40, 0x40);
+  double closest = 1e9;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    EXPECT_GE(distance(colours[i], background), 100.0) << i;
+    for (std::size_t j = i + 1; j < colours.size(); ++j)
+      closest = std::min(closest, distance(colours[i], colours[j]));
+  }
+  EXPECT_GT(closest, 30.0);
+  // The first ten, the ones a small plot shows, are far apart.
+  for (int i = 0; i < 10; ++i)
+    for (int j = i + 1; j < 10; ++j) EXPECT_GT(distance(colours[i], colours[j]), 120.0) << i << j;
+}
