@@ -210,6 +210,7 @@ TEST(VisibleAssembly, ChunkOrders) {
   } cases[] = {
       {"3,2,1,0", {chunk(1, 3, 3), chunk(1, 2, 3), chunk(1, 1, 3), chunk(1, 0, 3)}, 6000},
       {"3,2,0", {chunk(1, 3, 3), chunk(1, 2, 3), chunk(1, 0, 3)}, 0},
+      {"3,1,2,0 out of order", {chunk(1, 3, 3), chunk(1, 1, 3), chunk(1, 2, 3), chunk(1, 0, 3)}, 0},
       {"single chunk", {chunk(1, 0, 0)}, 1500},
       {"index of 100 ignored", {chunk(1, 1, 1), visibleChunk(1, 100, 1, jpeg.data(), 1420)}, 0},
       {"last of 100 ignored", {visibleChunk(1, 0, 100, jpeg.data(), 1420)}, 0},
