@@ -1,11 +1,14 @@
 #include "camera/CameraSockets.h"
 
+#include <QNetworkProxy>
 #include <cstring>
 
 #include "camera/CameraLink.h"
 
 CameraSocket::CameraSocket(CameraLink* link, int readBytes, int bufferBytes)
     : link_(link), readBytes_(readBytes), buffer_(static_cast<size_t>(bufferBytes), 0) {
+  // Cameras sit on the plant network: never ask for (or wait on) a proxy.
+  setProxy(QNetworkProxy::NoProxy);
   connect(this, &QUdpSocket::readyRead, this, &CameraSocket::OnReceive);
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
@@ -21,6 +22,7 @@ const QHostAddress kStrangerHost("127.0.0.3");
 
 bool canBind(const QHostAddress& host, int port) {
   QUdpSocket s;
+  s.setProxy(QNetworkProxy::NoProxy);
   return s.bind(host, static_cast<quint16>(port), QAbstractSocket::DontShareAddress);
 }
 
@@ -49,6 +51,7 @@ QByteArray toBytes(const Datagram& d) {
 class Peer {
  public:
   explicit Peer(int port) : port_(port) {
+    socket_.setProxy(QNetworkProxy::NoProxy);
     ok_ = socket_.bind(kCameraHost, static_cast<quint16>(port + 10000));
     QObject::connect(&socket_, &QUdpSocket::readyRead, [this] {
       while (socket_.hasPendingDatagrams()) {
@@ -162,6 +165,7 @@ TEST_F(LinkOverUdp, DatagramsFromAnotherAddressAreDroppedAndCounted) {
   link.Initialize(80, 60);
   connectLink(link);
   QUdpSocket stranger;
+  stranger.setProxy(QNetworkProxy::NoProxy);
   ASSERT_TRUE(stranger.bind(kStrangerHost, 0));
   stranger.writeDatagram("A1", kLinkHost, quint16(port + 10000));
   for (const Datagram& d : frameDatagrams(80, [](int, int) { return 4000; }))
