@@ -43,6 +43,32 @@ CameraLink::CameraLink(CameraEventSink* owner, std::mutex* cameraLock, int camer
 
 CameraLink::~CameraLink() { Stop(); }
 
+// The buffers a geometry needs, made or dropped outside the camera lock and
+// swapped in or out under it.
+struct CameraLink::Buffers {
+  std::vector<uint8_t> assembly, complete, work, workImage8, image8, lineFlags, visibleAssembly,
+      visibleOutput;
+  std::vector<int32_t> workRawMap, rawMap;
+  std::vector<float> temperatureMap;
+};
+
+void CameraLink::swapBuffers(Buffers& b) {
+  assembly_.swap(b.assembly);
+  complete_.swap(b.complete);
+  work_.swap(b.work);
+  workImage8_.swap(b.workImage8);
+  image8_.swap(b.image8);
+  lineFlags_.swap(b.lineFlags);
+  visibleAssembly_.swap(b.visibleAssembly);
+  visibleOutput_.swap(b.visibleOutput);
+  workRawMap_.swap(b.workRawMap);
+  rawMap_.swap(b.rawMap);
+  temperatureMap_.swap(b.temperatureMap);
+  lineFlagsSet_ = 0;
+  visibleOutputBytes_ = 0;
+  visibleReady_ = 0;
+}
+
 void CameraLink::Initialize(int width, int height) {
   // The worker of an earlier call reads the buffers about to be replaced.
   worker_.stop();
@@ -64,38 +90,34 @@ void CameraLink::Initialize(int width, int height) {
   height_ = height;
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   const size_t frameBytes = pixels * 2 + 500;
+  Buffers b;
+  b.assembly.assign(frameBytes, 0);
+  b.complete.assign(frameBytes, 0);
+  b.work.assign(frameBytes, 0);
+  b.workRawMap.assign(pixels, 0);
+  b.workImage8.assign(pixels, 0);
+  b.rawMap.assign(pixels, 0);
+  b.image8.assign(pixels, 0);
+  b.temperatureMap.assign(pixels, 0.0f);
+  b.lineFlags.assign(static_cast<size_t>(slots_), 0);
+  b.visibleAssembly.assign(kVisibleBufferBytes, 0);
+  b.visibleOutput.assign(kVisibleBufferBytes, 0);
   {
     std::lock_guard<std::mutex> guard(*lock_);
-    assembly_.assign(frameBytes, 0);
-    complete_.assign(frameBytes, 0);
-    work_.assign(frameBytes, 0);
-    workRawMap_.assign(pixels, 0);
-    workImage8_.assign(pixels, 0);
-    rawMap_.assign(pixels, 0);
-    image8_.assign(pixels, 0);
-    temperatureMap_.assign(pixels, 0.0f);
-    lineFlags_.assign(static_cast<size_t>(slots_), 0);
-    lineFlagsSet_ = 0;
-    visibleAssembly_.assign(kVisibleBufferBytes, 0);
-    visibleOutput_.assign(kVisibleBufferBytes, 0);
+    swapBuffers(b);
   }
-  worker_.start("cam " + std::to_string(cameraIndex_) + " frames", [this] { ProcessFrame(); });
+  worker_.start("cam " + std::to_string(cameraIndex_) + " frames", [this] { FrameThreadProc(); });
   initialized_ = true;
 }
 
 void CameraLink::freeBuffers() {
+  Buffers old;
   std::lock_guard<std::mutex> guard(*lock_);
   initialized_ = false;
-  for (auto* v : {&assembly_, &complete_, &work_, &workImage8_, &image8_, &lineFlags_,
-                  &visibleAssembly_, &visibleOutput_})
-    std::vector<uint8_t>().swap(*v);
-  std::vector<int32_t>().swap(workRawMap_);
-  std::vector<int32_t>().swap(rawMap_);
-  std::vector<float>().swap(temperatureMap_);
-  lineFlagsSet_ = 0;
-  visibleOutputBytes_ = 0;
-  visibleReady_ = 0;
+  swapBuffers(old);
 }
+
+void CameraLink::FrameThreadProc() { ProcessFrame(); }
 
 void CameraLink::Stop() {
   Disconnect();

@@ -172,6 +172,12 @@ class CameraLink {
 
  private:
   enum class Geometry { Small80, Medium160, Wide384 };
+  struct Buffers;
+
+  // The frame worker's body for one wake-up (the wait and the run flag are
+  // the WorkerThread's).
+  void FrameThreadProc();
+  void swapBuffers(Buffers& b);
 
   void raise(int code, int value);
   void sendText(const char* text, int textLength, int datagramLength);
