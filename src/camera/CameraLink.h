@@ -87,7 +87,8 @@ class CameraLink {
   CameraLink& operator=(const CameraLink&) = delete;
 
   // Geometry 80x60, 160x120 or 384x288 (any other pair is taken as 384x288).
-  // Stops the worker of an earlier call before freeing its buffers.
+  // Stops the worker of an earlier call before freeing its buffers. UI thread,
+  // while no unit worker is using the link.
   void Initialize(int width, int height);
   // Binds the three sockets and starts the command sequence ("RI", then
   // "QC00M05I", "QC00M02", "QC00M15I", "S" at 5 ms steps, never blocking).

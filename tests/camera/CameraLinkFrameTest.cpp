@@ -26,6 +26,13 @@ class FrameWorker : public ::testing::Test {
         [&] { return link.counters().framesProcessed.load() == before + 1; }));
   }
 
+  static void expectPositions(const FrameResults& r, int maxX, int maxY, int minX, int minY) {
+    EXPECT_EQ(r.maxX, maxX);
+    EXPECT_EQ(r.maxY, maxY);
+    EXPECT_EQ(r.minX, minX);
+    EXPECT_EQ(r.minY, minY);
+  }
+
   static PixelFn uniform(int v) {
     return [v](int, int) { return v; };
   }
@@ -42,11 +49,7 @@ TEST_F(FrameWorker, UniformFrameSitsMidScale) {
   EXPECT_EQ(r.meanRaw, 5000);
   EXPECT_EQ(r.maxRaw, 5100);
   EXPECT_EQ(r.minRaw, 4900);
-  // Ties keep the first pixel.
-  EXPECT_EQ(r.maxX, 0);
-  EXPECT_EQ(r.maxY, 0);
-  EXPECT_EQ(r.minX, 0);
-  EXPECT_EQ(r.minY, 0);
+  expectPositions(r, 0, 0, 0, 0);  // ties keep the first pixel
   const auto image = link.copyImage8();
   EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](uint8_t p) { return p == 128; }));
   // The temperatures are those of the pixels, not of the widened limits.
@@ -61,10 +64,7 @@ TEST_F(FrameWorker, OneHotPixel) {
   frame([](int x, int y) { return x == 17 && y == 33 ? 9000 : 4000; });
   const FrameResults r = link.copyResults();
   EXPECT_EQ(r.maxRaw, 9000);
-  EXPECT_EQ(r.maxX, 17);
-  EXPECT_EQ(r.maxY, 33);
-  EXPECT_EQ(r.minX, 0);
-  EXPECT_EQ(r.minY, 0);
+  expectPositions(r, 17, 33, 0, 0);
   EXPECT_EQ(r.meanRaw, (4000 * 4799 + 9000) / 4800);
   EXPECT_EQ(r.minRaw, r.meanRaw - 100);
   EXPECT_NEAR(r.minTemperature, 34.81, 0.005);
@@ -75,10 +75,7 @@ TEST_F(FrameWorker, OneHotPixel) {
 TEST_F(FrameWorker, PositionsKeepTheirValueWhenNothingBeatsTheStart) {
   frame([](int x, int y) { return x == 5 && y == 7 ? 6000 : 4000; });
   frame(uniform(0));  // no pixel exceeds the starting maximum of 0
-  const FrameResults r = link.copyResults();
-  EXPECT_EQ(r.maxX, 5);
-  EXPECT_EQ(r.maxY, 7);
-  EXPECT_EQ(r.minX, 0);
+  expectPositions(link.copyResults(), 5, 7, 0, 0);
 }
 
 TEST_F(FrameWorker, ManualRangeLimits) {
