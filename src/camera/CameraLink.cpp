@@ -1,0 +1,277 @@
+#include "camera/CameraLink.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+
+#include "camera/CameraSockets.h"
+#include "platform/TextNumber.h"
+
+namespace {
+
+// Socket teardown may be reached from inside one of the sockets' own
+// notifications, so the object itself goes on the next event-loop turn.
+template <typename Socket>
+void dispose(Socket*& socket) {
+  if (!socket) return;
+  socket->detach();
+  socket->close();
+  socket->deleteLater();
+  socket = nullptr;
+}
+
+struct TimedCommand {
+  const char* text;
+  int length;
+};
+
+// "QC00M02" goes out as exactly seven bytes, without a terminating zero.
+constexpr TimedCommand kConnectSequence[] = {
+    {"RI", 4}, {"QC00M05I", 8}, {"QC00M02", 7}, {"QC00M15I", 8}, {"S", 4},
+};
+constexpr int kConnectStepMs = 5;
+
+}  // namespace
+
+CameraLink::CameraLink(CameraEventSink* owner, std::mutex* cameraLock, int cameraIndex)
+    : owner_(owner), lock_(cameraLock), cameraIndex_(cameraIndex) {
+  if (!lock_) {
+    ownLock_ = std::make_unique<std::mutex>();
+    lock_ = ownLock_.get();
+  }
+}
+
+CameraLink::~CameraLink() { Stop(); }
+
+// The buffers a geometry needs, made or dropped outside the camera lock and
+// swapped in or out under it.
+struct CameraLink::Buffers {
+  std::vector<uint8_t> assembly, complete, work, workImage8, image8, lineFlags, visibleAssembly,
+      visibleOutput;
+  std::vector<int32_t> workRawMap, rawMap;
+  std::vector<float> temperatureMap;
+};
+
+void CameraLink::swapBuffers(Buffers& b) {
+  assembly_.swap(b.assembly);
+  complete_.swap(b.complete);
+  work_.swap(b.work);
+  workImage8_.swap(b.workImage8);
+  image8_.swap(b.image8);
+  lineFlags_.swap(b.lineFlags);
+  visibleAssembly_.swap(b.visibleAssembly);
+  visibleOutput_.swap(b.visibleOutput);
+  workRawMap_.swap(b.workRawMap);
+  rawMap_.swap(b.rawMap);
+  temperatureMap_.swap(b.temperatureMap);
+  lineFlagsSet_ = 0;
+  visibleOutputBytes_ = 0;
+  visibleReady_ = 0;
+}
+
+void CameraLink::Initialize(int width, int height) {
+  // The worker of an earlier call reads the buffers about to be replaced.
+  worker_.stop();
+  freeBuffers();
+
+  if (width == 80 && height == 60) {
+    geometry_ = Geometry::Small80;
+    slots_ = 60;
+  } else if (width == 160 && height == 120) {
+    geometry_ = Geometry::Medium160;
+    slots_ = 240;
+  } else {
+    geometry_ = Geometry::Wide384;
+    width = 384;
+    height = 288;
+    slots_ = 288;
+  }
+  width_ = width;
+  height_ = height;
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  const size_t frameBytes = pixels * 2 + 500;
+  Buffers b;
+  b.assembly.assign(frameBytes, 0);
+  b.complete.assign(frameBytes, 0);
+  b.work.assign(frameBytes, 0);
+  b.workRawMap.assign(pixels, 0);
+  b.workImage8.assign(pixels, 0);
+  b.rawMap.assign(pixels, 0);
+  b.image8.assign(pixels, 0);
+  b.temperatureMap.assign(pixels, 0.0f);
+  b.lineFlags.assign(static_cast<size_t>(slots_), 0);
+  b.visibleAssembly.assign(kVisibleBufferBytes, 0);
+  b.visibleOutput.assign(kVisibleBufferBytes, 0);
+  {
+    std::lock_guard<std::mutex> guard(*lock_);
+    swapBuffers(b);
+  }
+  worker_.start("cam " + std::to_string(cameraIndex_) + " frames", [this] { FrameThreadProc(); });
+  initialized_ = true;
+}
+
+void CameraLink::freeBuffers() {
+  Buffers old;
+  std::lock_guard<std::mutex> guard(*lock_);
+  initialized_ = false;
+  swapBuffers(old);
+}
+
+void CameraLink::FrameThreadProc() { ProcessFrame(); }
+
+void CameraLink::Stop() {
+  Disconnect();
+  if (initialized_ || worker_.running()) {
+    worker_.stop();
+    freeBuffers();
+  }
+}
+
+QHostAddress CameraLink::bindAddress() const {
+  const QString configured = qEnvironmentVariable("YRALUMET_LINK_BIND").trimmed();
+  if (!configured.isEmpty()) {
+    QHostAddress address(configured);
+    if (!address.isNull()) return address;
+  }
+  return QHostAddress(QHostAddress::AnyIPv4);
+}
+
+bool CameraLink::Connect(const QString& address, int port) {
+  closeSockets();
+  address_ = address;
+  cameraAddress_ = QHostAddress(address);
+  port_ = port;
+  controlPort_ = port + 10000;
+  ++connectGeneration_;
+  // All three ports must be real ones; a wrapped port would bind elsewhere.
+  if (port < 1 || port > 65535 - 20000) return false;
+
+  const QHostAddress local = bindAddress();
+  data_ = new CUdpClient(this);
+  if (!data_->bindLocal(local, port)) return false;
+  visible_ = new CUdpClientSub(this);
+  if (!visible_->bindLocal(local, port + 20000)) return false;
+  control_ = new CUdpClientCtl(this);
+  if (!control_->bindLocal(local, port + 10000)) {
+    // Without a bound control socket nothing may be sent.
+    dispose(control_);
+    return false;
+  }
+  connectStep(connectGeneration_, 0);
+  return true;
+}
+
+void CameraLink::connectStep(unsigned generation, int step) {
+  if (generation != connectGeneration_) return;
+  const TimedCommand& command = kConnectSequence[step];
+  sendText(command.text, static_cast<int>(std::strlen(command.text)), command.length);
+  if (step + 1 < static_cast<int>(std::size(kConnectSequence))) {
+    QTimer::singleShot(kConnectStepMs, &uiContext_,
+                       [this, generation, step] { connectStep(generation, step + 1); });
+  }
+}
+
+void CameraLink::closeSockets() {
+  dispose(data_);
+  dispose(visible_);
+  dispose(control_);
+}
+
+void CameraLink::Disconnect() {
+  ++connectGeneration_;
+  dispose(data_);
+  dispose(visible_);
+  if (control_) {
+    SendCommand(kLightOff);
+    SendCommand(kEnd);
+    dispose(control_);
+  }
+}
+
+bool CameraLink::acceptsSender(const QHostAddress& sender) const {
+  return !cameraAddress_.isNull() &&
+         sender.isEqual(cameraAddress_, QHostAddress::TolerantConversion);
+}
+
+void CameraLink::sendText(const char* text, int textLength, int datagramLength) {
+  if (!control_) return;
+  QByteArray datagram(datagramLength, '\0');
+  std::memcpy(datagram.data(), text, static_cast<size_t>(std::min(textLength, datagramLength)));
+  control_->writeDatagram(datagram, cameraAddress_, static_cast<quint16>(controlPort_));
+}
+
+void CameraLink::SendCommand(int code) {
+  static constexpr const char* kTexts[] = {"S", "E", "A", "N", nullptr, "RI", "LN", "LF"};
+  if (code < 0 || code >= static_cast<int>(std::size(kTexts)) || !kTexts[code]) return;
+  sendText(kTexts[code], static_cast<int>(std::strlen(kTexts[code])), 4);
+}
+
+void CameraLink::SendVisibleSettings(const QByteArray& text) {
+  const QByteArray command = "RO" + text;
+  sendText(command.constData(), static_cast<int>(command.size()), 20);
+}
+
+void CameraLink::QueryLightState() { sendText("QC00C04I", 8, 8); }
+
+void CameraLink::SendTemperatureOffset(float degrees) {
+  const QByteArray command = "QC00M05Of" + textnum::fixed(degrees, 1).toLatin1();
+  sendText(command.constData(), static_cast<int>(command.size()), 16);
+}
+
+void CameraLink::raise(int code, int value) {
+  if (owner_) owner_->OnCameraEvent(code, value);
+}
+
+void CameraLink::SelectCalibration(int compensation) {
+  std::lock_guard<std::mutex> guard(*lock_);
+  radiometry::selectCalibration(params_, compensation);
+}
+
+void CameraLink::SetEmissivityTransmission(float emissivity, float transmission) {
+  std::lock_guard<std::mutex> guard(*lock_);
+  params_.emissivity = emissivity;
+  params_.transmission = transmission;
+  radiometry::computeTerms(params_);
+}
+
+void CameraLink::SetManualRange(float lowTemperature, float highTemperature, bool on) {
+  std::lock_guard<std::mutex> guard(*lock_);
+  const RadiometricParams& p = params_;
+  manual_ = on;
+  manualLowRaw_ = TemperatureToRaw(lowTemperature, p.reflectedTerm, p.atmosphericTerm, p.R, p.B,
+                                   p.F, p.O, p.transmission, p.emissivity, p.highRange);
+  manualHighRaw_ = TemperatureToRaw(highTemperature, p.reflectedTerm, p.atmosphericTerm, p.R, p.B,
+                                    p.F, p.O, p.transmission, p.emissivity, p.highRange);
+}
+
+void CameraLink::ComputeTemperatureMap() {
+  std::lock_guard<std::mutex> guard(*lock_);
+  if (!initialized_ || params_.holdCounter > 0) return;
+  const bool wide = geometry_ == Geometry::Wide384;
+  const size_t n = rawMap_.size();
+  for (size_t i = 0; i < n; ++i)
+    temperatureMap_[i] =
+        radiometry::convertRaw(params_, rawMap_[i], wide, radiometry::Use::TemperatureMap);
+}
+
+FrameResults CameraLink::copyResults() const {
+  std::lock_guard<std::mutex> guard(*lock_);
+  return results_;
+}
+
+std::vector<uint8_t> CameraLink::copyImage8() const {
+  std::lock_guard<std::mutex> guard(*lock_);
+  return image8_;
+}
+
+std::vector<int32_t> CameraLink::copyRawMap() const {
+  std::lock_guard<std::mutex> guard(*lock_);
+  return rawMap_;
+}
+
+bool CameraLink::copyVisibleImage(std::vector<uint8_t>& out) const {
+  std::lock_guard<std::mutex> guard(*lock_);
+  if (!visibleReady_ || visibleOutputBytes_ <= 0) return false;
+  out.assign(visibleOutput_.begin(), visibleOutput_.begin() + visibleOutputBytes_);
+  return true;
+}

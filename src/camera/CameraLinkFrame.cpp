@@ -1,0 +1,123 @@
+// The frame worker's pass: raw map, extremes, automatic-gain image.
+#include <algorithm>
+#include <cstring>
+
+#include "camera/CameraLink.h"
+#include "platform/UiHandoff.h"
+
+namespace {
+
+constexpr int kKeepAliveEveryFrames = 17;
+constexpr int kCounterWrap = 60000;
+constexpr int kMinimumHalfSpan = 100;
+
+}  // namespace
+
+void CameraLink::ProcessFrame() {
+  std::lock_guard<std::mutex> pass(passMutex_);
+  if (!initialized_) return;
+
+  bool keepAlive = false;
+  int sinceKeepAlive = counters_.framesSinceKeepAlive.load() + 1;
+  if (sinceKeepAlive > kKeepAliveEveryFrames - 1) {
+    sinceKeepAlive = 0;
+    keepAlive = true;
+    const int count = counters_.keepAliveCount.load() + 1;
+    counters_.keepAliveCount = count > kCounterWrap ? 0 : count;
+  }
+  counters_.framesSinceKeepAlive = sinceKeepAlive;
+
+  int holdCounter;
+  bool manual;
+  int manualLow, manualHigh;
+  {
+    std::lock_guard<std::mutex> guard(*lock_);
+    std::memcpy(work_.data(), complete_.data(), work_.size());
+    holdCounter = completeHoldCounter_;
+    manual = manual_;
+    manualLow = manualLowRaw_;
+    manualHigh = manualHighRaw_;
+  }
+
+  FrameResults& r = workResults_;
+  const int w = width_;
+  const int h = height_;
+  int maxRaw = 0;
+  int minRaw = 80000;
+  int64_t sum = 0;
+  const uint8_t* px = work_.data();
+  int32_t* map = workRawMap_.data();
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x, px += 2, ++map) {
+      const int v = (px[0] << 8) | px[1];
+      *map = v;
+      if (v > maxRaw) {
+        maxRaw = v;
+        r.maxX = x;
+        r.maxY = y;
+      }
+      if (v < minRaw) {
+        minRaw = v;
+        r.minX = x;
+        r.minY = y;
+      }
+      sum += v;
+    }
+  }
+  const int64_t mean = sum / (static_cast<int64_t>(w) * h);
+  if (static_cast<float>(maxRaw) < static_cast<float>(mean + kMinimumHalfSpan))
+    maxRaw = static_cast<int>(mean + kMinimumHalfSpan);
+  if (static_cast<float>(minRaw) > static_cast<float>(mean - kMinimumHalfSpan))
+    minRaw = static_cast<int>(mean - kMinimumHalfSpan);
+  r.maxRaw = maxRaw;
+  r.minRaw = minRaw;
+  r.meanRaw = mean;
+
+  const int hi = manual ? manualHigh : maxRaw;
+  const int lo = manual ? manualLow : minRaw;
+  const size_t pixels = workImage8_.size();
+  if (hi == lo) {
+    // Equal manual limits: everything is at or above the top.
+    std::fill(workImage8_.begin(), workImage8_.end(), 255);
+  } else {
+    // One division per frame; the pixels only multiply and add.
+    const float scale = 256.0f / static_cast<float>(hi - lo);
+    const float offset = -scale * static_cast<float>(lo);
+    for (size_t i = 0; i < pixels; ++i) {
+      float f = static_cast<float>(workRawMap_[i]) * scale + offset;
+      if (f > 255.0f) f = 255.0f;
+      if (f < 0.0f) f = 0.0f;
+      workImage8_[i] = static_cast<uint8_t>(static_cast<int>(f));
+    }
+  }
+
+  {
+    std::lock_guard<std::mutex> guard(*lock_);
+    rawMap_.swap(workRawMap_);
+    image8_.swap(workImage8_);
+    const float maxT = results_.maxTemperature;
+    const float minT = results_.minTemperature;
+    results_ = r;
+    results_.maxTemperature = maxT;
+    results_.minTemperature = minT;
+    if (r.maxX >= 0 && r.minX >= 0 && holdCounter == 0) {
+      const bool wide = geometry_ == Geometry::Wide384;
+      const size_t minAt = static_cast<size_t>(r.minY) * static_cast<size_t>(w) + r.minX;
+      const size_t maxAt = static_cast<size_t>(r.maxY) * static_cast<size_t>(w) + r.maxX;
+      results_.minTemperature = radiometry::convertRaw(params_, rawMap_[minAt], wide,
+                                                       radiometry::Use::FrameExtremes);
+      results_.maxTemperature = radiometry::convertRaw(params_, rawMap_[maxAt], wide,
+                                                       radiometry::Use::FrameExtremes);
+    }
+  }
+  counters_.framesProcessed++;
+
+  // The worker never sends: the pair goes out on the UI thread, and is
+  // dropped there if the link is gone by then.
+  if (keepAlive) {
+    postToUi(&uiContext_, [this] {
+      SendCommand(kAlive);
+      SendCommand(kAlive);
+    });
+  }
+}

@@ -1,0 +1,267 @@
+// The link against a plain UDP peer on 127.0.0.2 over real loopback sockets.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QNetworkProxy>
+#include <QUdpSocket>
+#include <memory>
+#include <opencv2/imgcodecs.hpp>
+
+#include "CameraLinkFixtures.h"
+#include "TestSupport.h"
+#include "camera/CameraLink.h"
+
+using namespace linktest;
+
+namespace {
+
+const QHostAddress kLinkHost("127.0.0.1");
+const QHostAddress kCameraHost("127.0.0.2");
+const QHostAddress kStrangerHost("127.0.0.3");
+
+bool canBind(const QHostAddress& host, int port) {
+  QUdpSocket s;
+  s.setProxy(QNetworkProxy::NoProxy);
+  return s.bind(host, static_cast<quint16>(port), QAbstractSocket::DontShareAddress);
+}
+
+// A camera port whose three link ports and the peer's command port are free.
+int freeCameraPort() {
+  for (int i = 0; i < 2000; ++i) {
+    const int p = 20000 + (static_cast<int>(getpid()) * 131 + i * 37) % 25000;
+    if (canBind(kLinkHost, p) && canBind(kLinkHost, p + 10000) && canBind(kLinkHost, p + 20000) &&
+        canBind(kCameraHost, p + 10000))
+      return p;
+  }
+  return -1;
+}
+
+QByteArray padded(const char* text, int length) {
+  QByteArray b(length, '\0');
+  memcpy(b.data(), text, std::min<size_t>(strlen(text), static_cast<size_t>(length)));
+  return b;
+}
+
+QByteArray toBytes(const Datagram& d) {
+  return QByteArray(reinterpret_cast<const char*>(d.data()), static_cast<qsizetype>(d.size()));
+}
+
+// The stand-in camera: receives commands on P + 10000 and sends from 127.0.0.2.
+class Peer {
+ public:
+  explicit Peer(int port) : port_(port) {
+    socket_.setProxy(QNetworkProxy::NoProxy);
+    ok_ = socket_.bind(kCameraHost, static_cast<quint16>(port + 10000));
+    QObject::connect(&socket_, &QUdpSocket::readyRead, [this] {
+      while (socket_.hasPendingDatagrams()) {
+        QByteArray d(static_cast<qsizetype>(socket_.pendingDatagramSize()), '\0');
+        socket_.readDatagram(d.data(), d.size());
+        received.push_back(d);
+      }
+    });
+  }
+  bool ok() const { return ok_; }
+  void reply(const QByteArray& d) { socket_.writeDatagram(d, kLinkHost, quint16(port_ + 10000)); }
+  void thermal(const QByteArray& d) { socket_.writeDatagram(d, kLinkHost, quint16(port_)); }
+  void visible(const QByteArray& d) { socket_.writeDatagram(d, kLinkHost, quint16(port_ + 20000)); }
+  // Sends a batch, letting the link drain as it goes so no datagram is lost
+  // to a full receive buffer.
+  void thermalFrame(const std::vector<Datagram>& datagrams) {
+    for (size_t i = 0; i < datagrams.size(); ++i) {
+      thermal(toBytes(datagrams[i]));
+      if (i % 8 == 7) testsupport::pump(1);
+    }
+  }
+  bool waitFor(size_t n) { return testsupport::waitUntil([&] { return received.size() >= n; }); }
+
+  std::vector<QByteArray> received;
+
+ private:
+  int port_;
+  bool ok_ = false;
+  QUdpSocket socket_;
+};
+
+class LinkOverUdp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hadBind_ = qEnvironmentVariableIsSet("YRALUMET_LINK_BIND");
+    previousBind_ = qgetenv("YRALUMET_LINK_BIND");
+    qputenv("YRALUMET_LINK_BIND", "127.0.0.1");
+    port = freeCameraPort();
+    ASSERT_GT(port, 0);
+    peer = std::make_unique<Peer>(port);
+    ASSERT_TRUE(peer->ok());
+  }
+  void TearDown() override {
+    if (hadBind_)
+      qputenv("YRALUMET_LINK_BIND", previousBind_);
+    else
+      qunsetenv("YRALUMET_LINK_BIND");
+  }
+
+  // Connects and takes the five commands of the connect sequence off the peer.
+  void connectLink(CameraLink& link) {
+    ASSERT_TRUE(link.Connect("127.0.0.2", port));
+    ASSERT_TRUE(peer->waitFor(5));
+  }
+
+  int port = 0;
+  std::unique_ptr<Peer> peer;
+
+ private:
+  bool hadBind_ = false;
+  QByteArray previousBind_;
+};
+
+}  // namespace
+
+TEST_F(LinkOverUdp, ConnectSendsTheSequenceAndDisconnectStops) {
+  CameraLink link;
+  connectLink(link);
+  // A command sent now must come straight after the sequence: nothing else
+  // went out in between.
+  link.SendCommand(CameraLink::kShutter);
+  link.QueryLightState();
+  link.SendVisibleSettings("12,-3,5");
+  link.SendTemperatureOffset(-1.5f);
+  link.Disconnect();
+  ASSERT_TRUE(peer->waitFor(11));
+  const std::vector<QByteArray> expected = {
+      padded("RI", 4),           padded("QC00M05I", 8), QByteArray("QC00M02"),
+      padded("QC00M15I", 8),     padded("S", 4),        padded("N", 4),
+      padded("QC00C04I", 8),     padded("RO12,-3,5", 20), padded("QC00M05Of-1.5", 16),
+      padded("LF", 4),           padded("E", 4),
+  };
+  EXPECT_EQ(peer->received, expected);
+  EXPECT_FALSE(link.connected());
+  link.SendCommand(CameraLink::kLightOn);  // no control socket: nothing goes out
+  testsupport::pump(20);
+  EXPECT_EQ(peer->received.size(), expected.size());
+}
+
+TEST_F(LinkOverUdp, RepliesRaiseEventsAndCompensationAsksForItsTerms) {
+  RecordingSink sink;
+  CameraLink link(&sink);
+  connectLink(link);
+  peer->reply("QC00C04IN");
+  peer->reply(padded("QC00M15I", 9));  // byte 8 zero: compensation off, nothing sent
+  QByteArray on = padded("QC00M15I", 9);
+  on[8] = 1;
+  peer->reply(on);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return sink.events.size() >= 3; }));
+  const std::vector<std::pair<int, int>> events{{7, 1}, {6, 0}, {6, 1}};
+  EXPECT_EQ(sink.events, events);
+  ASSERT_TRUE(peer->waitFor(6));
+  EXPECT_EQ(peer->received[5], padded("QC00M16I", 8));
+  std::lock_guard<std::mutex> guard(link.lock());
+  EXPECT_EQ(link.params().compensation, 1);
+}
+
+TEST_F(LinkOverUdp, DatagramsFromAnotherAddressAreDroppedAndCounted) {
+  RecordingSink sink;
+  CameraLink link(&sink);
+  link.Initialize(80, 60);
+  connectLink(link);
+  QUdpSocket stranger;
+  stranger.setProxy(QNetworkProxy::NoProxy);
+  ASSERT_TRUE(stranger.bind(kStrangerHost, 0));
+  stranger.writeDatagram("A1", kLinkHost, quint16(port + 10000));
+  for (const Datagram& d : frameDatagrams(80, [](int, int) { return 4000; }))
+    stranger.writeDatagram(toBytes(d), kLinkHost, quint16(port));
+  const uint8_t jpeg[4] = {0xFF, 0xD8, 0xFF, 0xD9};
+  stranger.writeDatagram(toBytes(visibleChunk(1, 0, 0, jpeg, 4)), kLinkHost, quint16(port + 20000));
+  ASSERT_TRUE(
+      testsupport::waitUntil([&] { return link.counters().foreignDatagrams.load() == 7; }));
+  EXPECT_TRUE(sink.events.empty());
+  EXPECT_EQ(link.counters().framesCompleted, 0u);
+  EXPECT_EQ(link.counters().visibleImagesCompleted, 0u);
+
+  peer->reply("A2");
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !sink.events.empty(); }));
+  EXPECT_EQ(sink.events.front(), std::make_pair(10, 0));
+  EXPECT_EQ(link.counters().lastAliveDigit, 2);
+  EXPECT_EQ(link.counters().aliveReplyCount, 1);
+}
+
+TEST_F(LinkOverUdp, PortsAreExclusiveAndInRange) {
+  CameraLink first;
+  connectLink(first);
+  CameraLink second;
+  EXPECT_FALSE(second.Connect("127.0.0.2", port));
+  EXPECT_FALSE(second.connected());
+  CameraLink outOfRange;
+  EXPECT_FALSE(outOfRange.Connect("127.0.0.2", 45536));  // P + 20000 would pass 65535
+  EXPECT_FALSE(outOfRange.Connect("127.0.0.2", 0));
+  EXPECT_FALSE(outOfRange.connected());
+  // Once the first link is gone its ports are free again.
+  first.Disconnect();
+  EXPECT_TRUE(second.Connect("127.0.0.2", port));
+}
+
+TEST_F(LinkOverUdp, JpegInReverseChunksComesBackWhole) {
+  cv::Mat picture(120, 160, CV_8UC3);
+  for (int y = 0; y < picture.rows; ++y)
+    for (int x = 0; x < picture.cols; ++x)
+      picture.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t(x * 3 + y), uint8_t(y * 5), uint8_t(x ^ y));
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(cv::imencode(".jpg", picture, jpeg));
+  const int last = static_cast<int>((jpeg.size() + 1419) / 1420) - 1;
+  ASSERT_GT(last, 1);
+
+  CameraLink link;
+  link.Initialize(80, 60);
+  connectLink(link);
+  for (int index = last; index >= 0; --index) {
+    const size_t from = static_cast<size_t>(last - index) * 1420;
+    peer->visible(toBytes(visibleChunk(77, index, last, jpeg.data() + from,
+                                       std::min<size_t>(1420, jpeg.size() - from))));
+  }
+  ASSERT_TRUE(testsupport::waitUntil([&] { return link.visibleReady(); }));
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(link.copyVisibleImage(out));
+  ASSERT_GE(out.size(), jpeg.size());
+  EXPECT_TRUE(std::equal(jpeg.begin(), jpeg.end(), out.begin()));
+  const cv::Mat decoded = cv::imdecode(out, cv::IMREAD_COLOR);
+  EXPECT_EQ(decoded.cols, 160);
+  EXPECT_EQ(decoded.rows, 120);
+}
+
+TEST_F(LinkOverUdp, CompleteFramesOfEverySizeWakeTheWorker) {
+  const struct {
+    int width, height, hotX, hotY;
+  } sizes[] = {{80, 60, 70, 50}, {160, 120, 150, 101}, {384, 288, 300, 250}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(s.width);
+    RecordingSink sink;
+    CameraLink link(&sink);
+    link.Initialize(s.width, s.height);
+    peer->received.clear();
+    connectLink(link);
+    peer->thermalFrame(frameDatagrams(
+        s.width, [&](int x, int y) { return x == s.hotX && y == s.hotY ? 9000 : 4000; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return link.counters().framesProcessed.load() == 1; }));
+    EXPECT_EQ(sink.count(10), 1);
+    const FrameResults r = link.copyResults();
+    EXPECT_EQ(r.maxX, s.hotX);
+    EXPECT_EQ(r.maxY, s.hotY);
+    EXPECT_EQ(r.maxRaw, 9000);
+  }
+}
+
+TEST_F(LinkOverUdp, KeepAlivePairGoesOutFromTheUiThread) {
+  CameraLink link;
+  link.Initialize(80, 60);
+  connectLink(link);
+  for (uint64_t n = 1; n <= 17; ++n) {
+    peer->thermalFrame(frameDatagrams(80, [](int, int) { return 4000; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return link.counters().framesProcessed.load() == n; }));
+  }
+  ASSERT_TRUE(peer->waitFor(7));
+  EXPECT_EQ(peer->received[5], padded("A", 4));
+  EXPECT_EQ(peer->received[6], padded("A", 4));
+  EXPECT_EQ(link.counters().keepAliveCount, 1);
+}
