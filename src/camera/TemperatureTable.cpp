@@ -2,6 +2,10 @@
 
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kLowCount = uint32_t(TemperatureTable::kLowMax - TemperatureTable::kLowMin + 1);
@@ -55,16 +59,65 @@ inline uint32_t tableIndex(int32_t raw, const Drift& d) {
 }
 
 template <bool kDrift>
+inline void convertOne(RadiometricParams& p, const float* table, bool wide384, const Drift& d,
+                       int32_t raw, float* out) {
+  const uint32_t index = tableIndex<kDrift>(raw, d);
+  if (index < kLowCount + kHighCount) [[likely]] {
+    *out = table[index];
+  } else {
+    *out = radiometry::convertRaw(p, raw, wide384, radiometry::Use::TemperatureMap);
+  }
+}
+
+#if defined(__SSE2__)
+// Four indices at a time. The vector conversions and arithmetic round exactly
+// as the scalar ones do (round to nearest into float, truncation back to int,
+// separate multiply and add), so the drift lands on the same v' bit for bit.
+// Returns false when one of the four lies outside the table.
+template <bool kDrift>
+inline bool tableIndices4(const int32_t* raw, const Drift& d, uint64_t& index01, uint64_t& index23) {
+  const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw));
+  const __m128i high = _mm_cmpgt_epi32(r, _mm_set1_epi32(radiometry::kLowRangeMaxRaw));
+  __m128i v = r;
+  if constexpr (kDrift) {
+    const __m128 scaled = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(r), _mm_set1_ps(d.gain)),
+                                     _mm_set1_ps(d.rawOffset));
+    v = _mm_cvttps_epi32(
+        _mm_add_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(scaled)), _mm_set1_ps(d.shift)));
+  }
+  const __m128i lowIndex = _mm_sub_epi32(v, _mm_set1_epi32(TemperatureTable::kLowMin));
+  const __m128i highIndex =
+      _mm_add_epi32(r, _mm_set1_epi32(int32_t(kLowCount) - TemperatureTable::kHighMin));
+  const __m128i i = _mm_or_si128(_mm_and_si128(high, highIndex), _mm_andnot_si128(high, lowIndex));
+  const __m128i limit = _mm_or_si128(_mm_and_si128(high, _mm_set1_epi32(kLowCount + kHighCount)),
+                                     _mm_andnot_si128(high, _mm_set1_epi32(kLowCount)));
+  const __m128i inside =
+      _mm_andnot_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), _mm_cmplt_epi32(i, limit));
+  // Out through two general registers: cheaper than four loads of a stored vector.
+  index01 = uint64_t(_mm_cvtsi128_si64(i));
+  index23 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(i, i)));
+  return _mm_movemask_ps(_mm_castsi128_ps(inside)) == 0xF;
+}
+#endif
+
+template <bool kDrift>
 void convertAll(RadiometricParams& p, const float* table, bool wide384, const Drift& d,
                 const int32_t* raw, float* out, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const uint32_t index = tableIndex<kDrift>(raw[i], d);
-    if (index < kLowCount + kHighCount) [[likely]] {
-      out[i] = table[index];
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= count; i += 4) {
+    uint64_t index01, index23;
+    if (tableIndices4<kDrift>(raw + i, d, index01, index23)) [[likely]] {
+      out[i] = table[uint32_t(index01)];
+      out[i + 1] = table[index01 >> 32];
+      out[i + 2] = table[uint32_t(index23)];
+      out[i + 3] = table[index23 >> 32];
     } else {
-      out[i] = radiometry::convertRaw(p, raw[i], wide384, radiometry::Use::TemperatureMap);
+      for (std::size_t k = i; k < i + 4; ++k) convertOne<kDrift>(p, table, wide384, d, raw[k], out + k);
     }
   }
+#endif
+  for (; i < count; ++i) convertOne<kDrift>(p, table, wide384, d, raw[i], out + i);
 }
 
 }  // namespace
