@@ -62,9 +62,9 @@ RadiometricParams paramsFor(const Scenario& s) {
 void reportPerPixel(benchmark::State& state, std::size_t pixels) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(pixels));
   // Seconds per (pixel x 1e-9): nanoseconds per pixel.
-  state.counters["ns_per_px"] = benchmark::Counter(
-      double(pixels) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                 benchmark::Counter::kInvert);
+  state.counters["ns_per_px"] =
+      benchmark::Counter(double(pixels) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                    benchmark::Counter::kInvert);
 }
 
 void BM_Formula(benchmark::State& state, Scenario s) {

@@ -2,14 +2,15 @@
 
 #include <bit>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
 namespace {
 
 constexpr uint32_t kLowCount = uint32_t(TemperatureTable::kLowMax - TemperatureTable::kLowMin + 1);
-constexpr uint32_t kHighCount = uint32_t(TemperatureTable::kHighMax - TemperatureTable::kHighMin + 1);
+constexpr uint32_t kHighCount =
+    uint32_t(TemperatureTable::kHighMax - TemperatureTable::kHighMin + 1);
 
 // The low-range steps of convertRaw after the drift, for a value that may lie
 // above the range limit once drifted (convertRaw decides the range on the raw
@@ -36,8 +37,8 @@ struct Drift {
 };
 
 Drift driftOf(const RadiometricParams& p) {
-  const bool on = p.compensation && p.referenceTemperature != 0.0f &&
-                  p.sensorTemperature >= 0.0f && p.sensorTemperature <= 60.0f;
+  const bool on = p.compensation && p.referenceTemperature != 0.0f && p.sensorTemperature >= 0.0f &&
+                  p.sensorTemperature <= 60.0f;
   return {on, p.gain, p.rawOffset, (p.referenceTemperature - p.sensorTemperature) * 36.7f};
 }
 
@@ -69,19 +70,20 @@ inline void convertOne(RadiometricParams& p, const float* table, bool wide384, c
   }
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 // Four indices at a time. The vector conversions and arithmetic round exactly
 // as the scalar ones do (round to nearest into float, truncation back to int,
 // separate multiply and add), so the drift lands on the same v' bit for bit.
 // Returns false when one of the four lies outside the table.
 template <bool kDrift>
-inline bool tableIndices4(const int32_t* raw, const Drift& d, uint64_t& index01, uint64_t& index23) {
+inline bool tableIndices4(const int32_t* raw, const Drift& d, uint64_t& index01,
+                          uint64_t& index23) {
   const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw));
   const __m128i high = _mm_cmpgt_epi32(r, _mm_set1_epi32(radiometry::kLowRangeMaxRaw));
   __m128i v = r;
   if constexpr (kDrift) {
-    const __m128 scaled = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(r), _mm_set1_ps(d.gain)),
-                                     _mm_set1_ps(d.rawOffset));
+    const __m128 scaled =
+        _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(r), _mm_set1_ps(d.gain)), _mm_set1_ps(d.rawOffset));
     v = _mm_cvttps_epi32(
         _mm_add_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(scaled)), _mm_set1_ps(d.shift)));
   }
@@ -104,7 +106,7 @@ template <bool kDrift>
 void convertAll(RadiometricParams& p, const float* table, bool wide384, const Drift& d,
                 const int32_t* raw, float* out, std::size_t count) {
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
   for (; i + 4 <= count; i += 4) {
     uint64_t index01, index23;
     if (tableIndices4<kDrift>(raw + i, d, index01, index23)) [[likely]] {
@@ -113,7 +115,8 @@ void convertAll(RadiometricParams& p, const float* table, bool wide384, const Dr
       out[i + 2] = table[uint32_t(index23)];
       out[i + 3] = table[index23 >> 32];
     } else {
-      for (std::size_t k = i; k < i + 4; ++k) convertOne<kDrift>(p, table, wide384, d, raw[k], out + k);
+      for (std::size_t k = i; k < i + 4; ++k)
+        convertOne<kDrift>(p, table, wide384, d, raw[k], out + k);
     }
   }
 #endif
@@ -159,7 +162,8 @@ void TemperatureTable::rebuild(const RadiometricParams& p, bool wide384) {
   RadiometricParams q = p;
   float* high = low + kLowCount;
   for (uint32_t i = 0; i < kHighCount; ++i) {
-    high[i] = radiometry::convertRaw(q, kHighMin + int(i), wide384, radiometry::Use::TemperatureMap);
+    high[i] =
+        radiometry::convertRaw(q, kHighMin + int(i), wide384, radiometry::Use::TemperatureMap);
   }
 }
 
@@ -177,8 +181,8 @@ void TemperatureTable::convert(RadiometricParams& p, bool wide384, const int32_t
   p.highRange = raw[count - 1] <= radiometry::kLowRangeMaxRaw ? 0 : 1;
 }
 
-void ComputeTemperatureMapFast(RadiometricParams& p, TemperatureTable& table,
-                               const int32_t* rawMap, float* map, int width, int height) {
+void ComputeTemperatureMapFast(RadiometricParams& p, TemperatureTable& table, const int32_t* rawMap,
+                               float* map, int width, int height) {
   if (p.holdCounter > 0) return;
   if (width <= 0 || height <= 0) return;
   table.convert(p, width == 384 && height == 288, rawMap, map,

@@ -71,5 +71,5 @@ class TemperatureTable {
 // Use::TemperatureMap), and p.highRange at the range of the last pixel. The
 // 384x288 rule applies when the frame is 384 x 288. Rebuilds the table first
 // when its parameters changed. Call under the camera's lock.
-void ComputeTemperatureMapFast(RadiometricParams& p, TemperatureTable& table,
-                               const int32_t* rawMap, float* map, int width, int height);
+void ComputeTemperatureMapFast(RadiometricParams& p, TemperatureTable& table, const int32_t* rawMap,
+                               float* map, int width, int height);

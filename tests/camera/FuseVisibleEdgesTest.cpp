@@ -138,8 +138,11 @@ TEST(FuseVisibleEdges, SizeDeltaAboveAThousandTurnsTheAlignmentOff) {
   struct Case {
     int dx, dy, d;
     bool reset;
-  } cases[] = {{30, 40, 1001, true},      {1001, 0, 5, true}, {0, 1001, 0, true},
-               {1000, -2000, 1000, false}, {12, -3, 5, false}};
+  } cases[] = {{30, 40, 1001, true},
+               {1001, 0, 5, true},
+               {0, 1001, 0, true},
+               {1000, -2000, 1000, false},
+               {12, -3, 5, false}};
   for (Case c : cases) {
     SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << "," << c.d);
     const Case before = c;
@@ -160,8 +163,9 @@ TEST(FuseVisibleEdges, AlignmentOutsideThePictureGivesTheThermalPictureAlone) {
   const cv::Mat visible = visibleWithPoints({{{30, 20}, 60}});
   struct Case {
     int dx, dy, d;
-  } cases[] = {{0, 0, -kWidth}, {0, 0, -kHeight}, {0, 0, -999}, {0, 0, INT_MIN},
-               {INT_MAX, 0, 0}, {INT_MIN, INT_MIN, 0}, {0, INT_MAX, 1000}, {kWidth + 1000, 0, 1000}};
+  } cases[] = {{0, 0, -kWidth},    {0, 0, -kHeight},        {0, 0, -999},
+               {0, 0, INT_MIN},    {INT_MAX, 0, 0},         {INT_MIN, INT_MIN, 0},
+               {0, INT_MAX, 1000}, {kWidth + 1000, 0, 1000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << "," << c.d);
     cv::Mat out;

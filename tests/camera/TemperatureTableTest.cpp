@@ -100,8 +100,8 @@ TEST(TemperatureTable, EveryRawValueMatchesTheFormulaBitForBit) {
       {"compensated, sensor 30", compensatedSet(30.0f, 30.0f), false},
       {"compensated, sensor 41.3", compensatedSet(31.7f, 41.3f), false},
       {"compensated, sensor 60", compensatedSet(30.0f, 60.0f), false},
-      {"compensated, gain and raw offset",
-       withGain(compensatedSet(29.4f, 33.9f), 1.037f, -55.0f), false},
+      {"compensated, gain and raw offset", withGain(compensatedSet(29.4f, 33.9f), 1.037f, -55.0f),
+       false},
       {"compensated, drift past the table", withGain(compensatedSet(30.0f, 20.0f), 3.0f, 0.0f),
        false},
       {"compensated, offset 1.5", withOffset(compensatedSet(30.0f, 25.0f), 1.5f), false},
@@ -134,8 +134,8 @@ TEST(TemperatureTable, MapOfAFrameMatchesTheFormulaAndKeepsTheLastRange) {
     ComputeTemperatureMapFast(p, table, raw.data(), map.data(), 160, 120);
     RadiometricParams q = p;
     for (std::size_t i = 0; i < raw.size(); ++i) {
-      ASSERT_EQ(std::bit_cast<uint32_t>(map[i]),
-                std::bit_cast<uint32_t>(radiometry::convertRaw(q, raw[i], false, Use::TemperatureMap)))
+      ASSERT_EQ(std::bit_cast<uint32_t>(map[i]), std::bit_cast<uint32_t>(radiometry::convertRaw(
+                                                     q, raw[i], false, Use::TemperatureMap)))
           << "pixel " << i;
     }
     EXPECT_EQ(p.highRange, last > 18000 ? 1 : 0);
