@@ -10,6 +10,10 @@
 #include <random>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "camera/Radiometry.h"
 #include "camera/TemperatureTable.h"
 
@@ -107,6 +111,28 @@ void BM_Floor(benchmark::State& state, Scenario s) {
   }
   reportPerPixel(state, raw.size());
 }
+
+#if defined(__SSE2__)
+// The same floor four counts at a time, as an optimising compiler at its
+// highest level would emit it.
+void BM_FloorVector(benchmark::State& state, Scenario s) {
+  const std::vector<int32_t> raw = sceneFrame(s);
+  std::vector<float> map(raw.size());
+  for (auto _ : state) {
+    std::size_t i = 0;
+    for (; i + 4 <= raw.size(); i += 4) {
+      const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data() + i));
+      _mm_storeu_ps(map.data() + i, _mm_cvtepi32_ps(r));
+    }
+    for (; i < raw.size(); ++i) map[i] = static_cast<float>(raw[i]);
+    benchmark::DoNotOptimize(map.data());
+    benchmark::ClobberMemory();
+  }
+  reportPerPixel(state, raw.size());
+}
+BENCHMARK_CAPTURE(BM_FloorVector, 160x120, kStandard160);
+BENCHMARK_CAPTURE(BM_FloorVector, 384x288, kWide384);
+#endif
 
 // One rebuild, as after a change of emissivity or offset.
 void BM_TableRebuild(benchmark::State& state) {

@@ -8,9 +8,17 @@
 
 namespace {
 
+// Layout: the low form over v' from kLowMin to kLowMax, then the high form
+// over the raw count from kHighMin to kHighMax.
+constexpr int32_t kLimit = radiometry::kLowRangeMaxRaw;
 constexpr uint32_t kLowCount = uint32_t(TemperatureTable::kLowMax - TemperatureTable::kLowMin + 1);
 constexpr uint32_t kHighCount =
     uint32_t(TemperatureTable::kHighMax - TemperatureTable::kHighMin + 1);
+constexpr uint32_t kCount = kLowCount + kHighCount;
+// Without drift the index is the raw count less kLowMin, plus this much in
+// the high range.
+constexpr int32_t kHighSkip = TemperatureTable::kLowMax - kLimit;
+static_assert(TemperatureTable::kHighMin == kLimit + 1);
 
 // The low-range steps of convertRaw after the drift, for a value that may lie
 // above the range limit once drifted (convertRaw decides the range on the raw
@@ -42,7 +50,7 @@ Drift driftOf(const RadiometricParams& p) {
   return {on, p.gain, p.rawOffset, (p.referenceTemperature - p.sensorTemperature) * 36.7f};
 }
 
-// Index into the table, or kLowCount + kHighCount when the value lies outside.
+// Index into the table, or kCount when the value lies outside.
 // Unsigned arithmetic makes one comparison reject both sides.
 template <bool kDrift>
 inline uint32_t tableIndex(int32_t raw, const Drift& d) {
@@ -53,17 +61,17 @@ inline uint32_t tableIndex(int32_t raw, const Drift& d) {
       v = static_cast<int>(static_cast<float>(scaled) + d.shift);
     }
     const uint32_t i = uint32_t(v) - uint32_t(TemperatureTable::kLowMin);
-    return i < kLowCount ? i : kLowCount + kHighCount;
+    return i < kLowCount ? i : kCount;
   }
   const uint32_t i = uint32_t(raw) - uint32_t(TemperatureTable::kHighMin);
-  return i < kHighCount ? kLowCount + i : kLowCount + kHighCount;
+  return i < kHighCount ? kLowCount + i : kCount;
 }
 
 template <bool kDrift>
 inline void convertOne(RadiometricParams& p, const float* table, bool wide384, const Drift& d,
                        int32_t raw, float* out) {
   const uint32_t index = tableIndex<kDrift>(raw, d);
-  if (index < kLowCount + kHighCount) [[likely]] {
+  if (index < kCount) [[likely]] {
     *out = table[index];
   } else {
     *out = radiometry::convertRaw(p, raw, wide384, radiometry::Use::TemperatureMap);
@@ -71,34 +79,49 @@ inline void convertOne(RadiometricParams& p, const float* table, bool wide384, c
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
-// Four indices at a time. The vector conversions and arithmetic round exactly
+// Four pixels at a time. The vector conversions and arithmetic round exactly
 // as the scalar ones do (round to nearest into float, truncation back to int,
 // separate multiply and add), so the drift lands on the same v' bit for bit.
-// Returns false when one of the four lies outside the table.
+// Returns false, writing nothing, when one of the four lies outside the table.
 template <bool kDrift>
-inline bool tableIndices4(const int32_t* raw, const Drift& d, uint64_t& index01,
-                          uint64_t& index23) {
+[[gnu::always_inline]] inline bool lookUp4(const float* table, const Drift& d, const int32_t* raw,
+                                           float* out) {
   const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw));
-  const __m128i high = _mm_cmpgt_epi32(r, _mm_set1_epi32(radiometry::kLowRangeMaxRaw));
-  __m128i v = r;
+  const __m128i high = _mm_cmpgt_epi32(r, _mm_set1_epi32(kLimit));
+  __m128i i = _mm_add_epi32(_mm_sub_epi32(r, _mm_set1_epi32(TemperatureTable::kLowMin)),
+                            _mm_and_si128(high, _mm_set1_epi32(kHighSkip)));
+  __m128i limit = _mm_set1_epi32(kCount);
   if constexpr (kDrift) {
     const __m128 scaled =
         _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(r), _mm_set1_ps(d.gain)), _mm_set1_ps(d.rawOffset));
-    v = _mm_cvttps_epi32(
+    const __m128i v = _mm_cvttps_epi32(
         _mm_add_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(scaled)), _mm_set1_ps(d.shift)));
+    const __m128i lowIndex = _mm_sub_epi32(v, _mm_set1_epi32(TemperatureTable::kLowMin));
+    i = _mm_or_si128(_mm_and_si128(high, i), _mm_andnot_si128(high, lowIndex));
+    limit =
+        _mm_or_si128(_mm_and_si128(high, limit), _mm_andnot_si128(high, _mm_set1_epi32(kLowCount)));
   }
-  const __m128i lowIndex = _mm_sub_epi32(v, _mm_set1_epi32(TemperatureTable::kLowMin));
-  const __m128i highIndex =
-      _mm_add_epi32(r, _mm_set1_epi32(int32_t(kLowCount) - TemperatureTable::kHighMin));
-  const __m128i i = _mm_or_si128(_mm_and_si128(high, highIndex), _mm_andnot_si128(high, lowIndex));
-  const __m128i limit = _mm_or_si128(_mm_and_si128(high, _mm_set1_epi32(kLowCount + kHighCount)),
-                                     _mm_andnot_si128(high, _mm_set1_epi32(kLowCount)));
   const __m128i inside =
       _mm_andnot_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), _mm_cmplt_epi32(i, limit));
-  // Out through two general registers: cheaper than four loads of a stored vector.
-  index01 = uint64_t(_mm_cvtsi128_si64(i));
-  index23 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(i, i)));
-  return _mm_movemask_ps(_mm_castsi128_ps(inside)) == 0xF;
+  if (_mm_movemask_ps(_mm_castsi128_ps(inside)) != 0xF) return false;
+  // Indices out through two general registers.
+  const uint64_t i01 = uint64_t(_mm_cvtsi128_si64(i));
+  const uint64_t i23 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(i, i)));
+  if constexpr (kDrift) {
+    // The drift keeps the vector units busy: plain stores are cheaper here.
+    out[0] = table[uint32_t(i01)];
+    out[1] = table[i01 >> 32];
+    out[2] = table[uint32_t(i23)];
+    out[3] = table[i23 >> 32];
+  } else {
+    // Values back in one vector: one store for the four.
+    const __m128 v01 =
+        _mm_unpacklo_ps(_mm_load_ss(table + uint32_t(i01)), _mm_load_ss(table + (i01 >> 32)));
+    const __m128 v23 =
+        _mm_unpacklo_ps(_mm_load_ss(table + uint32_t(i23)), _mm_load_ss(table + (i23 >> 32)));
+    _mm_storeu_ps(out, _mm_movelh_ps(v01, v23));
+  }
+  return true;
 }
 #endif
 
@@ -108,15 +131,10 @@ void convertAll(RadiometricParams& p, const float* table, bool wide384, const Dr
   std::size_t i = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
   for (; i + 4 <= count; i += 4) {
-    uint64_t index01, index23;
-    if (tableIndices4<kDrift>(raw + i, d, index01, index23)) [[likely]] {
-      out[i] = table[uint32_t(index01)];
-      out[i + 1] = table[index01 >> 32];
-      out[i + 2] = table[uint32_t(index23)];
-      out[i + 3] = table[index23 >> 32];
-    } else {
-      for (std::size_t k = i; k < i + 4; ++k)
+    if (!lookUp4<kDrift>(table, d, raw + i, out + i)) [[unlikely]] {
+      for (std::size_t k = i; k < i + 4; ++k) {
         convertOne<kDrift>(p, table, wide384, d, raw[k], out + k);
+      }
     }
   }
 #endif
@@ -152,7 +170,7 @@ bool TemperatureTable::prepare(const RadiometricParams& p, bool wide384) {
 }
 
 void TemperatureTable::rebuild(const RadiometricParams& p, bool wide384) {
-  values_.resize(kLowCount + kHighCount);
+  values_.resize(kCount);
   float* low = values_.data();
   for (uint32_t i = 0; i < kLowCount; ++i) {
     low[i] = lowRangeTemperature(p, kLowMin + int(i), wide384);
