@@ -1,9 +1,10 @@
 #include "camera/TemperatureTable.h"
 
+#include <atomic>
 #include <bit>
 
 #if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -125,11 +126,72 @@ template <bool kDrift>
 }
 #endif
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// Eight pixels at a time where the processor has AVX2; the same steps as
+// lookUp4. Returns the number of pixels done.
+template <bool kDrift>
+[[gnu::target("avx2")]] std::size_t lookUpAvx2(RadiometricParams& p, const float* table,
+                                               bool wide384, const Drift& d, const int32_t* raw,
+                                               float* out, std::size_t count) {
+  std::size_t n = 0;
+  for (; n + 8 <= count; n += 8) {
+    const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raw + n));
+    const __m256i high = _mm256_cmpgt_epi32(r, _mm256_set1_epi32(kLimit));
+    __m256i i = _mm256_add_epi32(_mm256_sub_epi32(r, _mm256_set1_epi32(TemperatureTable::kLowMin)),
+                                 _mm256_and_si256(high, _mm256_set1_epi32(kHighSkip)));
+    __m256i limit = _mm256_set1_epi32(kCount);
+    if constexpr (kDrift) {
+      const __m256 scaled =
+          _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(r), _mm256_set1_ps(d.gain)),
+                        _mm256_set1_ps(d.rawOffset));
+      const __m256i v = _mm256_cvttps_epi32(
+          _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_cvttps_epi32(scaled)), _mm256_set1_ps(d.shift)));
+      i = _mm256_blendv_epi8(_mm256_sub_epi32(v, _mm256_set1_epi32(TemperatureTable::kLowMin)), i,
+                             high);
+      limit = _mm256_blendv_epi8(_mm256_set1_epi32(kLowCount), limit, high);
+    }
+    const __m256i inside = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), i),
+                                               _mm256_cmpgt_epi32(limit, i));
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(inside)) == 0xFF) [[likely]] {
+      const __m128i lo = _mm256_castsi256_si128(i);
+      const __m128i hi = _mm256_extracti128_si256(i, 1);
+      const uint64_t i01 = uint64_t(_mm_cvtsi128_si64(lo));
+      const uint64_t i23 = uint64_t(_mm_extract_epi64(lo, 1));
+      const uint64_t i45 = uint64_t(_mm_cvtsi128_si64(hi));
+      const uint64_t i67 = uint64_t(_mm_extract_epi64(hi, 1));
+      float* o = out + n;
+      o[0] = table[uint32_t(i01)];
+      o[1] = table[i01 >> 32];
+      o[2] = table[uint32_t(i23)];
+      o[3] = table[i23 >> 32];
+      o[4] = table[uint32_t(i45)];
+      o[5] = table[i45 >> 32];
+      o[6] = table[uint32_t(i67)];
+      o[7] = table[i67 >> 32];
+    } else {
+      for (std::size_t k = n; k < n + 8; ++k)
+        convertOne<kDrift>(p, table, wide384, d, raw[k], out + k);
+    }
+  }
+  return n;
+}
+
+std::atomic<bool> avx2Allowed{true};
+
+bool useAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && avx2Allowed.load(std::memory_order_relaxed);
+}
+#endif
+
 template <bool kDrift>
 void convertAll(RadiometricParams& p, const float* table, bool wide384, const Drift& d,
                 const int32_t* raw, float* out, std::size_t count) {
   std::size_t i = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
+  // Without drift the four-wide path with one store is as fast: the eight-wide
+  // one pays off only for the drift's conversions.
+  if (kDrift && useAvx2()) i = lookUpAvx2<kDrift>(p, table, wide384, d, raw, out, count);
   for (; i + 4 <= count; i += 4) {
     if (!lookUp4<kDrift>(table, d, raw + i, out + i)) [[unlikely]] {
       for (std::size_t k = i; k < i + 4; ++k) {
@@ -197,6 +259,14 @@ void TemperatureTable::convert(RadiometricParams& p, bool wide384, const int32_t
     convertAll<false>(p, table, wide384, d, raw, out, count);
   }
   p.highRange = raw[count - 1] <= radiometry::kLowRangeMaxRaw ? 0 : 1;
+}
+
+void TemperatureTable::allowAvx2(bool allowed) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  avx2Allowed.store(allowed, std::memory_order_relaxed);
+#else
+  (void)allowed;
+#endif
 }
 
 void ComputeTemperatureMapFast(RadiometricParams& p, TemperatureTable& table, const int32_t* rawMap,

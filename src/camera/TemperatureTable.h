@@ -42,6 +42,10 @@ class TemperatureTable {
   void convert(RadiometricParams& p, bool wide384, const int32_t* raw, float* out,
                std::size_t count);
 
+  // Whether the eight-wide path may be used where the processor has it (on by
+  // default); tests switch it off to check the four-wide path as well.
+  static void allowAvx2(bool allowed);
+
   // Number of rebuilds so far; for tests and diagnostics.
   unsigned rebuildCount() const { return rebuilds_; }
 
@@ -61,7 +65,7 @@ class TemperatureTable {
   Key key_;
   bool built_ = false;
   unsigned rebuilds_ = 0;
-  // Low range at [0, kLowCount), high range after it.
+  // Low range over v' first, high range over the raw count after it.
   std::vector<float> values_;
 };
 

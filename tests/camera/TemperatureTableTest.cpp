@@ -112,10 +112,15 @@ TEST(TemperatureTable, EveryRawValueMatchesTheFormulaBitForBit) {
       {"384x288, compensated, offset -0.7", withOffset(compensatedSet(0.0f, 18.0f), -0.7f), true},
   };
   const std::vector<int32_t> raw = everyRawValue();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(compareWithFormula(c.params, c.wide384, raw), "");
+  for (bool avx2 : {true, false}) {
+    SCOPED_TRACE(avx2 ? "eight-wide where available" : "four-wide");
+    TemperatureTable::allowAvx2(avx2);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(compareWithFormula(c.params, c.wide384, raw), "");
+    }
   }
+  TemperatureTable::allowAvx2(true);
 }
 
 TEST(TemperatureTable, MapOfAFrameMatchesTheFormulaAndKeepsTheLastRange) {
