@@ -86,7 +86,8 @@ void BM_Formula(benchmark::State& state, Scenario s) {
   reportPerPixel(state, raw.size());
 }
 
-void BM_Table(benchmark::State& state, Scenario s) {
+void BM_Table(benchmark::State& state, Scenario s, bool avx2) {
+  TemperatureTable::allowAvx2(avx2);
   const std::vector<int32_t> raw = sceneFrame(s);
   std::vector<float> map(raw.size());
   RadiometricParams p = paramsFor(s);
@@ -98,6 +99,7 @@ void BM_Table(benchmark::State& state, Scenario s) {
   }
   reportPerPixel(state, raw.size());
   state.counters["rebuilds"] = table.rebuildCount();
+  TemperatureTable::allowAvx2(true);
 }
 
 // The least any map can cost: read each count, write one float.
@@ -151,9 +153,10 @@ void BM_TableRebuild(benchmark::State& state) {
 BENCHMARK_CAPTURE(BM_Formula, 160x120_standard, kStandard160);
 BENCHMARK_CAPTURE(BM_Formula, 160x120_drift, kDrift160);
 BENCHMARK_CAPTURE(BM_Formula, 384x288, kWide384);
-BENCHMARK_CAPTURE(BM_Table, 160x120_standard, kStandard160);
-BENCHMARK_CAPTURE(BM_Table, 160x120_drift, kDrift160);
-BENCHMARK_CAPTURE(BM_Table, 384x288, kWide384);
+BENCHMARK_CAPTURE(BM_Table, 160x120_standard, kStandard160, true);
+BENCHMARK_CAPTURE(BM_Table, 160x120_drift, kDrift160, true);
+BENCHMARK_CAPTURE(BM_Table, 160x120_drift_no_avx2, kDrift160, false);
+BENCHMARK_CAPTURE(BM_Table, 384x288, kWide384, true);
 BENCHMARK_CAPTURE(BM_Floor, 160x120, kStandard160);
 BENCHMARK_CAPTURE(BM_Floor, 384x288, kWide384);
 BENCHMARK(BM_TableRebuild)->Unit(benchmark::kMicrosecond);

@@ -124,32 +124,28 @@ template <bool kDrift>
   }
   return true;
 }
-#endif
 
-#if defined(__SSE2__) && defined(__x86_64__)
-// Eight pixels at a time where the processor has AVX2; the same steps as
-// lookUp4. Returns the number of pixels done.
-template <bool kDrift>
-[[gnu::target("avx2")]] std::size_t lookUpAvx2(RadiometricParams& p, const float* table,
-                                               bool wide384, const Drift& d, const int32_t* raw,
-                                               float* out, std::size_t count) {
+// With drift, eight pixels at a time where the processor has AVX2: the
+// conversions are what limits the drift, and these do twice as many at once.
+// The same steps as lookUp4<true>. Returns the number of pixels done.
+[[gnu::target("avx2")]] std::size_t lookUpDriftAvx2(RadiometricParams& p, const float* table,
+                                                    bool wide384, const Drift& d,
+                                                    const int32_t* raw, float* out,
+                                                    std::size_t count) {
   std::size_t n = 0;
   for (; n + 8 <= count; n += 8) {
     const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raw + n));
     const __m256i high = _mm256_cmpgt_epi32(r, _mm256_set1_epi32(kLimit));
     __m256i i = _mm256_add_epi32(_mm256_sub_epi32(r, _mm256_set1_epi32(TemperatureTable::kLowMin)),
                                  _mm256_and_si256(high, _mm256_set1_epi32(kHighSkip)));
-    __m256i limit = _mm256_set1_epi32(kCount);
-    if constexpr (kDrift) {
-      const __m256 scaled =
-          _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(r), _mm256_set1_ps(d.gain)),
-                        _mm256_set1_ps(d.rawOffset));
-      const __m256i v = _mm256_cvttps_epi32(
-          _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_cvttps_epi32(scaled)), _mm256_set1_ps(d.shift)));
-      i = _mm256_blendv_epi8(_mm256_sub_epi32(v, _mm256_set1_epi32(TemperatureTable::kLowMin)), i,
-                             high);
-      limit = _mm256_blendv_epi8(_mm256_set1_epi32(kLowCount), limit, high);
-    }
+    const __m256 scaled = _mm256_add_ps(
+        _mm256_mul_ps(_mm256_cvtepi32_ps(r), _mm256_set1_ps(d.gain)), _mm256_set1_ps(d.rawOffset));
+    const __m256i v = _mm256_cvttps_epi32(
+        _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_cvttps_epi32(scaled)), _mm256_set1_ps(d.shift)));
+    i = _mm256_blendv_epi8(_mm256_sub_epi32(v, _mm256_set1_epi32(TemperatureTable::kLowMin)), i,
+                           high);
+    const __m256i limit =
+        _mm256_blendv_epi8(_mm256_set1_epi32(kLowCount), _mm256_set1_epi32(kCount), high);
     const __m256i inside = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), i),
                                                _mm256_cmpgt_epi32(limit, i));
     if (_mm256_movemask_ps(_mm256_castsi256_ps(inside)) == 0xFF) [[likely]] {
@@ -170,7 +166,7 @@ template <bool kDrift>
       o[7] = table[i67 >> 32];
     } else {
       for (std::size_t k = n; k < n + 8; ++k)
-        convertOne<kDrift>(p, table, wide384, d, raw[k], out + k);
+        convertOne<true>(p, table, wide384, d, raw[k], out + k);
     }
   }
   return n;
@@ -189,9 +185,7 @@ void convertAll(RadiometricParams& p, const float* table, bool wide384, const Dr
                 const int32_t* raw, float* out, std::size_t count) {
   std::size_t i = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
-  // Without drift the four-wide path with one store is as fast: the eight-wide
-  // one pays off only for the drift's conversions.
-  if (kDrift && useAvx2()) i = lookUpAvx2<kDrift>(p, table, wide384, d, raw, out, count);
+  if (kDrift && useAvx2()) i = lookUpDriftAvx2(p, table, wide384, d, raw, out, count);
   for (; i + 4 <= count; i += 4) {
     if (!lookUp4<kDrift>(table, d, raw + i, out + i)) [[unlikely]] {
       for (std::size_t k = i; k < i + 4; ++k) {
