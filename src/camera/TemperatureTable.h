@@ -18,7 +18,8 @@
 // The table depends on R, B, F, O, both terms, emissivity, transmission,
 // compensation, temperature offset and the 384x288 rule; gain, raw offset,
 // reference and sensor temperature only move the index. Values outside the
-// tabulated domains fall back to the formula.
+// tabulated domains fall back to the formula. About 290 KiB a camera; a
+// rebuild costs about a millisecond.
 //
 // Not thread-safe: one owner (the unit worker) uses it under the camera's lock,
 // as it does the parameters.
@@ -37,7 +38,7 @@ class TemperatureTable {
   bool prepare(const RadiometricParams& p, bool wide384);
 
   // Converts `count` raw counts as convertRaw(p, raw, wide384, TemperatureMap)
-  // would, after prepare(p, wide384). Leaves p.highRange at the range of the
+  // would, preparing the table first. Leaves p.highRange at the range of the
   // last value (unchanged when count is 0).
   void convert(RadiometricParams& p, bool wide384, const int32_t* raw, float* out,
                std::size_t count);
