@@ -1,5 +1,6 @@
 #include "camera/CameraLink.h"
 
+
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -246,12 +247,9 @@ void CameraLink::SetManualRange(float lowTemperature, float highTemperature, boo
 
 void CameraLink::ComputeTemperatureMap() {
   std::lock_guard<std::mutex> guard(*lock_);
-  if (!initialized_ || params_.holdCounter > 0) return;
-  const bool wide = geometry_ == Geometry::Wide384;
-  const size_t n = rawMap_.size();
-  for (size_t i = 0; i < n; ++i)
-    temperatureMap_[i] =
-        radiometry::convertRaw(params_, rawMap_[i], wide, radiometry::Use::TemperatureMap);
+  if (!initialized_) return;
+  ComputeTemperatureMapFast(params_, temperatureTable_, rawMap_.data(), temperatureMap_.data(),
+                            width_, height_);
 }
 
 FrameResults CameraLink::copyResults() const {

@@ -12,6 +12,7 @@
 
 #include "camera/CameraEvent.h"
 #include "camera/Radiometry.h"
+#include "camera/TemperatureTable.h"
 #include "camera/RoiSetting.h"
 #include "platform/WorkerThread.h"
 
@@ -240,6 +241,7 @@ class CameraLink {
   std::vector<int32_t> rawMap_;
   std::vector<uint8_t> image8_;
   std::vector<float> temperatureMap_;
+  TemperatureTable temperatureTable_;  // rebuilt only when the conversion changes
   FrameResults results_;
 
   RadiometricParams params_;
