@@ -12,6 +12,7 @@
 #include "camera/AlarmPopupHandle.h"
 #include "camera/MaskRect.h"
 #include "camera/RoiSetting.h"
+#include "camera/UnitRecorder.h"
 #include "platform/WorkerThread.h"
 
 class CameraLink;
@@ -142,6 +143,7 @@ class CDlgLive : public QObject {
   std::unique_ptr<cv::VideoWriter> m_pAlwaysWriter;
   std::unique_ptr<cv::VideoWriter> m_pUserWriter;
   WorkerThread m_worker;  // the unit worker with its wake-up and run flag
+  std::unique_ptr<UnitRecorder> m_pRecorder;  // the unit's recordings; none: nothing recorded
 
   // The per-camera lock, shared with the link.
   std::mutex m_lock;
