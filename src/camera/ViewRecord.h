@@ -42,6 +42,8 @@ struct SiemensLineData {};
 // Written on the UI thread. Fields that the cameras' workers read while the UI
 // may change them are atomic; the record root is a text and is read through
 // recordRoot() so that a worker never sees half of a new value.
+class AlarmOutputs;
+
 class ViewRecord {
  public:
   static constexpr int kCameraCount = 200;
@@ -144,6 +146,8 @@ class ViewRecord {
 
   // Unit i is camera index i; owned by whoever made them (the view), not here.
   CDlgLive* m_pLive[kCameraCount] = {};
+  // Where the units' alarm actions go (set by the application; null: nowhere).
+  AlarmOutputs* m_pAlarmOutputs = nullptr;
 
  private:
   mutable std::mutex m_rootLock;
