@@ -1,6 +1,9 @@
 #include <QApplication>
 
 #include "app/CMainFrame.h"
+#include "app/CYRALumetApp.h"
+#include "app/CYRALumetView.h"
+#include "app/DarkTheme.h"
 #include "app/DemoCapture.h"
 #include "app/QtMessageService.h"
 
@@ -8,13 +11,19 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("YRALumet"));
   QApplication::setApplicationDisplayName(QStringLiteral("YRA-Sentiv"));
+  applyDarkTheme(app);
   QtMessageService messages;
   setMessageService(&messages);
 
   CMainFrame frame;
+  auto* view = new CYRALumetView;
+  frame.setView(view);
+  CYRALumetApp commands(&frame);
   frame.show();
+  view->OnInitialUpdate();
   armDemoCapture(&frame);
   const int rc = QApplication::exec();
+  view->Shutdown();  // quit without a close event (the demo's timer) shuts down too
   setMessageService(nullptr);
   return rc;
 }

@@ -1,14 +1,63 @@
 #include "app/CMainFrame.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/CYRALumetView.h"
+#include "app/ToolbarIcons.h"
+
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(documentTitle() + QStringLiteral(" - ") + frameTitle());
-  auto* toolbar = new QToolBar(this);
-  toolbar->setMovable(false);
-  addToolBar(Qt::TopToolBarArea, toolbar);
-  statusBar()->showMessage(QStringLiteral("준비"));
-  setStyleSheet(QStringLiteral("QMainWindow { background: #404040; color: #C8C8C8; }"));
+  buildToolBar();
+  buildStatusBar();
+  setStyleSheet(QStringLiteral(
+      "QMainWindow { background: #404040; color: #C8C8C8; }"
+      "QToolBar { background: #353535; border: none; border-bottom: 1px solid #2A2A2A;"
+      " spacing: 2px; padding: 2px; }"
+      "QToolBar::separator { background: #5A5A5A; width: 1px; margin: 4px 6px; }"
+      "QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 3px; }"
+      "QToolButton:hover { background: #4E4E4E; border-color: #6A6A6A; }"
+      "QToolButton:pressed { background: #2A5E8E; }"
+      "QStatusBar { background: #353535; color: #C8C8C8; }"
+      "QStatusBar QLabel { color: #C8C8C8; padding: 0 6px; }"));
   resize(1280, 800);
+}
+
+void CMainFrame::buildToolBar() {
+  toolBar_ = new QToolBar(this);
+  toolBar_->setObjectName(QStringLiteral("mainToolBar"));
+  toolBar_->setMovable(false);
+  toolBar_->setFloatable(false);
+  toolBar_->setIconSize(QSize(32, 32));
+  toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
+  addToolBar(Qt::TopToolBarArea, toolBar_);
+  for (const ToolCommandInfo& info : kToolCommands) {
+    if (info.separatorBefore) toolBar_->addSeparator();
+    auto* a = new QAction(toolbarIcon(info.command), QString::fromLatin1(info.tip), this);
+    a->setToolTip(QString::fromLatin1(info.tip));
+    a->setData(info.id);
+    toolBar_->addAction(a);
+    actions_[size_t(info.command)] = a;
+  }
+}
+
+void CMainFrame::buildStatusBar() {
+  statusBar()->showMessage(QStringLiteral("준비"));
+  for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
+    statusBar()->addPermanentWidget(new QLabel(QString::fromLatin1(indicator), this));
+  }
+}
+
+void CMainFrame::setView(CYRALumetView* view) {
+  view_ = view;
+  setCentralWidget(view);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (view_) view_->Shutdown();
+  event->accept();
 }

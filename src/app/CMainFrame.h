@@ -1,9 +1,19 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <array>
 
-// The main window: toolbar, status bar, no menu; its caption is the document
-// title, " - " and the frame title.
+#include "app/CYRALumetView.h"
+#include "app/ToolCommand.h"
+
+class QAction;
+class QToolBar;
+
+// The main window: the toolbar of the 17 commands, a status bar, no menu; its
+// caption is the document title, " - " and the frame title. It shows the main
+// view and runs the view's shutdown when it is closed, while every window the
+// shutdown releases still exists.
 class CMainFrame : public QMainWindow {
   Q_OBJECT
  public:
@@ -11,4 +21,22 @@ class CMainFrame : public QMainWindow {
 
   static QString documentTitle() { return QStringLiteral("Ver.1.9.9.1_PW.o3"); }
   static QString frameTitle() { return QStringLiteral("YRALumet"); }
+
+  // The view becomes the central widget; the frame does not start it.
+  void setView(CYRALumetView* view);
+  CYRALumetView* view() const { return view_; }
+
+  QAction* action(ToolCommand command) const { return actions_[size_t(command)]; }
+  QToolBar* toolBar() const { return toolBar_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildToolBar();
+  void buildStatusBar();
+
+  QToolBar* toolBar_ = nullptr;
+  std::array<QAction*, kToolCommands.size()> actions_{};
+  QPointer<CYRALumetView> view_;
 };

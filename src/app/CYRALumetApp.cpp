@@ -1,0 +1,104 @@
+#include "app/CYRALumetApp.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/CDlgInspectPW.h"
+#include "app/CMainFrame.h"
+#include "app/CYRALumetView.h"
+#include "platform/MessageService.h"
+#include "platform/ShellOpen.h"
+
+CYRALumetApp::CYRALumetApp(CMainFrame* frame, QObject* parent) : QObject(parent), frame_(frame) {
+  if (!frame) return;
+  for (const ToolCommandInfo& info : kToolCommands) {
+    const ToolCommand command = info.command;
+    connect(frame->action(command), &QAction::triggered, this, [this, command] { run(command); });
+  }
+}
+
+void CYRALumetApp::run(ToolCommand command) {
+  for (const ToolCommandInfo& info : kToolCommands) {
+    if (info.command == command && info.layoutCode != 0) return OnView(info.layoutCode);
+  }
+  switch (command) {
+    case ToolCommand::Link: return OnLink();
+    case ToolCommand::Unlink: return OnUnlink();
+    case ToolCommand::Inspection: return OnInspection();
+    case ToolCommand::Set: return OnSet();
+    case ToolCommand::Subwindow: return OnSubwindow();
+    case ToolCommand::Review: return OnReview();
+    case ToolCommand::DbSearch: return OnDbSearch();
+    case ToolCommand::Search: return OnSearch();
+    case ToolCommand::Help: return OnHelp();
+    default: return;
+  }
+}
+
+QWidget* CYRALumetApp::dialogParent() const {
+  if (frame_) return frame_;
+  return g_pMainView;
+}
+
+void CYRALumetApp::OnLink() {
+  if (g_pMainView) g_pMainView->LinkAll();
+}
+
+void CYRALumetApp::OnUnlink() {
+  if (g_pMainView) g_pMainView->Unlink();
+}
+
+void CYRALumetApp::OnInspection() {
+  if (!g_pMainView) return;
+  CDlgInspectPW dialog(g_pMainView->m_strPW, dialogParent());
+  dialog.exec();
+  // The view may have gone while the dialog was open (the window closed).
+  if (!g_pMainView) return;
+  if (!dialog.verified()) {
+    messageBox(inspectionRefused());
+    return;
+  }
+  g_pMainView->SetInspection(g_pMainView->m_bInspection == 0);
+}
+
+void CYRALumetApp::runPlaceholderWindow(const QString& title) {
+  QDialog dialog(dialogParent());
+  dialog.setWindowTitle(title);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(title, &dialog));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  dialog.exec();
+}
+
+void CYRALumetApp::OnSet() {
+  if (!g_pMainView) return;
+  g_pMainView->HideSetupWindows();
+  runPlaceholderWindow(QStringLiteral("Set"));
+}
+
+void CYRALumetApp::OnReview() { runPlaceholderWindow(QStringLiteral("Review")); }
+
+void CYRALumetApp::OnDbSearch() {
+  if (g_pMainView) shellOpen(g_pMainView->m_strVazedPath);
+}
+
+void CYRALumetApp::OnSearch() {
+  if (g_pMainView) shellOpen(g_pMainView->m_strKestovPath);
+}
+
+void CYRALumetApp::OnHelp() {
+  if (g_pMainView) shellOpen(g_pMainView->m_strManualPath);
+}
+
+void CYRALumetApp::OnSubwindow() {
+  if (g_pMainView) g_pMainView->ToggleSubView();
+}
+
+void CYRALumetApp::OnView(int layoutCode) {
+  if (g_pMainView) g_pMainView->SetGridLayout(layoutCode);
+}

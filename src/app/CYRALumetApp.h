@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include "app/ToolCommand.h"
+
+class CMainFrame;
+class QWidget;
+
+// The toolbar's command handlers. They reach the main view through
+// g_pMainView; the second monitoring window's buttons call the same handlers.
+// UI thread.
+class CYRALumetApp : public QObject {
+  Q_OBJECT
+ public:
+  // Connects every toolbar action of `frame` (null: no toolbar, as in tests).
+  explicit CYRALumetApp(CMainFrame* frame, QObject* parent = nullptr);
+
+  void run(ToolCommand command);
+
+  void OnLink();
+  void OnUnlink();
+  void OnInspection();
+  void OnSet();
+  void OnReview();
+  void OnDbSearch();
+  void OnSearch();
+  void OnHelp();
+  void OnSubwindow();
+  void OnView(int layoutCode);
+
+  static QString inspectionRefused() { return QStringLiteral("PW Error!"); }
+
+ private:
+  QWidget* dialogParent() const;
+  // Set and Review run these windows modally; placeholders until the
+  // settings and review windows take their places.
+  void runPlaceholderWindow(const QString& title);
+
+  QPointer<CMainFrame> frame_;
+};

@@ -1,0 +1,480 @@
+#include "app/CYRALumetView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <chrono>
+#include <thread>
+
+#include "app/CDlgInfo.h"
+#include "app/CDlgIntro.h"
+#include "camera/CDlgLive.h"
+#include "camera/MainSettingsLoader.h"
+#include "links/CClientSock.h"
+#include "links/CSeverSock.h"
+#include "links/CSeverSock2.h"
+#include "links/CUdpSMS.h"
+#include "links/CoilWriteFrame.h"
+#include "links/SignalDevice.h"
+#include "links/TowerLamp.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
+
+CYRALumetView* g_pMainView = nullptr;
+
+namespace {
+
+constexpr int kStageTickMs = 11;
+constexpr int kAutoLinkWaitMs = 200;
+constexpr int kInspectionWaitMs = 300;
+constexpr auto kCoilPause = std::chrono::milliseconds(2);
+
+const QString kSet = QStringLiteral("SET");
+
+}  // namespace
+
+CYRALumetView::CYRALumetView(QWidget* parent)
+    : QWidget(parent),
+      m_pLamp(std::make_unique<TowerLamp>()),
+      m_pSignal(std::make_unique<SignalDevice>()) {
+  setAutoFillBackground(true);
+  m_stageTimer.setInterval(kStageTickMs);
+  connect(&m_stageTimer, &QTimer::timeout, this, &CYRALumetView::OnTimer);
+}
+
+CYRALumetView::~CYRALumetView() { Shutdown(); }
+
+void CYRALumetView::setPlantDevices(std::unique_ptr<TowerLamp> lamp,
+                                    std::unique_ptr<SignalDevice> signal) {
+  m_pLamp = std::move(lamp);
+  m_pSignal = std::move(signal);
+}
+
+void CYRALumetView::OnInitialUpdate() {
+  // A second New would run this again; the start-up happens once per process.
+  if (g_pMainView == this || m_bShutDown) return;
+  g_pMainView = this;
+  g_pViewRecord = this;
+  m_pSms = nullptr;
+
+  initPaths(programfolder::path());
+
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+  m_nWorkRight = work.x() + work.width();
+  m_nWorkBottom = work.y() + work.height();
+
+  m_pDlgIntro = new CDlgIntro();
+  m_pDlgIntro->placeOnWorkArea(m_nWorkRight, m_nWorkBottom);
+  m_pDlgIntro->show();
+
+  for (auto& inUse : m_bSetupInUse) inUse = 0;
+  for (int i = 0; i < m_nCameraCount; ++i) m_bLink[i] = 0;
+
+  m_nStartTicks = 0;
+  m_stageTimer.start();
+
+  for (auto*& slot : m_pLinkSlot) slot = nullptr;
+
+  if (m_pLamp) {
+    m_pLamp->Open();
+    m_pLamp->Write(kLampNormal);
+  }
+  if (m_pSignal) m_pSignal->SignalDeviceOn(SignalDevice::kProductId);
+}
+
+void CYRALumetView::OnTimer() {
+  ++m_nStartTicks;
+  if (m_nStartTicks < 2) return;
+  m_stageTimer.stop();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  m_bWaitCursor = true;
+  InitializeView();
+}
+
+QWidget* CYRALumetView::makePlaceholder(const QString& role, bool topLevel) {
+  auto* w = new QWidget(topLevel ? nullptr : this, topLevel ? Qt::Window : Qt::Widget);
+  w->setObjectName(role);
+  w->setWindowTitle(role);
+  w->setAutoFillBackground(true);
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, QColor(0x38, 0x38, 0x38));
+  w->setPalette(pal);
+  auto* label = new QLabel(role, w);
+  label->setAlignment(Qt::AlignCenter);
+  label->setStyleSheet(QStringLiteral("color: #707070; font-size: 16px;"));
+  auto* layout = new QVBoxLayout(w);
+  layout->addWidget(label);
+  w->hide();
+  return w;
+}
+
+void CYRALumetView::placeChildWindows() {
+  const int r = m_nWorkRight;
+  const int b = m_nWorkBottom;
+  m_pDlgList->setGeometry(5, 5, 595, b - 80);
+  m_pDlgChart->setGeometry(605, 5, r - 870, 195);
+  m_pDlgView->setGeometry(605, 235, r - 615, b - 315);
+  m_pDlgSubView->resize(r / 2, b / 2);
+}
+
+void CYRALumetView::InitializeView() {
+  if (QWidget* top = window(); top != this) {
+    // Without a window manager (a kiosk session) maximising alone does nothing.
+    top->setGeometry(0, 0, m_nWorkRight, m_nWorkBottom);
+    top->showMaximized();
+  }
+
+  // Every window exists, hidden, before the settings are read into them.
+  m_pDlgList = makePlaceholder(QStringLiteral("camera list"), false);
+  m_pDlgInfo = new CDlgInfo(*this, this);
+  m_pDlgInfo->OnInitDialog();
+  m_pDlgChart = makePlaceholder(QStringLiteral("live trend"), false);
+  m_pDlgView = makePlaceholder(QStringLiteral("camera grid"), false);
+  m_pDlgSubView = makePlaceholder(QStringLiteral("second monitoring window"), true);
+  for (auto*& setup : m_pDlgLiveSet) setup = makePlaceholder(QStringLiteral("set-up window"), true);
+  for (int i = 0; i < m_nCameraCount; ++i) m_pLive[i] = new CDlgLive(i, this);
+  placeChildWindows();
+
+  m_pTabGroup = new QTabBar(this);
+  m_pTabGroup->setExpanding(false);
+  m_pTabGroup->setGeometry(605, 210, m_nWorkRight - 610, 25);
+  m_pTabGroup->hide();
+  connect(m_pTabGroup, &QTabBar::currentChanged, this, &CYRALumetView::OnTcnSelchangeTab);
+
+  LoadSettings();
+  FillGroupTabs();
+  // The trend's channels, the grid's layout and the camera list are built
+  // here from the loaded values once those windows take their places.
+  m_nSubLayoutCode = m_nLayoutCode;
+
+  if (m_bAutoLink) {
+    QTimer::singleShot(kAutoLinkWaitMs, this, [this] {
+      if (m_bShutDown) return;
+      LinkAll();
+      QTimer::singleShot(kInspectionWaitMs, this, [this] {
+        if (m_bShutDown) return;
+        SetInspection(true);
+        startServers();
+      });
+    });
+    return;
+  }
+  startServers();
+}
+
+void CYRALumetView::startServers() {
+  // A port that cannot be bound leaves the system without that server, silently.
+  m_pServer = new CSeverSock(this);
+  connect(m_pServer, &CSeverSock::linkAccepted, this, &CYRALumetView::OnLinkAccepted);
+  m_pServer->Listen(static_cast<quint16>(m_nServerPort));
+
+  m_pServer2 = new CSeverSock2(this);
+  connect(m_pServer2, &CSeverSock2::lineAccepted, this, &CYRALumetView::OnLineAccepted);
+  m_pServer2->Listen(m_ports.lineServer);
+
+  if (m_bSubOpen) ToggleSubView();
+  finishStartup();
+}
+
+void CYRALumetView::finishStartup() {
+  m_pDlgList->show();
+  m_pDlgInfo->show();
+  m_pDlgChart->show();
+  m_pDlgView->show();
+  m_pTabGroup->show();
+  delete m_pDlgIntro;
+  m_pDlgIntro = nullptr;
+  if (m_bWaitCursor) {
+    QApplication::restoreOverrideCursor();
+    m_bWaitCursor = false;
+  }
+  m_bStarted = true;
+  emit startupFinished();
+}
+
+void CYRALumetView::LoadSettings() {
+  LoadMainSettings(*this, m_strIniPath);
+  const QString pw2 = profileString(m_strIniPath, kSet, QStringLiteral("PW2"));
+  if (!pw2.isEmpty()) m_strPW2 = pw2;
+}
+
+void CYRALumetView::Shutdown() {
+  if (m_bShutDown) return;
+  m_bShutDown = true;
+  m_stageTimer.stop();
+  if (m_bWaitCursor) {
+    QApplication::restoreOverrideCursor();
+    m_bWaitCursor = false;
+  }
+
+  delete m_pDlgIntro;
+  m_pDlgIntro = nullptr;
+
+  // The units first: their ticks and workers draw into the grid, the second
+  // window and their popups, so those must outlive every unit.
+  for (int i = 0; i < m_nCameraCount; ++i) {
+    delete m_pLive[i];
+    m_pLive[i] = nullptr;
+  }
+  for (auto*& setup : m_pDlgLiveSet) {
+    delete setup;
+    setup = nullptr;
+  }
+  delete m_pDlgChart;
+  m_pDlgChart = nullptr;
+  delete m_pDlgList;
+  m_pDlgList = nullptr;
+  delete m_pDlgInfo;
+  m_pDlgInfo = nullptr;
+  delete m_pDlgView;
+  m_pDlgView = nullptr;
+  delete m_pDlgSubView;
+  m_pDlgSubView = nullptr;
+
+  delete m_pSms;
+  m_pSms = nullptr;
+
+  for (int i = 0; i < kLinkSlots; ++i) {
+    if (m_pLinkSlot[i] && m_pServer) m_pServer->CloseClient(i);
+    m_pLinkSlot[i] = nullptr;
+  }
+  delete m_pServer;
+  m_pServer = nullptr;
+  m_pLineClient = nullptr;
+  delete m_pServer2;  // closes its client
+  m_pServer2 = nullptr;
+  dropClient(m_pSiemensClient);
+
+  if (m_pPlcClient) {
+    PlcWriteCoil(false, 0);
+    dropClient(m_pPlcClient);
+  }
+  m_ComPort.ClosePort();
+  dropClient(m_pCheckerClient);
+
+  if (m_pLamp) m_pLamp->Close();
+  if (m_pSignal) m_pSignal->SignalDeviceOff(SignalDevice::kProductId);
+
+  if (g_pMainView == this) g_pMainView = nullptr;
+  if (g_pViewRecord == this) g_pViewRecord = nullptr;
+}
+
+void CYRALumetView::dropClient(CClientSock*& client) {
+  if (!client) return;
+  client->disconnect(this);
+  client->close();
+  delete client;
+  client = nullptr;
+}
+
+void CYRALumetView::watchClient(CClientSock* socket) {
+  connect(socket, &CClientSock::received, this, &CYRALumetView::OnSocketReceive);
+  connect(socket, &CClientSock::closedByPeer, this, &CYRALumetView::OnLinkClosed);
+}
+
+void CYRALumetView::LinkAll() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  // The database link connects here when DB USE is set.
+  for (int i = 0; i < m_nCameraCount; ++i) {
+    CDlgLive* unit = m_pLive[i];
+    if (!unit || unit->m_nPort == 0 || unit->m_strIP.isEmpty()) continue;
+    m_bLink[i] = 1;
+  }
+  QApplication::restoreOverrideCursor();
+
+  delete m_pSms;
+  m_pSms = nullptr;
+  if (m_Sms.m_bUse && m_Sms.m_nPort != 0) {
+    m_pSms = new CUdpSMS(this);
+    m_pSms->Create(static_cast<quint16>(m_Sms.m_nPort));
+  }
+
+  // abort() releases a socket at once, so the old connection needs no wait.
+  if (m_bPlcUse) {
+    dropClient(m_pPlcClient);
+    if (!m_strPlcIP.isEmpty()) {
+      m_pPlcClient = new CClientSock(this);
+      watchClient(m_pPlcClient);
+      // The outputs go off once the module has answered the connect; frames
+      // written earlier would wait in a socket that may never connect.
+      connect(m_pPlcClient, &QAbstractSocket::connected, this, [this] { PlcWriteCoil(false, 0); });
+      m_pPlcClient->ConnectTo(m_strPlcIP, m_ports.plc);
+    }
+  }
+
+  if (m_bSiemensUse) {
+    dropClient(m_pSiemensClient);
+    if (!m_strSiemensIP.isEmpty()) {
+      m_pSiemensClient = new CClientSock(this);
+      watchClient(m_pSiemensClient);
+      m_pSiemensClient->ConnectTo(m_strSiemensIP, m_ports.siemens);
+    }
+    m_SiemensLine = SiemensLineData{};
+  }
+
+  if (m_pDlgInfo) m_pDlgInfo->restartPageShift();
+
+  if (m_nMeterPort != 0) m_ComPort.OpenPort(m_nMeterPort);
+
+  dropClient(m_pCheckerClient);
+  m_pCheckerClient = new CClientSock(this);
+  watchClient(m_pCheckerClient);
+  m_pCheckerClient->ConnectTo(m_strCheckerIP, static_cast<quint16>(m_nCheckerPort));
+
+  if (m_pDlgInfo) m_pDlgInfo->setPlcLinked(false);
+}
+
+void CYRALumetView::Unlink() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  for (int i = 0; i < m_nCameraCount; ++i) {
+    CDlgLive* unit = m_pLive[i];
+    if (!unit || !unit->m_bConnected) continue;
+    redrawGrid();
+    m_bLink[i] = 0;
+    unit->m_bCheckerIdle = 1;
+  }
+  dropClient(m_pPlcClient);  // no coil-off frames here
+  m_ComPort.ClosePort();
+  delete m_pSms;
+  m_pSms = nullptr;
+  QApplication::restoreOverrideCursor();
+}
+
+void CYRALumetView::SetInspection(bool on) {
+  m_bInspection = on ? 1 : 0;
+  if (m_pDlgInfo) m_pDlgInfo->setInspection(on);
+  if (!on) return;
+  // The checker counts as off for every connected camera, so its next alarm
+  // switches the checker on.
+  for (CDlgLive* unit : m_pLive) {
+    if (unit && unit->m_bConnected) unit->m_bCheckerIdle = 1;
+  }
+}
+
+void CYRALumetView::ToggleSubView() {
+  if (!m_pDlgSubView) return;
+  if (m_pDlgSubView->isVisible()) {
+    m_pDlgSubView->hide();
+    writeProfileString(m_strIniPath, kSet, QStringLiteral("SUBOPEN"), QStringLiteral("0"));
+    return;
+  }
+  m_nSubLayoutCode = m_nLayoutCode;
+  m_pDlgSubView->show();
+  writeProfileString(m_strIniPath, kSet, QStringLiteral("SUBOPEN"), QStringLiteral("1"));
+}
+
+void CYRALumetView::FillGroupTabs() {
+  if (!m_pTabGroup) return;
+  // Rebuilding the tabs must not move the grid's group filter.
+  const QSignalBlocker quiet(m_pTabGroup);
+  while (m_pTabGroup->count() > 0) m_pTabGroup->removeTab(0);
+  auto add = [this](const QString& text, int group) {
+    const int index = m_pTabGroup->addTab(text);
+    m_pTabGroup->setTabData(index, group);
+  };
+  add(QStringLiteral("ALL"), 0);
+  add(m_strGroupName[1], 1);
+  for (int g = 2; g < kGroupNames; ++g) {
+    if (!m_strGroupName[g].isEmpty()) add(m_strGroupName[g], g);
+  }
+}
+
+void CYRALumetView::OnTcnSelchangeTab(int index) {
+  if (!m_pTabGroup || index < 0) return;
+  m_nGridGroup = m_pTabGroup->tabData(index).toInt();
+  m_nGridPageStart = 0;
+  // The grid re-assigns its cells here once it takes its place.
+  redrawGrid();
+}
+
+void CYRALumetView::SetGridLayout(int code) {
+  m_nLayoutCode = code;
+  writeProfileString(m_strIniPath, QStringLiteral("ETC"), QStringLiteral("VIEW"),
+                     QString::number(code));
+}
+
+void CYRALumetView::HideSetupWindows() {
+  for (int j = 0; j < kSetupWindows; ++j) {
+    if (m_pDlgLiveSet[j] && m_pDlgLiveSet[j]->isVisible()) {
+      m_pDlgLiveSet[j]->hide();
+      m_bSetupInUse[j] = 0;
+    }
+  }
+}
+
+void CYRALumetView::PlcWriteCoil(bool on, int coil) {
+  if (!m_pPlcClient || m_pPlcClient->state() != QAbstractSocket::ConnectedState) return;
+  if (on) {
+    m_pPlcClient->write(CoilWriteFrame(coil, true));
+    m_pPlcClient->flush();
+    return;
+  }
+  for (int c = 0; c < kPlcCoilCount; ++c) {
+    m_pPlcClient->write(CoilWriteFrame(c, false));
+    m_pPlcClient->flush();
+    std::this_thread::sleep_for(kCoilPause);
+  }
+}
+
+void CYRALumetView::redrawGrid() {
+  if (m_pDlgView) m_pDlgView->update();
+}
+
+void CYRALumetView::OnLinkAccepted(int slot) {
+  if (slot < 0 || slot >= kLinkSlots || m_pLinkSlot[slot] || !m_pServer) return;
+  CClientSock* client = m_pServer->client(slot);
+  if (!client) return;
+  m_pLinkSlot[slot] = client;
+  client->setSlot(slot);
+  watchClient(client);
+  if (m_pDlgInfo) m_pDlgInfo->setPlcLinked(true);
+}
+
+void CYRALumetView::OnLinkClosed(int slot) {
+  if (slot < 0 || slot >= kLinkSlots) return;
+  m_pLinkSlot[slot] = nullptr;
+  if (m_pServer) m_pServer->CloseClient(slot);
+}
+
+void CYRALumetView::OnLineAccepted() {
+  if (!m_pServer2) return;
+  CClientSock* client = m_pServer2->client();
+  if (!client || m_pLineClient == client) return;
+  m_pLineClient = client;
+  watchClient(client);
+  if (m_pDlgInfo) m_pDlgInfo->setPlcLinked(true);
+}
+
+void CYRALumetView::OnSocketReceive(int /*slot*/) {
+  // What the PLC module and the checker device send is read and dropped; the
+  // PLC answering is its sign of life.
+  if (m_pPlcClient) {
+    m_pPlcClient->readAll();
+    m_nPlcSilence = 0;
+  }
+  // The Modbus register reply (link slots) and the input-line read plug in here.
+  if (m_pCheckerClient) m_pCheckerClient->readAll();
+}
+
+int CYRALumetView::connectedCameraCount() const {
+  int n = 0;
+  for (const CDlgLive* unit : m_pLive) {
+    if (unit && unit->m_bConnected) ++n;
+  }
+  return n;
+}
+
+// Grid paging goes to the camera grid and the second window once they take
+// their places; until then the paging buttons and the page shift move nothing.
+void CYRALumetView::pageMainGridBack(int) {}
+bool CYRALumetView::pageMainGridForward(int) { return true; }
+void CYRALumetView::pageSubGridForward(int) {}
+void CYRALumetView::returnGridsToFirstPage() {}
+// The five trend plots (second window, live trend, set-up windows) are cleared
+// here at the day change once they exist.
+void CYRALumetView::clearTrendPlots() {}
+// The per-second plant outputs (lamp, signal device, PLC, meter) run here.
+void CYRALumetView::runPlantOutputs() {}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "app/InfoPanelHost.h"
+#include "camera/ViewRecord.h"
+#include "links/CComPort.h"
+#include "links/LinkPorts.h"
+
+class CClientSock;
+class CDlgInfo;
+class CDlgIntro;
+class CSeverSock;
+class CSeverSock2;
+class CUdpSMS;
+class QTabBar;
+class SignalDevice;
+class TowerLamp;
+
+// The main view: owner of every window, camera unit, socket and device for
+// the life of the process, and the settings model (ViewRecord). Every other
+// window reaches it through g_pMainView.
+//
+// Start-up: OnInitialUpdate, then the 11 ms staging timer; its second tick
+// runs InitializeView, whose automatic-linking waits are single-shot timers,
+// so the event loop keeps running and nothing is pumped in a nested loop.
+// startupFinished() is emitted once every window is shown.
+// Shutdown (Shutdown(), also run by the destructor): camera units first, then
+// the windows they draw into, then sockets, PLC, serial port, lamp and signal
+// device. Everything runs on the user-interface thread.
+class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
+  Q_OBJECT
+ public:
+  static constexpr int kLinkSlots = 5;
+
+  explicit CYRALumetView(QWidget* parent = nullptr);
+  ~CYRALumetView() override;
+
+  // Before OnInitialUpdate: the fixed plant ports (tests move them) and the
+  // two USB devices (tests hand in recording stand-ins).
+  void setLinkPorts(const LinkPorts& ports) { m_ports = ports; }
+  const LinkPorts& linkPorts() const { return m_ports; }
+  void setPlantDevices(std::unique_ptr<TowerLamp> lamp, std::unique_ptr<SignalDevice> signal);
+
+  void OnInitialUpdate();
+  void OnTimer();  // the staging timer
+  void InitializeView();
+  void Shutdown();
+  bool startupComplete() const { return m_bStarted; }
+
+  // The main settings file into this record and the units, then the level-2
+  // password (SET/PW2).
+  void LoadSettings();
+
+  // Toolbar commands and what they share with other windows.
+  void LinkAll();
+  void Unlink();
+  void SetInspection(bool on);
+  void ToggleSubView();
+  void FillGroupTabs();
+  void OnTcnSelchangeTab(int index);
+  // Stores the main grid's layout code in ETC/VIEW; the grid applies it.
+  void SetGridLayout(int code);
+  // Set: hides the set-up windows and frees their slots, as their close box does.
+  void HideSetupWindows();
+
+  // PLC outputs: on, one coil; off, coils 0 to 7, 2 ms apart. Only on an
+  // established connection: nothing is queued on a connection still being made.
+  void PlcWriteCoil(bool on, int coil);
+
+  // InfoPanelHost.
+  QString recordRoot() const override { return ViewRecord::recordRoot(); }
+  int pageStep() const override { return m_nShift; }
+  bool autoPageShift() const override { return m_bShiftAuto != 0; }
+  int pageShiftSeconds() const override { return m_nShiftSpeed; }
+  bool autoErase() const override { return m_bAutoEraser != 0; }
+  float eraseBelowPercent() const override { return m_fEraserPer; }
+  bool nuvat() const override { return m_bNuvat != 0; }
+  int workAreaRight() const override { return m_nWorkRight; }
+  int connectedCameraCount() const override;
+  void pageMainGridBack(int step) override;
+  bool pageMainGridForward(int step) override;
+  void pageSubGridForward(int step) override;
+  void returnGridsToFirstPage() override;
+  void clearTrendPlots() override;
+  void runPlantOutputs() override;
+
+  // Windows. The list, trend, grid, second window and set-up windows are
+  // plain placeholders until their own classes take these places.
+  CDlgIntro* m_pDlgIntro = nullptr;
+  QWidget* m_pDlgChart = nullptr;    // live trend
+  QWidget* m_pDlgList = nullptr;     // camera list
+  CDlgInfo* m_pDlgInfo = nullptr;    // information panel
+  QWidget* m_pDlgView = nullptr;     // camera grid
+  QWidget* m_pDlgSubView = nullptr;  // second monitoring window
+  QWidget* m_pDlgLiveSet[kSetupWindows] = {};
+  QTabBar* m_pTabGroup = nullptr;    // group tabs above the grid
+
+  // Held here until the grid takes them.
+  int m_nGridGroup = 0;      // group filter of the main grid, 0 all
+  int m_nGridPageStart = 0;  // first camera (or group member) on the page
+  int m_nSubLayoutCode = 1;  // layout of the second window
+
+  // Plant links.
+  CSeverSock* m_pServer = nullptr;            // Modbus-TCP server
+  CClientSock* m_pLinkSlot[kLinkSlots] = {};  // not owned: the server's clients
+  CSeverSock2* m_pServer2 = nullptr;          // input-line server
+  QPointer<CClientSock> m_pLineClient;        // not owned: the server's client
+  CClientSock* m_pPlcClient = nullptr;
+  CClientSock* m_pSiemensClient = nullptr;
+  CClientSock* m_pCheckerClient = nullptr;
+  CUdpSMS* m_pSms = nullptr;
+  CComPort m_ComPort;
+
+  QString m_strPW2;  // SET/PW2: the level-2 password, stored hashed
+
+ signals:
+  void startupFinished();
+
+ private:
+  void OnLinkAccepted(int slot);
+  void OnLinkClosed(int slot);
+  void OnLineAccepted();
+  void OnSocketReceive(int slot);
+  void watchClient(CClientSock* socket);
+
+  void startServers();
+  void finishStartup();
+  QWidget* makePlaceholder(const QString& role, bool topLevel);
+  void placeChildWindows();
+  void dropClient(CClientSock*& client);
+  void redrawGrid();
+
+  LinkPorts m_ports = LinkPorts::fromEnvironment();
+  std::unique_ptr<TowerLamp> m_pLamp;
+  std::unique_ptr<SignalDevice> m_pSignal;
+  QTimer m_stageTimer;
+  bool m_bWaitCursor = false;
+  bool m_bStarted = false;
+  bool m_bShutDown = false;
+};
+
+// The one main view, set by OnInitialUpdate; null before and after its life.
+extern CYRALumetView* g_pMainView;

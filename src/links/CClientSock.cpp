@@ -1,0 +1,13 @@
+#include "links/CClientSock.h"
+
+CClientSock::CClientSock(QObject* parent, int slot) : QTcpSocket(parent), slot_(slot) {
+  connect(this, &QIODevice::readyRead, this, [this] { emit received(slot_); });
+  connect(this, &QAbstractSocket::disconnected, this, [this] {
+    close();
+    emit closedByPeer(slot_);
+  });
+}
+
+void CClientSock::ConnectTo(const QString& address, quint16 port) {
+  connectToHost(address, port);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSerialPort>
+#include <QString>
+
+// The serial port of the analog-output module. Port number n is the n-th
+// serial device (/dev/ttyS<n-1>); YRALUMET_COM_DEVICE names another device
+// for tests (a socat pty). UI thread only.
+class CComPort {
+ public:
+  // Opens the port at 115200 8N1; on failure shows "통신포트 오류" and
+  // returns false.
+  bool OpenPort(int portNumber);
+  // Drops what is queued either way and closes; nothing when closed.
+  void ClosePort();
+  bool isOpen() const { return port_.isOpen(); }
+
+  static QString devicePath(int portNumber);
+
+ private:
+  QSerialPort port_;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QtGlobal>
+
+// TCP ports the plant fixes. Tests and demos move them with environment
+// variables (YRALUMET_LINE_PORT, YRALUMET_PLC_PORT, YRALUMET_SIEMENS_PORT) or
+// by handing the view another set; 0 lets the system choose a free port.
+struct LinkPorts {
+  quint16 lineServer = 2001;  // input-line server
+  quint16 plc = 502;          // PLC I/O module (Modbus-TCP)
+  quint16 siemens = 3000;     // Siemens controller
+
+  static LinkPorts fromEnvironment();
+};
