@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QStringList>
+#include <memory>
+
+#include "TestSupport.h"
+#include "app/CYRALumetView.h"
+#include "links/SignalDevice.h"
+#include "links/TowerLamp.h"
+
+// A log of what happened during start-up and shutdown, shared by the device
+// stand-ins and the destruction watchers of a test.
+using EventLog = std::shared_ptr<QStringList>;
+
+class RecordingLamp : public TowerLamp {
+ public:
+  explicit RecordingLamp(EventLog log) : log_(std::move(log)) {}
+  void Open() override { *log_ << QStringLiteral("lamp open"); }
+  void Write(const LampPattern& p) override {
+    *log_ << QStringLiteral("lamp write %1").arg(QString::fromLatin1(
+                 QByteArray(reinterpret_cast<const char*>(p.data()), int(p.size())).toHex()));
+  }
+  void Close() override { *log_ << QStringLiteral("lamp close"); }
+
+ private:
+  EventLog log_;
+};
+
+class RecordingSignal : public SignalDevice {
+ public:
+  explicit RecordingSignal(EventLog log) : log_(std::move(log)) {}
+  bool SendSignalCommand(uint16_t productId, char command, uint8_t p1, uint8_t p2, uint8_t p3,
+                         uint8_t p4, uint8_t p5) override {
+    const Report r = BuildReport(command, p1, p2, p3, p4, p5);
+    *log_ << QStringLiteral("signal %1 %2")
+                 .arg(productId, 4, 16, QLatin1Char('0'))
+                 .arg(QString::fromLatin1(
+                     QByteArray(reinterpret_cast<const char*>(r.data()), int(r.size())).toHex()));
+    return true;
+  }
+
+ private:
+  EventLog log_;
+};
+
+// A program folder with a settings file, and a view made on it whose servers
+// take free ports and whose USB devices are the recording stand-ins.
+class ViewFixture {
+ public:
+  explicit ViewFixture(const QByteArray& ini, quint16 plcPort = 502) : log(std::make_shared<QStringList>()) {
+    home.write(QStringLiteral("YRALumet.ini"), ini);
+    view = std::make_unique<CYRALumetView>();
+    view->setLinkPorts(LinkPorts{0, plcPort, 3000});
+    view->setPlantDevices(std::make_unique<RecordingLamp>(log),
+                          std::make_unique<RecordingSignal>(log));
+  }
+
+  bool start() {
+    view->OnInitialUpdate();
+    return testsupport::waitUntil([this] { return view->startupComplete(); }, 10000);
+  }
+
+  // Settings every test needs: free Modbus port, the checker on loopback.
+  static QByteArray baseSettings() {
+    return "[SET]\nSERVER_PORT=0\nTORVEX_IP=127.0.0.1\nTORVEX_PORT=1\n";
+  }
+
+  testsupport::ProgramHome home;
+  EventLog log;
+  std::unique_ptr<CYRALumetView> view;
+};
