@@ -94,8 +94,23 @@ void drawSet(QPainter& p) {
   p.drawPath(gear);
 }
 
+// The cell count in a corner badge: 25, 36 and 49 cells look alike at 32 px.
+void countBadge(QPainter& p, int cells) {
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setBold(true);
+  f.setPixelSize(10);
+  p.setFont(f);
+  const QString text = QString::number(cells);
+  const QRectF badge(cells >= 10 ? 15 : 20, 19, cells >= 10 ? 16 : 11, 12);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x20, 0x20, 0x20, 230));
+  p.drawRoundedRect(badge, 3, 3);
+  p.setPen(kAmber);
+  p.drawText(badge, Qt::AlignCenter, text);
+}
+
 void drawGrid(QPainter& p, int rows, int cols) {
-  const QRectF area(3, 5, 26, 22);
+  const QRectF area(2, 2, 27, 24);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0x22, 0x33, 0x44));
   p.drawRect(area);
@@ -111,6 +126,7 @@ void drawGrid(QPainter& p, int rows, int cols) {
   p.setPen(pen(kInk, 1.0));
   p.setBrush(Qt::NoBrush);
   p.drawRect(area);
+  countBadge(p, rows * cols);
 }
 
 void drawSubwindow(QPainter& p) {
