@@ -103,6 +103,36 @@ TEST(ViewStartup, WithoutAutoLinkNothingIsLinkedAndBothServersListen) {
   EXPECT_EQ(v.m_pLinkSlot[1], nullptr);
 }
 
+TEST(ViewStartup, PageShiftWaitsForTheFirstLink) {
+  ViewFixture f(ViewFixture::baseSettings() + "SHIFT_AUTO=1\nSHIFT_SPEED=7\n");
+  ASSERT_TRUE(f.start());
+  EXPECT_FALSE(f.view->m_pDlgInfo->pageShiftRunning());
+  f.view->LinkAll();
+  EXPECT_TRUE(f.view->m_pDlgInfo->pageShiftRunning());
+  EXPECT_EQ(f.view->m_pDlgInfo->pageShiftPeriodMs(), 7000);
+}
+
+// The automatic-linking waits are timers: while they run, the start-up has
+// returned to the event loop (a nested loop would finish it before the test's
+// own loop could look).
+TEST(ViewStartup, AutoLinkWaitsWithoutHoldingTheEventLoop) {
+  ViewFixture f(ViewFixture::baseSettings() + "AUTOLINK=1\nSHIFT_AUTO=1\n");
+  CYRALumetView& v = *f.view;
+  v.OnInitialUpdate();
+  ASSERT_TRUE(waitUntil([&] { return v.m_pCheckerClient != nullptr; }));
+  EXPECT_FALSE(v.startupComplete());
+  EXPECT_EQ(v.m_pServer, nullptr);
+  EXPECT_EQ(v.m_bInspection, 0);
+  EXPECT_NE(v.m_pDlgIntro, nullptr);  // the banner stays up meanwhile
+
+  ASSERT_TRUE(waitUntil([&] { return v.startupComplete(); }));
+  EXPECT_EQ(v.m_bInspection, 1);
+  EXPECT_EQ(v.m_pDlgInfo->inspectionField()->caption(), QStringLiteral("INSPECTION"));
+  EXPECT_TRUE(v.m_pDlgInfo->pageShiftRunning());
+  EXPECT_TRUE(v.m_pServer->isListening());
+  EXPECT_EQ(v.m_pDlgIntro, nullptr);
+}
+
 TEST(ViewStartup, AModbusPortInUseLeavesTheServerOutSilently) {
   RecordingMessageService messages;
   QTcpServer squatter;
