@@ -52,37 +52,33 @@ void reportPerPixel(benchmark::State& state, int width) {
       pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Frame worker pass followed by the unit worker's map, as every frame gets.
-void BM_FramePass(benchmark::State& state) {
+// `pass` run over one frame of a link, again and again.
+template <typename Pass>
+void benchLinkPass(benchmark::State& state, Pass pass) {
   const int width = int(state.range(0));
   const auto link = linkWithOneFrame(width);
   for (auto _ : state) {
-    link->ProcessFrame();
-    link->ComputeTemperatureMap();
+    pass(*link);
     benchmark::ClobberMemory();
   }
   reportPerPixel(state, width);
+}
+
+// Frame worker pass followed by the unit worker's map, as every frame gets.
+void BM_FramePass(benchmark::State& state) {
+  benchLinkPass(state, [](CameraLink& link) {
+    link.ProcessFrame();
+    link.ComputeTemperatureMap();
+  });
 }
 
 // The two halves on their own.
 void BM_ProcessFrame(benchmark::State& state) {
-  const int width = int(state.range(0));
-  const auto link = linkWithOneFrame(width);
-  for (auto _ : state) {
-    link->ProcessFrame();
-    benchmark::ClobberMemory();
-  }
-  reportPerPixel(state, width);
+  benchLinkPass(state, [](CameraLink& link) { link.ProcessFrame(); });
 }
 
 void BM_TableMap(benchmark::State& state) {
-  const int width = int(state.range(0));
-  const auto link = linkWithOneFrame(width);
-  for (auto _ : state) {
-    link->ComputeTemperatureMap();
-    benchmark::ClobberMemory();
-  }
-  reportPerPixel(state, width);
+  benchLinkPass(state, [](CameraLink& link) { link.ComputeTemperatureMap(); });
 }
 
 // The map with one conversion (a logarithm in the low range) per pixel.
