@@ -40,3 +40,26 @@ TEST(ViewRecord, RecordRootIsNeverSeenHalfReplaced) {
   reader.join();
   EXPECT_EQ(bad, 0);
 }
+
+// The panel's tick replaces all three names while workers copy them: a reader
+// always gets the names of one second.
+TEST(ViewRecord, ClockNamesAreCopiedTogether) {
+  ViewRecord view;
+  const DateTimeNames a{QStringLiteral("20261217"), QStringLiteral("235959"), QStringLiteral("2026년12월17일")};
+  const DateTimeNames b{QStringLiteral("20261218"), QStringLiteral("000000"), QStringLiteral("2026년12월18일")};
+  view.setDateTimeNames(a);
+  std::atomic<bool> done{false};
+  int mixed = 0;
+  std::thread reader([&] {
+    while (!done) {
+      const DateTimeNames n = view.dateTimeNames();
+      const bool isA = n.date == a.date && n.time == a.time && n.longDate == a.longDate;
+      const bool isB = n.date == b.date && n.time == b.time && n.longDate == b.longDate;
+      if (!isA && !isB) ++mixed;
+    }
+  });
+  for (int i = 0; i < 20000; ++i) view.setDateTimeNames(i % 2 ? a : b);
+  done = true;
+  reader.join();
+  EXPECT_EQ(mixed, 0);
+}
