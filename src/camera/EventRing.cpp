@@ -10,7 +10,8 @@
 void WriteEventLog(int cameraIndex, const QString& name, const QString& date,
                    const QString& time, const QString& path, int roi, float temperature) {
   ViewRecord* view = g_pViewRecord;
-  if (!view) return;
+  // Paths not set yet: never write beside the working folder.
+  if (!view || view->m_strIniPath.isEmpty() || view->m_strEventPath.isEmpty()) return;
   int k = view->m_nEventCnt;
   // A settings file may hold 100 (a full ring) or anything else: never write
   // outside the ring.
