@@ -8,12 +8,12 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "camera/AlarmOutputs.h"
 #include "camera/BinRecording.h"
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
 #include "camera/RecordPath.h"
 #include "camera/ViewRecord.h"
-#include "camera/AlarmOutputs.h"
 #include "platform/IniFile.h"
 #include "platform/TextNumber.h"
 #include "platform/UiHandoff.h"
@@ -69,7 +69,8 @@ QString freeVideoPath(const QString& base) {
 std::unique_ptr<cv::VideoWriter> openWriter(const QString& path, const cv::Size& size) {
   auto writer = std::make_unique<cv::VideoWriter>();
   const bool ok = guarded([&] {
-    return writer->open(nativePath(path), cv::CAP_FFMPEG, cv::VideoWriter::fourcc('X', 'V', 'I', 'D'),
+    return writer->open(nativePath(path), cv::CAP_FFMPEG,
+                        cv::VideoWriter::fourcc('X', 'V', 'I', 'D'),
                         CameraRecorder::kVideoFramesPerSecond, size, true);
   });
   if (!ok) return nullptr;
@@ -117,23 +118,32 @@ void releaseWriter(std::unique_ptr<cv::VideoWriter>& writer) {
 }  // namespace
 
 CameraRecorder::Kind CameraRecorder::eventKind(CDlgLive& unit, const ViewRecord& view) {
-  return {recordpath::kEventFolder, unit.m_bEventRec,       unit.m_strEventBin,
-          unit.m_strEventAvi,       unit.m_nEventSegCnt,    unit.m_pEventWriter,
-          m_eventVideoSize,         view.m_bERecIR != 0,    view.m_bERecCMOS != 0,
-          false};
+  return {recordpath::kEventFolder, unit.m_bEventRec,
+          unit.m_strEventBin,       unit.m_strEventAvi,
+          unit.m_nEventSegCnt,      unit.m_pEventWriter,
+          m_eventVideoSize,         view.m_bERecIR != 0,
+          view.m_bERecCMOS != 0,    false};
 }
 
 CameraRecorder::Kind CameraRecorder::alwaysKind(CDlgLive& unit, const ViewRecord& view) {
-  return {recordpath::kAlwaysFolder, unit.m_bAlwaysRec,    unit.m_strAlwaysBin,
-          unit.m_strAlwaysAvi,       unit.m_nAlwaysSegCnt, unit.m_pAlwaysWriter,
-          m_alwaysVideoSize,         view.m_bARecIR != 0,  view.m_bARecCMOS != 0,
-          true};
+  return {recordpath::kAlwaysFolder, unit.m_bAlwaysRec,
+          unit.m_strAlwaysBin,       unit.m_strAlwaysAvi,
+          unit.m_nAlwaysSegCnt,      unit.m_pAlwaysWriter,
+          m_alwaysVideoSize,         view.m_bARecIR != 0,
+          view.m_bARecCMOS != 0,     true};
 }
 
 CameraRecorder::Kind CameraRecorder::userKind(CDlgLive& unit) {
-  return {recordpath::kUserFolder, unit.m_bUserRec,    unit.m_strUserBin, unit.m_strUserAvi,
-          unit.m_nUserSegCnt,      unit.m_pUserWriter, m_userVideoSize,   true,
-          true,                    true};
+  return {recordpath::kUserFolder,
+          unit.m_bUserRec,
+          unit.m_strUserBin,
+          unit.m_strUserAvi,
+          unit.m_nUserSegCnt,
+          unit.m_pUserWriter,
+          m_userVideoSize,
+          true,
+          true,
+          true};
 }
 
 void CameraRecorder::RecordEvent(CDlgLive& unit, int alarmLevel) {

@@ -7,8 +7,8 @@
 #include "platform/IniFile.h"
 #include "platform/TextNumber.h"
 
-void WriteEventLog(int cameraIndex, const QString& name, const QString& date,
-                   const QString& time, const QString& path, int roi, float temperature) {
+void WriteEventLog(int cameraIndex, const QString& name, const QString& date, const QString& time,
+                   const QString& path, int roi, float temperature) {
   ViewRecord* view = g_pViewRecord;
   // Paths not set yet: never write beside the working folder.
   if (!view || view->m_strIniPath.isEmpty() || view->m_strEventPath.isEmpty()) return;

@@ -21,8 +21,8 @@ inline constexpr int kEntries = 100;
 // ("%.1f") in section "EVENT<position>"; the position then moves on, from 99
 // back to 0. A stored position outside 0 to 99 counts as 0. Does nothing
 // without g_pViewRecord.
-void WriteEventLog(int cameraIndex, const QString& name, const QString& date,
-                   const QString& time, const QString& path, int roi, float temperature);
+void WriteEventLog(int cameraIndex, const QString& name, const QString& date, const QString& time,
+                   const QString& path, int roi, float temperature);
 
 // The tick's event-log step: when the unit's event recording asked for its
 // ring entry (m_bEventLogPending), writes it with the day folder, base name

@@ -16,7 +16,7 @@ struct RecordingHeader {
   uint16_t tag = kTag;
 
   std::array<uint8_t, kBytes> toBytes() const {
-    return {uint8_t(width & 0xFF), uint8_t(width >> 8),  uint8_t(height & 0xFF),
+    return {uint8_t(width & 0xFF), uint8_t(width >> 8), uint8_t(height & 0xFF),
             uint8_t(height >> 8),  uint8_t(tag & 0xFF), uint8_t(tag >> 8)};
   }
   static RecordingHeader fromBytes(const uint8_t* b) {

@@ -10,8 +10,7 @@ namespace {
 
 qsizetype skipBlanks(QStringView t) {
   qsizetype i = 0;
-  while (i < t.size() && (t[i] == u' ' || t[i] == u'\t' || t[i] == u'\r' || t[i] == u'\n'))
-    ++i;
+  while (i < t.size() && (t[i] == u' ' || t[i] == u'\t' || t[i] == u'\r' || t[i] == u'\n')) ++i;
   return i;
 }
 

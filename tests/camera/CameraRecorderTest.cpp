@@ -11,20 +11,16 @@
 
 namespace {
 
-class CameraRecorderTest : public ::testing::Test {
+class CameraRecorderTest : public RecorderTest {
  protected:
   void SetUp() override {
-    scope.makeDay("20261217");
-    scope.view.m_bERec = 1;
+    RecorderTest::SetUp();
     scope.view.m_bERecIR = 1;
-    scope.view.m_nERecLevel = 2;
   }
   // Camera index 4: its folders carry CAM5.
   QString eventBase(const char* time, const char* date = "20261217") const {
     return scope.kindFolder(date, 5, "EVENT") + QString::fromLatin1(time);
   }
-
-  ViewScope scope;
 };
 
 TEST_F(CameraRecorderTest, EventBinIsHeaderThenOneFramePerPassAfterTheFirst) {
@@ -89,7 +85,8 @@ TEST_F(CameraRecorderTest, RecordingLevelSettingDecidesWhetherWarningsRecord) {
   int camera = 0;
   int pushes = 0;
   for (const Row& r : rows) {
-    SCOPED_TRACE(testing::Message() << "E_REC_LEVEL " << r.levelSetting << ", level " << r.alarmLevel);
+    SCOPED_TRACE(testing::Message()
+                 << "E_REC_LEVEL " << r.levelSetting << ", level " << r.alarmLevel);
     scope.makeDay("20261217", camera + 1);
     scope.view.m_nERecLevel = r.levelSetting;
     TestUnit t(camera);
@@ -193,7 +190,8 @@ TEST_F(CameraRecorderTest, SameSecondRestartContinuesTheEarlierBin) {
   EXPECT_EQ(bin.size, 6 + 5 * 9600);
   for (int f = 0; int n : {1, 2, 3, 5, 6}) EXPECT_TRUE(bin.holdsTestFrame(f++, n)) << "frame " << n;
   // The earlier snapshot of that second stays.
-  const cv::Mat ir = cv::imread(QFile::encodeName(base + "_IR.jpg").toStdString(), cv::IMREAD_GRAYSCALE);
+  const cv::Mat ir =
+      cv::imread(QFile::encodeName(base + "_IR.jpg").toStdString(), cv::IMREAD_GRAYSCALE);
   ASSERT_FALSE(ir.empty());
   EXPECT_NEAR(cv::mean(ir)[0], 77.0, 2.0);
 }
@@ -247,7 +245,8 @@ TEST_F(CameraRecorderTest, IndependentReaderAgreesOnHeaderFramesAndValues) {
   reader.start(python, {QStringLiteral(YRALUMET_SOURCE_DIR "/tests/camera/read_bin.py"), binPath});
   ASSERT_TRUE(reader.waitForFinished(30000));
   ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
-  const QStringList lines = QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  const QStringList lines =
+      QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 3);
   EXPECT_EQ(lines[0], "80 60 13 2");
   for (int f = 0; f < 2; ++f) {
@@ -256,7 +255,7 @@ TEST_F(CameraRecorderTest, IndependentReaderAgreesOnHeaderFramesAndValues) {
     EXPECT_EQ(values[0], "-12.3");
     EXPECT_EQ(values[1], "36.6");
     for (int i = 2; i < 4800; ++i) {
-      const int signedTenths = (( f + 1) * 37 + i) % 1000 - 300;
+      const int signedTenths = ((f + 1) * 37 + i) % 1000 - 300;
       const QString expected = QStringLiteral("%1%2.%3")
                                    .arg(signedTenths < 0 ? "-" : "")
                                    .arg(std::abs(signedTenths) / 10)
@@ -281,8 +280,10 @@ TEST_F(CameraRecorderTest, InfoFileListsTheRoisInForceInOrder) {
   ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
   const QString expected = QStringLiteral(
       "[CAM]\nNAME=가열로 1\nROICNT=2\nDT_LIM=7.5\n"
-      "ENABLE_0=1\nMODE_0=0\nLV1_0=80.5\nLV2_0=120.0\nDT_0=35.5\nSX_0=10\nSY_0=5\nEX_0=30\nEY_0=20\n"
-      "ENABLE_1=1\nMODE_1=2\nLV1_1=60.0\nLV2_1=95.2\nDT_1=200.0\nSX_1=40\nSY_1=40\nEX_1=40\nEY_1=40\n");
+      "ENABLE_0=1\nMODE_0=0\nLV1_0=80.5\nLV2_0=120.0\nDT_0=35.5\nSX_0=10\nSY_0=5\nEX_0=30\nEY_0="
+      "20\n"
+      "ENABLE_1=1\nMODE_1=2\nLV1_1=60.0\nLV2_1=95.2\nDT_1=200.0\nSX_1=40\nSY_1=40\nEX_1=40\nEY_1="
+      "40\n");
   EXPECT_EQ(QString::fromUtf8(ini.readAll()), expected);
 }
 

@@ -48,14 +48,12 @@ bool near(const cv::Scalar& a, const cv::Scalar& b) {
   return true;
 }
 
-class CameraRecorderVideoTest : public ::testing::Test {
+class CameraRecorderVideoTest : public RecorderTest {
  protected:
   void SetUp() override {
-    scope.makeDay("20261217");
-    scope.view.m_bERec = 1;
+    RecorderTest::SetUp();
     scope.view.m_bERecCMOS = 1;
   }
-  ViewScope scope;
 };
 
 // XVID at a nominal 9 frames a second, one frame per pass after the first; a
@@ -110,8 +108,7 @@ TEST_F(CameraRecorderVideoTest, SameSecondRestartKeepsTheEarlierAviAndWritesBesi
   EXPECT_TRUE(near(first[0], green));
   EXPECT_TRUE(near(second[0], grey));
   // Both parts share the one .ini and ring entry of the base name.
-  EXPECT_EQ(scope.filesIn(folder),
-            QStringList({"101500.avi", "101500.ini", "101500_1.avi"}));
+  EXPECT_EQ(scope.filesIn(folder), QStringList({"101500.avi", "101500.ini", "101500_1.avi"}));
 }
 
 TEST_F(CameraRecorderVideoTest, UserRecordingEndsItsVideoWhenTheCameraStopsBeingDual) {

@@ -16,9 +16,7 @@ class EventRingTest : public ::testing::Test {
                   QStringLiteral("101500"), QStringLiteral("/rec/20261217/CAM4/EVENT/101500"), 2,
                   85.7f);
   }
-  QString savedCount() const {
-    return profileString(scope.view.m_strIniPath, u"SET", u"EVENTCNT");
-  }
+  QString savedCount() const { return profileString(scope.view.m_strIniPath, u"SET", u"EVENTCNT"); }
   QStringList sections() const { return IniFile(scope.view.m_strEventPath).sections(); }
 
   ViewScope scope;

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <ostream>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
+#include <ostream>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "camera/AlarmOutputs.h"
@@ -76,6 +78,18 @@ class ViewScope {
 
  private:
   ViewRecord* previous_;
+};
+
+// Recorder tests: the day's record tree made for cameras 1 to 4, event
+// recording on at its default level; each test picks the files it wants.
+class RecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scope.makeDay("20261217");
+    scope.view.m_bERec = 1;
+    scope.view.m_nERecLevel = 2;
+  }
+  ViewScope scope;
 };
 
 // Tenths encoding of the recordings: truncated tenths, negatives as 9000 + magnitude.
