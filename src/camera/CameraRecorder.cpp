@@ -37,6 +37,9 @@ struct CameraRecorder::Kind {
 struct CameraRecorder::Place {
   QString root;  // ends with '/'
   DateTimeNames names;
+  static Place now(const ViewRecord& view) {
+    return {recordpath::normalisedRoot(view.recordRoot()), view.dateTimeNames()};
+  }
   bool valid() const { return !root.isEmpty() && !names.date.isEmpty() && !names.time.isEmpty(); }
 };
 
@@ -158,7 +161,7 @@ void CameraRecorder::recordEvent(CDlgLive& unit, int alarmLevel) {
   if (!view || !view->m_bERec) return;
   // E_REC_LEVEL 2 (the default) records from the danger level on.
   if (view->m_nERecLevel == 2 && alarmLevel == 1) return;
-  const Place place{recordpath::normalisedRoot(view->recordRoot()), view->dateTimeNames()};
+  const Place place = Place::now(*view);
   if (!place.valid()) return;
 
   if (view->m_bERecCap && !unit.m_bEventCaptured) {
@@ -196,7 +199,7 @@ void CameraRecorder::RecordAlways(CDlgLive& unit) {
       close(kind);
       return true;
     }
-    record(unit, kind, {recordpath::normalisedRoot(view->recordRoot()), view->dateTimeNames()});
+    record(unit, kind, Place::now(*view));
     return true;
   });
 }
@@ -210,7 +213,7 @@ void CameraRecorder::RecordUser(CDlgLive& unit) {
       close(kind);
       return true;
     }
-    record(unit, kind, {recordpath::normalisedRoot(view->recordRoot()), view->dateTimeNames()});
+    record(unit, kind, Place::now(*view));
     return true;
   });
 }
