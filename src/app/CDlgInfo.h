@@ -9,16 +9,10 @@
 #include <mutex>
 
 #include "app/DiskSpace.h"
+#include "camera/DateTimeNames.h"
 
 class InfoPanelField;
 class InfoPanelHost;
-
-// The shared clock names of one second, copied together.
-struct DateTimeNames {
-  QString date;      // yyyymmdd: the day folder
-  QString time;      // hhmmss: the base name of new recordings and captures
-  QString longDate;  // "yyyy년mm월dd일": the report
-};
 
 // The information panel at the top right of the main window: clock, connected
 // cameras, free disk space, link and inspection states, four paging buttons.

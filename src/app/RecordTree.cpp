@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "camera/RecordPath.h"
+
 namespace recordtree {
 namespace {
 
@@ -124,10 +126,7 @@ void makeFolder(const DirHandle& parent, const char* name) {
 
 }  // namespace
 
-QString normalisedRoot(const QString& root) {
-  if (root.isEmpty() || root.endsWith(QLatin1Char('/'))) return root;
-  return root + QLatin1Char('/');
-}
+QString normalisedRoot(const QString& root) { return recordpath::normalisedRoot(root); }
 
 bool isDayFolderName(const QString& name) {
   if (name.size() != 8) return false;

@@ -129,6 +129,10 @@ class CDlgLive : public QObject {
   int m_nSoundCnt = 0;
   int m_nSiemensCnt = 0;
   QString m_strRecordBase;  // hhmmss of the current event recording
+  // Day folder and base path (no extension) of that recording, fixed when it
+  // started: its event-ring entry names them even after midnight.
+  QString m_strRecordDate;
+  QString m_strRecordPath;
   int m_bManualPending = 1;
   std::atomic<int> m_bInstantRequest{0};
   int m_nFlame = 0;    // FLAME: 0 none, 1 flame alarm, 2 (or 3) gated

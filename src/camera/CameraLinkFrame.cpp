@@ -42,26 +42,40 @@ void CameraLink::ProcessFrame() {
   FrameResults& r = workResults_;
   const int w = width_;
   const int h = height_;
+  // Values first, positions after: the first loop has no branch and
+  // vectorises; finding the first pixel of each extreme is a short scan.
+  // The result is the same as tracking positions pixel by pixel (the first
+  // pixel in scan order wins, and a position only moves when a pixel beats
+  // the start value).
   int maxRaw = 0;
   int minRaw = 80000;
   int64_t sum = 0;
-  const uint8_t* px = work_.data();
-  int32_t* map = workRawMap_.data();
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x, px += 2, ++map) {
-      const int v = (px[0] << 8) | px[1];
-      *map = v;
-      if (v > maxRaw) {
-        maxRaw = v;
-        r.maxX = x;
-        r.maxY = y;
-      }
-      if (v < minRaw) {
-        minRaw = v;
-        r.minX = x;
-        r.minY = y;
-      }
+  const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+  {
+    const uint8_t* px = work_.data();
+    int32_t* map = workRawMap_.data();
+    int mx = 0;
+    int mn = 80000;
+    for (size_t i = 0; i < pixels; ++i) {
+      const int v = (px[2 * i] << 8) | px[2 * i + 1];
+      map[i] = v;
+      mx = std::max(mx, v);
+      mn = std::min(mn, v);
       sum += v;
+    }
+    const int32_t* begin = workRawMap_.data();
+    const int32_t* end = begin + pixels;
+    if (mx > maxRaw) {
+      const size_t at = static_cast<size_t>(std::find(begin, end, mx) - begin);
+      r.maxX = static_cast<int>(at % static_cast<size_t>(w));
+      r.maxY = static_cast<int>(at / static_cast<size_t>(w));
+      maxRaw = mx;
+    }
+    if (mn < minRaw) {
+      const size_t at = static_cast<size_t>(std::find(begin, end, mn) - begin);
+      r.minX = static_cast<int>(at % static_cast<size_t>(w));
+      r.minY = static_cast<int>(at / static_cast<size_t>(w));
+      minRaw = mn;
     }
   }
   const int64_t mean = sum / (static_cast<int64_t>(w) * h);
@@ -75,7 +89,6 @@ void CameraLink::ProcessFrame() {
 
   const int hi = manual ? manualHigh : maxRaw;
   const int lo = manual ? manualLow : minRaw;
-  const size_t pixels = workImage8_.size();
   if (hi == lo) {
     // Equal manual limits: everything is at or above the top.
     std::fill(workImage8_.begin(), workImage8_.end(), 255);
@@ -83,11 +96,12 @@ void CameraLink::ProcessFrame() {
     // One division per frame; the pixels only multiply and add.
     const float scale = 256.0f / static_cast<float>(hi - lo);
     const float offset = -scale * static_cast<float>(lo);
+    const int32_t* map = workRawMap_.data();
+    uint8_t* out = workImage8_.data();
     for (size_t i = 0; i < pixels; ++i) {
-      float f = static_cast<float>(workRawMap_[i]) * scale + offset;
-      if (f > 255.0f) f = 255.0f;
-      if (f < 0.0f) f = 0.0f;
-      workImage8_[i] = static_cast<uint8_t>(static_cast<int>(f));
+      // Limited to 255, then to 0, then truncated.
+      const float f = static_cast<float>(map[i]) * scale + offset;
+      out[i] = static_cast<uint8_t>(static_cast<int>(std::max(std::min(f, 255.0f), 0.0f)));
     }
   }
 

@@ -26,3 +26,13 @@ void ViewRecord::setRecordRoot(const QString& root) {
   std::lock_guard<std::mutex> hold(m_rootLock);
   m_strRecordRoot = root;
 }
+
+void ViewRecord::setDateTimeNames(const DateTimeNames& names) {
+  std::lock_guard<std::mutex> hold(m_namesLock);
+  m_names = names;
+}
+
+DateTimeNames ViewRecord::dateTimeNames() const {
+  std::lock_guard<std::mutex> hold(m_namesLock);
+  return m_names;
+}

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "camera/DateTimeNames.h"
+
 class CDlgLive;
 
 // The SMS gateway settings ("SMS" section of the main settings file).
@@ -61,6 +63,11 @@ class ViewRecord {
 
   QString recordRoot() const;
   void setRecordRoot(const QString& root);
+
+  // The information panel's clock names, set by its one-second tick and read
+  // by the camera workers; both sides copy all three under one lock.
+  void setDateTimeNames(const DateTimeNames& names);
+  DateTimeNames dateTimeNames() const;
 
   int m_nServerPort = 1470;  // SERVER_PORT, used only at start-up
   int m_nWorkRight = 0;      // desktop work area, pixels
@@ -152,6 +159,8 @@ class ViewRecord {
  private:
   mutable std::mutex m_rootLock;
   QString m_strRecordRoot;  // PATH
+  mutable std::mutex m_namesLock;
+  DateTimeNames m_names;
 };
 
 // The one main view record, set by the view when it starts and never changed;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <string>
 
 namespace textnum {
@@ -9,8 +10,7 @@ namespace {
 
 qsizetype skipBlanks(QStringView t) {
   qsizetype i = 0;
-  while (i < t.size() && (t[i] == u' ' || t[i] == u'\t' || t[i] == u'\r' || t[i] == u'\n'))
-    ++i;
+  while (i < t.size() && (t[i] == u' ' || t[i] == u'\t' || t[i] == u'\r' || t[i] == u'\n')) ++i;
   return i;
 }
 
@@ -62,7 +62,13 @@ double toDouble(QStringView text) {
 }
 
 QString fixed(double value, int decimals) {
-  // QString::number always formats in the C locale.
+  // to_chars rounds the exact binary value like printf in the C locale, ties to
+  // even (95.25 gives "95.2"), where QString::number would round the tie up.
+  if (std::isfinite(value) && decimals >= 0 && decimals <= 20) {
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    if (r.ec == std::errc()) return QString::fromLatin1(buf, r.ptr - buf);
+  }
   return QString::number(value, 'f', decimals);
 }
 

@@ -31,3 +31,11 @@ TEST(TextNumber, IgnoresTheProcessLocale) {
   EXPECT_DOUBLE_EQ(textnum::toDouble(u"2.5"), 2.5);
   std::setlocale(LC_ALL, saved.c_str());
 }
+
+// The same digits as "%.1f": a value that is exactly halfway rounds to even.
+TEST(TextNumber, ExactTiesRoundLikePrintf) {
+  EXPECT_EQ(textnum::fixed(95.25, 1), "95.2");
+  EXPECT_EQ(textnum::fixed(131.75, 1), "131.8");
+  EXPECT_EQ(textnum::fixed(-0.25, 1), "-0.2");
+  EXPECT_EQ(textnum::fixed(2.5, 0), "2");
+}

@@ -1,0 +1,316 @@
+#include "camera/CameraRecorder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <memory>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include "camera/AlarmOutputs.h"
+#include "camera/BinRecording.h"
+#include "camera/CDlgLive.h"
+#include "camera/CameraLink.h"
+#include "camera/RecordPath.h"
+#include "camera/ViewRecord.h"
+#include "platform/IniFile.h"
+#include "platform/TextNumber.h"
+#include "platform/UiHandoff.h"
+
+// One recorder's fields in the unit, and what the settings ask of it.
+struct CameraRecorder::Kind {
+  const QString& folder;
+  int& open;
+  QString& bin;
+  QString& avi;
+  int& count;
+  std::unique_ptr<cv::VideoWriter>& writer;
+  cv::Size& videoSize;
+  bool wantBin;
+  bool wantVideo;
+  // ALWAYS and USER end the .avi as soon as video is no longer asked for.
+  bool releaseIdleWriter;
+};
+
+// Where a segment starting on this pass goes.
+struct CameraRecorder::Place {
+  QString root;  // ends with '/'
+  DateTimeNames names;
+  static Place now(const ViewRecord& view) {
+    return {recordpath::normalisedRoot(view.recordRoot()), view.dateTimeNames()};
+  }
+  bool valid() const { return !root.isEmpty() && !names.date.isEmpty() && !names.time.isEmpty(); }
+};
+
+namespace {
+
+// OpenCV reports failures by throwing cv::Exception; the worker must go on.
+template <typename F>
+bool guarded(F&& f) {
+  try {
+    return f();
+  } catch (...) {
+    return false;
+  }
+}
+
+std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A segment begun again within the same second: an AVI cannot be continued by
+// a new writer, so the new frames go beside the earlier file.
+QString freeVideoPath(const QString& base) {
+  const QString first = base + QStringLiteral(".avi");
+  if (!QFileInfo::exists(first)) return first;
+  for (int n = 1; n < 100; ++n) {
+    const QString next = base + QLatin1Char('_') + QString::number(n) + QStringLiteral(".avi");
+    if (!QFileInfo::exists(next)) return next;
+  }
+  return {};
+}
+
+std::unique_ptr<cv::VideoWriter> openWriter(const QString& path, const cv::Size& size) {
+  auto writer = std::make_unique<cv::VideoWriter>();
+  const bool ok = guarded([&] {
+    return writer->open(nativePath(path), cv::CAP_FFMPEG,
+                        cv::VideoWriter::fourcc('X', 'V', 'I', 'D'),
+                        CameraRecorder::kVideoFramesPerSecond, size, true);
+  });
+  if (!ok) return nullptr;
+  return writer;
+}
+
+// Colour frames of the writer's size: a visible image that changed size is
+// fitted to it rather than dropped (the writer would refuse it).
+void writeVideoFrame(cv::VideoWriter& writer, const cv::Size& size, const cv::Mat& image) {
+  guarded([&] {
+    if (image.empty() || image.depth() != CV_8U) return false;
+    cv::Mat frame = image;
+    if (image.channels() == 1) {
+      cv::cvtColor(image, frame, cv::COLOR_GRAY2BGR);
+    } else if (image.channels() == 4) {
+      cv::cvtColor(image, frame, cv::COLOR_BGRA2BGR);
+    } else if (image.channels() != 3) {
+      return false;
+    }
+    if (frame.size() != size) cv::resize(frame, frame, size, 0, 0, cv::INTER_LINEAR);
+    writer.write(frame);
+    return true;
+  });
+}
+
+// An earlier snapshot of the same name belongs to an alarm of the same second
+// and is kept.
+void saveSnapshot(const cv::Mat& image, const QString& path) {
+  if (image.empty() || QFileInfo::exists(path)) return;
+  guarded([&] { return cv::imwrite(nativePath(path), image); });
+}
+
+void releaseWriter(std::unique_ptr<cv::VideoWriter>& writer) {
+  if (!writer) return;
+  if (guarded([&] {
+        writer->release();
+        return true;
+      })) {
+    writer.reset();
+  } else {
+    (void)writer.release();  // its destructor would throw again inside the worker: leave it
+  }
+}
+
+}  // namespace
+
+CameraRecorder::Kind CameraRecorder::eventKind(CDlgLive& unit, const ViewRecord& view) {
+  return {recordpath::kEventFolder, unit.m_bEventRec,
+          unit.m_strEventBin,       unit.m_strEventAvi,
+          unit.m_nEventSegCnt,      unit.m_pEventWriter,
+          m_eventVideoSize,         view.m_bERecIR != 0,
+          view.m_bERecCMOS != 0,    false};
+}
+
+CameraRecorder::Kind CameraRecorder::alwaysKind(CDlgLive& unit, const ViewRecord& view) {
+  return {recordpath::kAlwaysFolder, unit.m_bAlwaysRec,
+          unit.m_strAlwaysBin,       unit.m_strAlwaysAvi,
+          unit.m_nAlwaysSegCnt,      unit.m_pAlwaysWriter,
+          m_alwaysVideoSize,         view.m_bARecIR != 0,
+          view.m_bARecCMOS != 0,     true};
+}
+
+CameraRecorder::Kind CameraRecorder::userKind(CDlgLive& unit) {
+  return {recordpath::kUserFolder,
+          unit.m_bUserRec,
+          unit.m_strUserBin,
+          unit.m_strUserAvi,
+          unit.m_nUserSegCnt,
+          unit.m_pUserWriter,
+          m_userVideoSize,
+          true,
+          true,
+          true};
+}
+
+void CameraRecorder::RecordEvent(CDlgLive& unit, int alarmLevel) {
+  guarded([&] {
+    recordEvent(unit, alarmLevel);
+    return true;
+  });
+}
+
+void CameraRecorder::recordEvent(CDlgLive& unit, int alarmLevel) {
+  const ViewRecord* view = g_pViewRecord;
+  if (!view || !view->m_bERec) return;
+  // E_REC_LEVEL 2 (the default) records from the danger level on.
+  if (view->m_nERecLevel == 2 && alarmLevel == 1) return;
+  const Place place = Place::now(*view);
+  if (!place.valid()) return;
+
+  if (view->m_bERecCap && !unit.m_bEventCaptured) {
+    const QString base = recordpath::basePath(place.root, place.names.date, unit.m_nCamIndex,
+                                              recordpath::kEventFolder, place.names.time);
+    saveSnapshot(unit.m_matVisible, base + QStringLiteral("_CMOS.jpg"));
+    saveSnapshot(unit.m_matThermal, base + QStringLiteral("_IR.jpg"));
+    unit.m_bEventCaptured = 1;  // once per alarm; the alarm's end clears it
+  }
+
+  Kind kind = eventKind(unit, *view);
+  if (!kind.open) {
+    const QString base = startSegment(unit, kind, place);
+    unit.m_strRecordBase = place.names.time;
+    unit.m_strRecordDate = place.names.date;
+    unit.m_strRecordPath = base;
+    // Last, so that the tick finds the names of this segment.
+    unit.m_bEventLogPending = 1;
+    postToUi([] {
+      if (g_pViewRecord && g_pViewRecord->m_pAlarmOutputs)
+        g_pViewRecord->m_pAlarmOutputs->SendAlarmToLinks();
+    });
+  } else {
+    appendPass(unit, kind);
+  }
+  countPass(kind);
+}
+
+void CameraRecorder::RecordAlways(CDlgLive& unit) {
+  guarded([&] {
+    const ViewRecord* view = g_pViewRecord;
+    if (!view) return false;
+    Kind kind = alwaysKind(unit, *view);
+    if (!view->m_bARec) {
+      close(kind);
+      return true;
+    }
+    record(unit, kind, Place::now(*view));
+    return true;
+  });
+}
+
+void CameraRecorder::RecordUser(CDlgLive& unit) {
+  guarded([&] {
+    const ViewRecord* view = g_pViewRecord;
+    if (!view) return false;
+    Kind kind = userKind(unit);
+    if (!unit.m_bUserRecRequest) {
+      close(kind);
+      return true;
+    }
+    record(unit, kind, Place::now(*view));
+    return true;
+  });
+}
+
+void CameraRecorder::record(CDlgLive& unit, Kind& kind, const Place& place) {
+  if (!kind.open) {
+    if (!place.valid()) return;
+    startSegment(unit, kind, place);
+  } else {
+    appendPass(unit, kind);
+  }
+  countPass(kind);
+}
+
+QString CameraRecorder::startSegment(CDlgLive& unit, Kind& kind, const Place& place) {
+  const QString base = recordpath::basePath(place.root, place.names.date, unit.m_nCamIndex,
+                                            kind.folder, place.names.time);
+  unit.m_strInfoPath = base + QStringLiteral(".ini");
+
+  // Paths of a kind that is not recorded are cleared, so that switching it on
+  // halfway never appends to an older segment's file.
+  kind.bin.clear();
+  if (kind.wantBin) {
+    const QString bin = base + QStringLiteral(".bin");
+    if (guarded([&] { return binrecording::beginSegment(bin, unit.m_nWidth, unit.m_nHeight); }))
+      kind.bin = bin;
+  }
+
+  kind.avi.clear();
+  releaseWriter(kind.writer);
+  if (kind.wantVideo && unit.m_bDual && !unit.m_matVisible.empty()) {
+    kind.avi = freeVideoPath(base);
+    if (!kind.avi.isEmpty()) {
+      kind.videoSize = unit.m_matVisible.size();
+      kind.writer = openWriter(kind.avi, kind.videoSize);
+    }
+  }
+
+  WriteRecordInfo(unit);
+  kind.open = 1;
+  return base;
+}
+
+void CameraRecorder::appendPass(CDlgLive& unit, Kind& kind) {
+  if (kind.wantBin) AppendRawFrame(unit, kind.bin);
+  if (kind.wantVideo && unit.m_bDual && kind.writer) {
+    writeVideoFrame(*kind.writer, kind.videoSize, unit.m_matVisible);
+  } else if (kind.releaseIdleWriter) {
+    releaseWriter(kind.writer);
+  }
+}
+
+// The pass that starts a segment writes the header only, the next
+// kSegmentFrames passes one frame each; the last of them closes it.
+void CameraRecorder::countPass(Kind& kind) {
+  if (++kind.count > kSegmentFrames) close(kind);
+}
+
+void CameraRecorder::close(Kind& kind) {
+  kind.open = 0;
+  releaseWriter(kind.writer);
+  kind.count = 0;
+}
+
+bool CameraRecorder::AppendRawFrame(CDlgLive& unit, const QString& path) {
+  const int values = unit.m_nWidth * unit.m_nHeight;
+  if (path.isEmpty() || values <= 0 || values > CDlgLive::kTenthsCapacity) return false;
+  return guarded([&] { return binrecording::appendFrame(path, unit.m_pTenths.get(), values); });
+}
+
+bool CameraRecorder::WriteRecordInfo(CDlgLive& unit) {
+  return guarded([&] {
+    // Written whole: a segment begun again within the same second must not
+    // keep ROI keys of the earlier one that the review would still read.
+    IniFile ini;
+    ini.setPath(unit.m_strInfoPath);
+    const QString cam = QStringLiteral("CAM");
+    ini.setValue(cam, u"NAME", unit.m_strPos);
+    ini.setValue(cam, u"ROICNT", QString::number(unit.m_nRoiCnt));
+    ini.setValue(cam, u"DT_LIM", textnum::fixed(unit.m_fDeltaAllow, 1));
+    if (unit.m_pLink) {
+      const auto& rois = unit.m_pLink->rois();
+      const int count = std::clamp(unit.m_nRoiCnt, 0, kRoiSlots);
+      for (int i = 0; i < count; ++i) {
+        const RoiSetting& r = rois[size_t(i)];
+        const QString n = QString::number(i);
+        ini.setValue(cam, QStringLiteral("ENABLE_") + n, QString::number(r.ENABLE));
+        ini.setValue(cam, QStringLiteral("MODE_") + n, QString::number(r.MODE));
+        ini.setValue(cam, QStringLiteral("LV1_") + n, textnum::fixed(r.LV1, 1));
+        ini.setValue(cam, QStringLiteral("LV2_") + n, textnum::fixed(r.LV2, 1));
+        ini.setValue(cam, QStringLiteral("DT_") + n, textnum::fixed(unit.m_fDeltaRef[i], 1));
+        ini.setValue(cam, QStringLiteral("SX_") + n, QString::number(r.SX));
+        ini.setValue(cam, QStringLiteral("SY_") + n, QString::number(r.SY));
+        ini.setValue(cam, QStringLiteral("EX_") + n, QString::number(r.EX));
+        ini.setValue(cam, QStringLiteral("EY_") + n, QString::number(r.EY));
+      }
+    }
+    return ini.save();
+  });
+}

@@ -1,0 +1,128 @@
+#include "camera/CameraRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "RecorderFixtures.h"
+
+namespace {
+
+// What ffprobe reports of the first video stream, key by key; empty without ffprobe.
+QMap<QString, QString> probe(const QString& path) {
+  QMap<QString, QString> out;
+  const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+  if (ffprobe.isEmpty()) return out;
+  QProcess p;
+  p.start(ffprobe, {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                    "stream=codec_tag_string,r_frame_rate,nb_read_frames,width,height", "-of",
+                    "default=noprint_wrappers=1", path});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+    out.insert("error", QString::fromUtf8(p.readAllStandardError()));
+    return out;
+  }
+  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+    const qsizetype eq = line.indexOf('=');
+    if (eq > 0) out.insert(line.left(eq), line.mid(eq + 1).trimmed());
+  }
+  return out;
+}
+
+bool haveFfprobe() { return !QStandardPaths::findExecutable("ffprobe").isEmpty(); }
+
+// Mean colour (B, G, R) of each frame of an AVI, decoded by OpenCV.
+std::vector<cv::Scalar> frameColours(const QString& path) {
+  std::vector<cv::Scalar> colours;
+  cv::VideoCapture capture(QFile::encodeName(path).toStdString(), cv::CAP_FFMPEG);
+  cv::Mat frame;
+  while (capture.read(frame)) colours.push_back(cv::mean(frame));
+  return colours;
+}
+
+bool near(const cv::Scalar& a, const cv::Scalar& b) {
+  for (int c = 0; c < 3; ++c)
+    if (std::abs(a[c] - b[c]) > 12.0) return false;
+  return true;
+}
+
+class CameraRecorderVideoTest : public RecorderTest {
+ protected:
+  void SetUp() override {
+    RecorderTest::SetUp();
+    scope.view.m_bERecCMOS = 1;
+  }
+};
+
+// XVID at a nominal 9 frames a second, one frame per pass after the first; a
+// visible frame of another size is fitted to the file's size, not dropped.
+TEST_F(CameraRecorderVideoTest, EventAviIsXvidAtNineFramesASecondWithEveryFrame) {
+  TestUnit t(0);
+  const cv::Scalar red(0, 0, 255), blue(255, 0, 0);
+  t.showVisible({160, 120}, red);
+  t.eventPass();  // opens the writer at the visible image's size
+  for (int n = 0; n < 5; ++n) {
+    if (n == 2)
+      t.showVisible({320, 240}, blue);
+    else
+      t.showVisible({160, 120}, red);
+    t.eventPass();
+  }
+  t.alarmEnds();  // releases the writer, which finishes the file
+
+  const QString avi = scope.kindFolder("20261217", 1, "EVENT") + "101500.avi";
+  const std::vector<cv::Scalar> colours = frameColours(avi);
+  ASSERT_EQ(colours.size(), 5u);
+  EXPECT_TRUE(near(colours[1], red));
+  EXPECT_TRUE(near(colours[2], blue));
+
+  if (!haveFfprobe()) GTEST_SKIP() << "ffprobe is not installed";
+  const auto info = probe(avi);
+  EXPECT_EQ(info.value("codec_tag_string"), "XVID") << info.value("error").toStdString();
+  EXPECT_EQ(info.value("r_frame_rate"), "9/1");
+  EXPECT_EQ(info.value("nb_read_frames"), "5");
+  EXPECT_EQ(info.value("width"), "160");
+  EXPECT_EQ(info.value("height"), "120");
+}
+
+// An AVI cannot be continued by a new writer: a segment begun again within the
+// same second keeps the earlier file whole and writes its frames beside it.
+TEST_F(CameraRecorderVideoTest, SameSecondRestartKeepsTheEarlierAviAndWritesBesideIt) {
+  TestUnit t(0);
+  const cv::Scalar green(0, 255, 0), grey(128, 128, 128);
+  t.showVisible({160, 120}, green);
+  for (int n = 0; n < 4; ++n) t.eventPass();
+  t.alarmEnds();
+  t.showVisible({160, 120}, grey);
+  for (int n = 0; n < 3; ++n) t.eventPass();
+  EXPECT_EQ(t.unit.m_strEventAvi, scope.kindFolder("20261217", 1, "EVENT") + "101500_1.avi");
+  t.alarmEnds();
+
+  const QString folder = scope.kindFolder("20261217", 1, "EVENT");
+  const auto first = frameColours(folder + "101500.avi");
+  const auto second = frameColours(folder + "101500_1.avi");
+  ASSERT_EQ(first.size(), 3u);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_TRUE(near(first[0], green));
+  EXPECT_TRUE(near(second[0], grey));
+  // Both parts share the one .ini and ring entry of the base name.
+  EXPECT_EQ(scope.filesIn(folder), QStringList({"101500.avi", "101500.ini", "101500_1.avi"}));
+}
+
+TEST_F(CameraRecorderVideoTest, UserRecordingEndsItsVideoWhenTheCameraStopsBeingDual) {
+  TestUnit t(0);
+  t.unit.m_bUserRecRequest = 1;
+  t.showVisible({160, 120}, {10, 20, 30});
+  for (int n = 0; n < 3; ++n) t.userPass();
+  t.unit.m_bDual = 0;
+  t.userPass();
+  EXPECT_FALSE(t.unit.m_pUserWriter);
+  t.userPass();
+  const QString base = scope.kindFolder("20261217", 1, "USER") + "101500";
+  EXPECT_EQ(frameColours(base + ".avi").size(), 2u);
+  EXPECT_EQ(BinFile::read(base + ".bin").frames, 4);
+}
+
+}  // namespace

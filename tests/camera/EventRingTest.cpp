@@ -1,0 +1,85 @@
+#include "camera/EventRing.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "RecorderFixtures.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+class EventRingTest : public ::testing::Test {
+ protected:
+  void write(int camera = 3) {
+    WriteEventLog(camera, QStringLiteral("가열로 4"), QStringLiteral("20261217"),
+                  QStringLiteral("101500"), QStringLiteral("/rec/20261217/CAM4/EVENT/101500"), 2,
+                  85.7f);
+  }
+  QString savedCount() const { return profileString(scope.view.m_strIniPath, u"SET", u"EVENTCNT"); }
+  QStringList sections() const { return IniFile(scope.view.m_strEventPath).sections(); }
+
+  ViewScope scope;
+};
+
+TEST_F(EventRingTest, EntryKeysInOrderWithTheirForms) {
+  scope.home.write("Event.ini", "[EVENT5]\nCAM=9\nNOTE=kept\n");
+  scope.view.m_nEventCnt = 5;
+  write();
+  QFile ring(scope.view.m_strEventPath);
+  ASSERT_TRUE(ring.open(QIODevice::ReadOnly));
+  // Keys of an older entry that this one does not overwrite stay.
+  EXPECT_EQ(QString::fromUtf8(ring.readAll()),
+            "[EVENT5]\nCAM=3\nNOTE=kept\nNAME=가열로 4\nDATE=20261217\nTIME=101500\n"
+            "PATH=/rec/20261217/CAM4/EVENT/101500\nROI=2\nTEMP=85.7\n");
+  EXPECT_EQ(savedCount(), "6");
+  EXPECT_EQ(scope.view.m_nEventCnt, 6);
+}
+
+// Entry 99 saves 100 and moves the position to 0; the next goes to section 0.
+TEST_F(EventRingTest, RingWrapsFrom99ToZero) {
+  scope.view.m_nEventCnt = 98;
+  write(1);
+  EXPECT_EQ(savedCount(), "99");
+  write(2);
+  EXPECT_EQ(savedCount(), "100");
+  EXPECT_EQ(scope.view.m_nEventCnt, 0);
+  write(3);
+  EXPECT_EQ(savedCount(), "1");
+  EXPECT_EQ(scope.view.m_nEventCnt, 1);
+  const IniFile ring(scope.view.m_strEventPath);
+  EXPECT_EQ(ring.value(u"EVENT98", u"CAM"), "1");
+  EXPECT_EQ(ring.value(u"EVENT99", u"CAM"), "2");
+  EXPECT_EQ(ring.value(u"EVENT0", u"CAM"), "3");
+}
+
+// A stored position of 100 (a settings file saved with a full ring) or any
+// other value outside the ring writes section 0, never "EVENT100" or "EVENT-1".
+TEST_F(EventRingTest, PositionOutsideTheRingWritesSectionZero) {
+  for (const int stored : {100, 101, 250, INT_MAX, -1, INT_MIN}) {
+    SCOPED_TRACE(stored);
+    QFile::remove(scope.view.m_strEventPath);
+    scope.view.m_nEventCnt = stored;
+    write();
+    EXPECT_EQ(sections(), QStringList{"EVENT0"});
+    EXPECT_EQ(savedCount(), "1");
+    EXPECT_EQ(scope.view.m_nEventCnt, 1);
+  }
+}
+
+TEST_F(EventRingTest, NothingIsWrittenWhileNoEntryIsPending) {
+  TestUnit t(0);
+  EXPECT_FALSE(t.tick());
+  EXPECT_FALSE(QFile::exists(scope.view.m_strEventPath));
+  EXPECT_FALSE(QFile::exists(scope.view.m_strIniPath));
+  EXPECT_EQ(scope.view.m_nEventCnt, 0);
+}
+
+TEST_F(EventRingTest, WithoutAViewNothingIsWritten) {
+  g_pViewRecord = nullptr;
+  write();
+  g_pViewRecord = &scope.view;
+  EXPECT_FALSE(QFile::exists(scope.view.m_strEventPath));
+}
+
+}  // namespace
