@@ -160,6 +160,7 @@ void CDlgInfo::onSecondTick() {
     m_strDate = today;
     m_strTime = QString::asprintf("%02d%02d%02d", t.hour(), t.minute(), t.second());
   }
+  host_.publishDateTimeNames(dateTimeNames());
 
   if (m_strPrevDate != today) {
     const QString root = host_.recordRoot();

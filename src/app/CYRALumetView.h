@@ -87,6 +87,8 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void returnGridsToFirstPage() override;
   void clearTrendPlots() override;
   void runPlantOutputs() override;
+  // The camera workers read the names through the view record.
+  void publishDateTimeNames(const DateTimeNames& names) override { setDateTimeNames(names); }
 
   // Windows. The list, trend, grid, second window and set-up windows are
   // plain placeholders until their own classes take these places.

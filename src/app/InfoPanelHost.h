@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "camera/DateTimeNames.h"
+
 // What the information panel reads from and asks of the main view. The main
 // view implements it; every call comes on the user-interface thread.
 class InfoPanelHost {
@@ -31,6 +33,10 @@ class InfoPanelHost {
   // Day change: clears the data of the five trend plots (second window, live
   // trend, three set-up windows, in that order).
   virtual void clearTrendPlots() = 0;
+
+  // The clock names of this second, before the day change is handled, so the
+  // recorders name today's folder. Hosts that keep no copy ignore them.
+  virtual void publishDateTimeNames(const DateTimeNames& names) { (void)names; }
 
   // The plant outputs of each second, after the clock and the day change.
   virtual void runPlantOutputs() = 0;

@@ -103,6 +103,19 @@ TEST(ViewStartup, WithoutAutoLinkNothingIsLinkedAndBothServersListen) {
   EXPECT_EQ(v.m_pLinkSlot[1], nullptr);
 }
 
+TEST(ViewStartup, ThePanelsClockNamesReachTheViewRecord) {
+  ViewFixture f(ViewFixture::baseSettings());
+  ASSERT_TRUE(f.start());
+  const ViewRecord& record = *f.view;
+  ASSERT_TRUE(waitUntil([&] { return !record.dateTimeNames().date.isEmpty(); }));
+  const DateTimeNames panel = f.view->m_pDlgInfo->dateTimeNames();
+  const DateTimeNames names = record.dateTimeNames();
+  EXPECT_EQ(names.date.size(), 8);
+  EXPECT_EQ(names.time.size(), 6);
+  EXPECT_EQ(names.longDate, panel.longDate);
+  EXPECT_EQ(names.date, panel.date);
+}
+
 TEST(ViewStartup, PageShiftWaitsForTheFirstLink) {
   ViewFixture f(ViewFixture::baseSettings() + "SHIFT_AUTO=1\nSHIFT_SPEED=7\n");
   ASSERT_TRUE(f.start());
