@@ -8,10 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "monitor/CDlgChart.h"
 #include "monitor/CellPainter.h"
 #include "monitor/GridLayout.h"
 
-class CDlgChart;
+
 class CDlgLive;
 class CSSPNCtrl;
 class ViewRecord;
