@@ -11,7 +11,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include "camera/CDlgLive.h"
-#include "camera/DrawTextToImage.h"
 #include "camera/FuseVisibleEdges.h"
 #include "camera/MatImage.h"
 #include "camera/Palette.h"
@@ -287,6 +286,7 @@ void CDlgView::drawOverlay(cv::Mat& image, const CellSource& source, CDlgLive& u
   style.fontSize = view_.m_nFontSize;
   style.nuvat = view_.m_bNuvat != 0;
   style.largeCells = gridlayout::isLargeCellLayout(layoutCode_);
+  style.labels = &labels_;
 
   cellpainter::drawMasks(image, source);
   cellpainter::drawRoiOverlay(image, source, style);
@@ -307,8 +307,8 @@ void CDlgView::drawOverlay(cv::Mat& image, const CellSource& source, CDlgLive& u
 
   if (view_.m_bSiemensUse && source.camera < 5 && siemens_) {
     if (const std::optional<int> tenths = siemens_(source.camera))
-      DrawTextToImage(image, image, QString::asprintf("%.1f", *tenths / 10.0), 14,
-                      image.cols - 30, 10, cv::Scalar(0, 255, 0));
+      labels_.draw(image, QString::asprintf("%.1f", *tenths / 10.0), 14, image.cols - 30, 10,
+                   cv::Scalar(0, 255, 0));
   }
   copyToCell(image, cell);
 }

@@ -11,6 +11,7 @@
 #include "monitor/CDlgChart.h"
 #include "monitor/CellPainter.h"
 #include "monitor/GridLayout.h"
+#include "monitor/LabelCache.h"
 
 
 class CDlgLive;
@@ -127,6 +128,7 @@ class CDlgView : public QWidget {
   cv::Mat work_;     // thermal size, reused between passes
   cv::Mat fused_;
   cellpainter::ColourBarImages barImages_;
+  LabelCache labels_;
 
   FileOpener opener_;
   TextSource dateFolder_;

@@ -5,6 +5,7 @@
 
 #include "camera/DrawTextToImage.h"
 #include "camera/Palette.h"
+#include "monitor/LabelCache.h"
 
 namespace cellpainter {
 
@@ -18,8 +19,12 @@ const cv::Scalar kGreen(0, 255, 0);
 const cv::Scalar kYellow(0, 255, 255);
 const cv::Scalar kLightGrey(200, 200, 200);
 
-void text(cv::Mat& image, const QString& s, int height, int x, int y, const cv::Scalar& colour) {
-  DrawTextToImage(image, image, s, height, x, y, colour);
+void text(cv::Mat& image, const OverlayStyle& style, const QString& s, int height, int x, int y,
+          const cv::Scalar& colour) {
+  if (style.labels)
+    style.labels->draw(image, s, height, x, y, colour);
+  else
+    DrawTextToImage(image, image, s, height, x, y, colour);
 }
 
 void drawMarker(cv::Mat& image, cv::Point at, const cv::Scalar& inner) {
@@ -93,7 +98,7 @@ void drawRoiOverlay(cv::Mat& image, const CellSource& source, const OverlayStyle
     if (source.optionM) {
       drawMarker(image, {s.x(source.roiMaxPos[k].x), s.y(source.roiMaxPos[k].y)}, kRed);
       drawMarker(image, {s.x(source.roiMinPos[k].x), s.y(source.roiMinPos[k].y)}, kBlue);
-      text(image, QString::number(k + 1), height, sx, sy, colour);
+      text(image, style, QString::number(k + 1), height, sx, sy, colour);
       QString value;
       if (roi.MODE == 0)
         value = QString::asprintf("[%.1f] [%.1f]", source.roiMax[k], source.roiAvg[k]);
@@ -101,21 +106,21 @@ void drawRoiOverlay(cv::Mat& image, const CellSource& source, const OverlayStyle
         value = QString::asprintf("[%.1f] [%.1f]", source.roiMin[k], source.roiAvg[k]);
       else
         value = QString::asprintf("[%.1f]", source.roiAvg[k]);
-      text(image, value, height, sx, ey - (style.fontSize == 2 ? 30 : 20), colour);
+      text(image, style, value, height, sx, ey - (style.fontSize == 2 ? 30 : 20), colour);
     }
     if (source.optionLV)
-      text(image, QString::asprintf("%d W=%.1f,D=%.1f", k + 1, roi.LV1, roi.LV2), height, sx, sy,
+      text(image, style, QString::asprintf("%d W=%.1f,D=%.1f", k + 1, roi.LV1, roi.LV2), height, sx, sy,
            colour);
   }
   if (style.nuvat && source.hasLink) {
-    text(image,
+    text(image, style,
          QString::asprintf("Send=%d   Rev=%d", source.keepAliveCount, source.aliveReplyCount),
          height, 20, 20, kRed);
-    text(image, QString::asprintf("unlink=%d ", source.watchdog), height, 20, 40, kRed);
-    text(image, QString::asprintf("Rex=%d  L=%d ", source.visibleWidth, source.lastAliveDigit),
+    text(image, style, QString::asprintf("unlink=%d ", source.watchdog), height, 20, 40, kRed);
+    text(image, style, QString::asprintf("Rex=%d  L=%d ", source.visibleWidth, source.lastAliveDigit),
          height, 20, 60, kRed);
     // Frames the link completed and those it dropped half-assembled.
-    text(image,
+    text(image, style,
          QString::asprintf("Frame=%llu  Drop=%llu",
                            static_cast<unsigned long long>(source.framesCompleted),
                            static_cast<unsigned long long>(source.framesDropped)),
@@ -148,7 +153,7 @@ void drawColourBar(cv::Mat& bar, ColourBarImages& images, const CellSource& sour
   const float mid = (top + bottom) * 0.5f;
   const int h = bar.rows;
   auto label = [&](float value, int y, const cv::Scalar& colour) {
-    text(bar, QString::asprintf("%.1f", value), 12, 0, y, colour);
+    text(bar, style, QString::asprintf("%.1f", value), 12, 0, y, colour);
   };
   label(top, 0, kBlack);
   label(bottom, h - 15, kLightGrey);

@@ -5,6 +5,8 @@
 
 #include "monitor/CellSource.h"
 
+class LabelCache;
+
 // The overlays of a grid cell, drawn into OpenCV images (BGR) outside any
 // camera lock. Shared by the camera grid and the second monitoring window.
 // UI thread (labels need the GUI application's fonts).
@@ -16,6 +18,7 @@ struct OverlayStyle {
   int fontSize = 0;      // FONTSIZE
   bool nuvat = false;    // NUVAT present: diagnostic counters
   bool largeCells = true;  // layouts of 1, 4, 9 or 16 cells
+  LabelCache* labels = nullptr;  // where labels are kept; none: each is rendered anew
 };
 
 // The outline of the rectangle with corners (x1, y1) and (x2, y2) as four
