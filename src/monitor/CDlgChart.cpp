@@ -30,8 +30,8 @@ CDlgChart::CDlgChart(ViewRecord& view, QWidget* parent)
   plot_->setChannelTitle(0, QStringLiteral("Cam1"));
   plot_->setXAxisMinorTicksVisible(false);
   plot_->setYAxisMinorTicksVisible(false);
-  for (PlotGridLine line : {PlotGridLine::XMajor, PlotGridLine::XMinor, PlotGridLine::YMajor,
-                            PlotGridLine::YMinor})
+  for (PlotGridLine line :
+       {PlotGridLine::XMajor, PlotGridLine::XMinor, PlotGridLine::YMajor, PlotGridLine::YMinor})
     plot_->setGridLineVisible(line, false);
   for (int i = 1; i < ViewRecord::kCameraCount; ++i)
     plot_->setChannelTitle(plot_->addChannel(), QStringLiteral("Cam%1").arg(i + 1));

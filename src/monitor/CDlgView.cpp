@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
@@ -19,6 +18,7 @@
 #include "monitor/CSSPNCtrl.h"
 #include "monitor/DarkTheme.h"
 #include "platform/AtomicFile.h"
+#include "platform/ColorRef.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -30,7 +30,9 @@ constexpr int kBarColumnsShown = 28;
 constexpr std::uint32_t kTitleText = 0xFFFFFF;
 constexpr std::uint32_t kIndicatorText = 0x696969;
 
-QRect toQRect(const RectLTRB& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+QRect toQRect(const RectLTRB& r) {
+  return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
 
 void place(QWidget& w, const RectLTRB& r) { w.setGeometry(toQRect(r)); }
 
@@ -100,8 +102,8 @@ void CDlgView::SetLayout(int code) {
   for (std::size_t k = 0; k < pictures_.size(); ++k) {
     const RectLTRB& r = k < rects_.size() ? rects_[k].picture : RectLTRB{};
     const int pw = r.right - r.left, ph = r.bottom - r.top;
-    pictures_[k] = w > 0 && h > 0 && pw > 0 && ph > 0 ? QImage(pw, ph, QImage::Format_BGR888)
-                                                      : QImage();
+    pictures_[k] =
+        w > 0 && h > 0 && pw > 0 && ph > 0 ? QImage(pw, ph, QImage::Format_BGR888) : QImage();
   }
   AssignCells();
 }
@@ -235,7 +237,7 @@ void CDlgView::paintEvent(QPaintEvent*) {
 
 void CDlgView::clearCellPictures() {
   for (QImage& picture : pictures_)
-    if (!picture.isNull()) picture.fill(QColor(0x40, 0x40, 0x40));
+    if (!picture.isNull()) picture.fill(colorref::toQColor(darktheme::kBackground));
 }
 
 void CDlgView::DrawCamera(int camera) {
@@ -293,7 +295,8 @@ void CDlgView::drawOverlay(cv::Mat& image, const CellSource& source, CDlgLive& u
   cellpainter::drawRecordingDots(image, source);
 
   CSSPNCtrl* indicator = indicators_[cell];
-  const std::uint32_t rec = cellpainter::indicatorColour(indicator->backColor(), source.isRecording());
+  const std::uint32_t rec =
+      cellpainter::indicatorColour(indicator->backColor(), source.isRecording());
   if (rec != indicator->backColor()) indicator->setBackColor(rec);
   CSSPNCtrl* title = titles_[cell];
   const std::uint32_t alarm = cellpainter::titleColour(title->backColor(), source.alarmLevel);
@@ -318,9 +321,8 @@ QString CDlgView::dateFolder() const {
 }
 
 void CDlgView::takeInstantSnapshot(const cv::Mat& image, int camera) {
-  const QString folder = QStringLiteral("%1%2/CAM%3/EVENT")
-                             .arg(view_.recordRoot(), dateFolder())
-                             .arg(camera + 1);
+  const QString folder =
+      QStringLiteral("%1%2/CAM%3/EVENT").arg(view_.recordRoot(), dateFolder()).arg(camera + 1);
   const QString path = folder + QStringLiteral("/Instant.jpg");
   std::vector<uchar> jpeg;
   try {

@@ -13,7 +13,6 @@
 #include "monitor/GridLayout.h"
 #include "monitor/LabelCache.h"
 
-
 class CDlgLive;
 class CSSPNCtrl;
 class ViewRecord;

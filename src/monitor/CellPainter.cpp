@@ -109,16 +109,17 @@ void drawRoiOverlay(cv::Mat& image, const CellSource& source, const OverlayStyle
       text(image, style, value, height, sx, ey - (style.fontSize == 2 ? 30 : 20), colour);
     }
     if (source.optionLV)
-      text(image, style, QString::asprintf("%d W=%.1f,D=%.1f", k + 1, roi.LV1, roi.LV2), height, sx, sy,
-           colour);
+      text(image, style, QString::asprintf("%d W=%.1f,D=%.1f", k + 1, roi.LV1, roi.LV2), height, sx,
+           sy, colour);
   }
   if (style.nuvat && source.hasLink) {
     text(image, style,
          QString::asprintf("Send=%d   Rev=%d", source.keepAliveCount, source.aliveReplyCount),
          height, 20, 20, kRed);
     text(image, style, QString::asprintf("unlink=%d ", source.watchdog), height, 20, 40, kRed);
-    text(image, style, QString::asprintf("Rex=%d  L=%d ", source.visibleWidth, source.lastAliveDigit),
-         height, 20, 60, kRed);
+    text(image, style,
+         QString::asprintf("Rex=%d  L=%d ", source.visibleWidth, source.lastAliveDigit), height, 20,
+         60, kRed);
     // Frames the link completed and those it dropped half-assembled.
     text(image, style,
          QString::asprintf("Frame=%llu  Drop=%llu",
@@ -139,7 +140,8 @@ void drawLightDot(cv::Mat& image, const CellSource& source) {
 }
 
 ColourBarImages::ColourBarImages() : gradient(256, 1, CV_8UC1), coloured(256, 1, CV_8UC3) {
-  for (int i = 0; i < 256; ++i) gradient.at<std::uint8_t>(i, 0) = static_cast<std::uint8_t>(255 - i);
+  for (int i = 0; i < 256; ++i)
+    gradient.at<std::uint8_t>(i, 0) = static_cast<std::uint8_t>(255 - i);
 }
 
 void drawColourBar(cv::Mat& bar, ColourBarImages& images, const CellSource& source,

@@ -14,10 +14,10 @@ namespace cellpainter {
 
 // The view settings the overlays follow.
 struct OverlayStyle {
-  int colorSetting = 0;  // COLOR
-  int fontSize = 0;      // FONTSIZE
-  bool nuvat = false;    // NUVAT present: diagnostic counters
-  bool largeCells = true;  // layouts of 1, 4, 9 or 16 cells
+  int colorSetting = 0;          // COLOR
+  int fontSize = 0;              // FONTSIZE
+  bool nuvat = false;            // NUVAT present: diagnostic counters
+  bool largeCells = true;        // layouts of 1, 4, 9 or 16 cells
   LabelCache* labels = nullptr;  // where labels are kept; none: each is rendered anew
 };
 

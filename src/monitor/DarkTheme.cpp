@@ -11,8 +11,8 @@ void apply(QWidget& window) {
   const QColor back = colorref::toQColor(kBackground);
   const QColor text = colorref::toQColor(kText);
   QPalette palette = window.palette();
-  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button,
-                                   QPalette::AlternateBase})
+  for (QPalette::ColorRole role :
+       {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase})
     palette.setColor(role, back);
   for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     palette.setColor(role, text);

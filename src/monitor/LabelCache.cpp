@@ -48,7 +48,8 @@ void LabelCache::draw(cv::Mat& image, const QString& text, int height, int x, in
   for (const cv::Point& p : label.pixels) {
     if (p.y >= bottom) break;
     if (p.x >= right) continue;
-    std::uint8_t* d = image.ptr<std::uint8_t>(y + p.y) + static_cast<std::ptrdiff_t>(x + p.x) * channels;
+    std::uint8_t* d =
+        image.ptr<std::uint8_t>(y + p.y) + static_cast<std::ptrdiff_t>(x + p.x) * channels;
     d[0] = b;
     d[1] = g;
     d[2] = r;

@@ -131,8 +131,8 @@ TEST_F(GridDrawing, TitleFollowsTheAlarmLevelAndIndicatorTheRecordings) {
     int level;
     std::uint32_t colour;
   };
-  for (const Step& s : {Step{1, 0x00ACB5}, Step{4, 0x00ACB5}, Step{0, 0x358253},
-                        Step{2, 0x004DBF}, Step{4, 0x004DBF}, Step{3, 0x004DBF}}) {
+  for (const Step& s : {Step{1, 0x00ACB5}, Step{4, 0x00ACB5}, Step{0, 0x358253}, Step{2, 0x004DBF},
+                        Step{4, 0x004DBF}, Step{3, 0x004DBF}}) {
     unit(0).m_nAlarmLevel = s.level;
     grid.DrawCamera(0);
     EXPECT_EQ(title->backColor(), s.colour) << "level " << s.level;
@@ -272,7 +272,9 @@ TEST_F(GridDrawing, InstantSnapshotIsWrittenBeforeItIsOpened) {
   std::vector<Open> opened;
   CDlgView grid(view);
   grid.setDateFolderSource([] { return QStringLiteral("20261217"); });
-  grid.setFileOpener([&](const QString& path) { opened.push_back({path, QFileInfo(path).size()}); });
+  grid.setFileOpener([&](const QString& path) {
+    opened.push_back({path, QFileInfo(path).size()});
+  });
   grid.SetLayout(1);
 
   grid.DrawCamera(0);

@@ -150,8 +150,9 @@ TEST_F(GridLayoutView, DoubleClickTakesTheFirstFreeSetupWindow) {
   CDlgView grid(view);
   grid.SetLayout(2);
   std::vector<SetupRequest> spy;
-  QObject::connect(&grid, &CDlgView::setupWindowRequested,
-                   [&](int slot, int camera, int opener) { spy.push_back({slot, camera, opener}); });
+  QObject::connect(&grid, &CDlgView::setupWindowRequested, [&](int slot, int camera, int opener) {
+    spy.push_back({slot, camera, opener});
+  });
   link(1);
   link(2);
 

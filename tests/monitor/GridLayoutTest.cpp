@@ -23,9 +23,8 @@ TEST(GridLayout, CellsRowsAndColumnsOfEveryCode) {
     bool large;
   };
   for (const Case& c : {Case{1, 1, 1, 1, true}, Case{2, 4, 2, 2, true}, Case{3, 9, 3, 3, true},
-                        Case{4, 16, 4, 4, true}, Case{5, 25, 5, 5, false},
-                        Case{6, 36, 6, 6, false}, Case{7, 49, 7, 7, false},
-                        Case{10, 6, 2, 3, false}}) {
+                        Case{4, 16, 4, 4, true}, Case{5, 25, 5, 5, false}, Case{6, 36, 6, 6, false},
+                        Case{7, 49, 7, 7, false}, Case{10, 6, 2, 3, false}}) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(gridlayout::normalizeCode(c.code), c.code);
     EXPECT_EQ(gridlayout::cellsPerPage(c.code), c.cells);
@@ -70,8 +69,8 @@ TEST(GridLayout, GridCellsLieRowByRowWithTruncatedSizes) {
 
   // 49 cells: (1000 - 35) / 7 = 137.86 -> 137; (600 - 140) / 7 = 65.7 -> 65.
   const auto many = gridlayout::cellRects(7, 0, kClient);
-  EXPECT_EQ(many[48].picture, (RectLTRB{5 + 6 * 142, 25 + 6 * 85, 5 + 6 * 142 + 132,
-                                        25 + 6 * 85 + 60}));
+  EXPECT_EQ(many[48].picture,
+            (RectLTRB{5 + 6 * 142, 25 + 6 * 85, 5 + 6 * 142 + 132, 25 + 6 * 85 + 60}));
 }
 
 TEST(GridLayout, MeasuresByFontSize) {
