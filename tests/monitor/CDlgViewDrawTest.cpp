@@ -323,3 +323,29 @@ TEST_F(GridDrawing, SnapshotThatCannotBeWrittenIsNotOpened) {
   grid.DrawCamera(0);
   EXPECT_EQ(opened, 0);
 }
+
+TEST_F(GridDrawing, DiagnosticCountersOnlyWithNuvatAndALink) {
+  unit(0).m_nOptionP = 0;  // grey: no red in the picture itself
+  const QRect counters(20, 20, 200, 75);
+  const QColor red(255, 0, 0);
+  CDlgView grid(view);
+  grid.SetLayout(1);
+
+  view.m_bNuvat = 1;
+  grid.DrawCamera(0);  // no link: nothing to count
+  EXPECT_EQ(countColour(picture(grid), counters, red), 0);
+
+  CameraLink& l = link(0);
+  l.counters().keepAliveCount = 12;
+  l.counters().aliveReplyCount = 11;
+  l.counters().framesCompleted = 340;
+  l.counters().framesDroppedIncomplete = 2;
+  grid.DrawCamera(0);
+  const QImage p = picture(grid);
+  for (int line = 0; line < 4; ++line)
+    EXPECT_GT(countColour(p, QRect(20, 20 + 20 * line, 200, 11), red), 0) << line;
+
+  view.m_bNuvat = 0;
+  grid.DrawCamera(0);
+  EXPECT_EQ(countColour(picture(grid), counters, red), 0);
+}
