@@ -2,16 +2,20 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <opencv2/core/mat.hpp>
+#include <shared_mutex>
 #include <vector>
 
 #include "camera/AlarmPopupHandle.h"
+#include "camera/CameraEvent.h"
 #include "camera/MaskRect.h"
 #include "camera/RoiSetting.h"
+#include "camera/RoiStatistics.h"
 #include "camera/UnitRecorder.h"
 #include "platform/WorkerThread.h"
 
@@ -20,12 +24,6 @@ class IniFile;
 namespace cv {
 class VideoWriter;
 }
-
-// Sensor pixel of an ROI extreme.
-struct PixelPos {
-  int32_t x = 0;
-  int32_t y = 0;
-};
 
 // The camera processing unit of one camera index: the camera's settings, its
 // link, worker, images, recorders and popup, and the results it publishes
@@ -37,16 +35,79 @@ struct PixelPos {
 // worker reads or writes in a pass, and that windows copy, is guarded by
 // `m_lock` (held by the worker for a pass, by others for a copy); the link
 // shares the same lock. Single flags exchanged without the lock are atomic.
-class CDlgLive : public QObject {
+//
+// Memory: all 200 units exist from start-up, linked or not, so the buffers
+// that only a linked camera uses (tenths frame, JPEG buffer, images) are made
+// by StartLink (the JPEG buffer and visible image at the first visible frame)
+// and dropped by StopLink.
+class CDlgLive : public QObject, public CameraEventSink {
   Q_OBJECT
 
  public:
   static constexpr int kJpegBytes = 368640;
   static constexpr int kTenthsCapacity = 640 * 480;
   static constexpr float kNoReference = 200.0f;
+  static constexpr int kTickMs = 66;
+  static constexpr int kDatabaseTickMs = 60000;
+  static constexpr int kWatchdogTicks = 450;  // ticks without a camera event before a relink
+  static constexpr int kCheckerBase = 700;    // checker switch value: camera index + 700
 
   explicit CDlgLive(int cameraIndex, QObject* parent = nullptr);
+  // Stops the worker and the link first, then drops the buffers they read.
   ~CDlgLive() override;
+
+  // Arms the unit tick (66 ms, re-armed after each run) and the database tick
+  // (60 s); sets the delta-T references to none and the mask enables to 0.
+  // UI thread, once, after the settings and before the first link.
+  void OnInitDialog();
+
+  // Lifecycle (UI thread). Relink: frame size from the sensor type, StopLink,
+  // StartLink, the ROI file (g_pViewRecord's path), database snapshots due,
+  // all ROI results -100. StartLink makes the link (connected, or paired with
+  // its mirror source) and the worker; StopLink stops the worker, closes the
+  // recorders, deletes the link and drops the link-time buffers.
+  void Relink();
+  void StartLink();
+  void StopLink();
+  bool linked() const { return m_pLink != nullptr; }
+
+  // From the link, on the UI thread: any code marks the camera alive.
+  void OnCameraEvent(int code, int value) override;
+
+  // Timer dispatch: 0 the unit tick, 1 the database tick.
+  void OnTimer(int timerId);
+  // The unit tick, callable directly (tests drive it without waiting):
+  // watchdog, then TickActions, then one wake-up of the worker; re-arms the
+  // tick timer when OnInitDialog armed it.
+  void OnUnitTick();
+  // Tick step 1: counts ticks without a camera event while the view marks
+  // the camera linked and it has a port and an address; above 450 it relinks.
+  void TickWatchdog();
+  // Tick steps 2 to 6 (manual range, drawing, popup, sound, Siemens frame,
+  // event-ring entry, SMS). Belongs to the tick and alarm-action work; the
+  // watchdog and the worker's wake-up around it are in place.
+  void TickActions();
+  // The database tick (ROI temperatures and snapshots); see TickActions.
+  void LogRoiTemperatures();
+
+  // One worker pass (mirror copy, images, statistics, decision, alarm
+  // actions, recordings). Runs on the unit's worker ("cam N unit"); tests
+  // may call it directly while the worker is not linked or idle.
+  void LiveThreadProc();
+  // The statistics of the pass, under m_lock: temperature map, frame
+  // extremes, mask image, the 20 ROI results and the tenths frame.
+  void ComputeRoiStatistics();
+  // The alarm decision of the pass, under m_lock: sets the alarm level;
+  // returns 1 when the alarm is active after this pass. `roi` and
+  // `temperature` are written only when the decision names an ROI.
+  int CheckAlarmAndRecordEvent(int& roi, float& temperature);
+  // Worker passes since the last StartLink (tests and diagnostics).
+  unsigned long workerPasses() const { return m_worker.passes(); }
+  bool timersArmed() const { return m_tickTimer.isActive() || m_dbTimer.isActive(); }
+
+  // Reads this camera's section of the ROI file into the link's table (a
+  // linked unit only). Takes m_lock.
+  void LoadRoiSettings(const QString& roiPath);
 
   // Reads this camera's section of the ROI file into `rois` (the new link's
   // table), the ΔT references and the masks, and sets the ROI count to the
@@ -90,10 +151,13 @@ class CDlgLive : public QObject {
   int m_nWidth = 0;               // frame size of the last link
   int m_nHeight = 0;
   std::atomic<int> m_nWatchdog{0};    // ticks since the last camera event
-  std::vector<uint8_t> m_jpegBuffer;  // made when the unit starts
+  std::vector<uint8_t> m_jpegBuffer;  // the last JPEG stream; made at the first visible frame
   float m_fRoiMax[kRoiSlots] = {};
   float m_fRoiMin[kRoiSlots] = {};
   float m_fRoiAvg[kRoiSlots] = {};
+  // The ROI counted at least one pixel on the last pass; one that counted
+  // none shows -100 and raises no alarm.
+  bool m_bRoiResult[kRoiSlots] = {};
   float m_fDeltaRef[kRoiSlots];  // DELTA_%d of the ROI file; kNoReference: none
   float m_fDeltaAllow = 10.0f;   // DELTA_ALLOW
   PixelPos m_ptRoiMax[kRoiSlots];
@@ -112,7 +176,8 @@ class CDlgLive : public QObject {
   QString m_strUserBin;
   QString m_strUserAvi;
   QString m_strInfoPath;
-  // Last frame in tenths, row-major, width x height used; zeroed at construction.
+  // Last frame in tenths, row-major, width x height values; made (zeroed)
+  // by StartLink, null while unlinked.
   std::unique_ptr<int16_t[], void (*)(void*)> m_pTenths;
   int m_nEventSegCnt = 0;
   int m_nAlwaysSegCnt = 0;
@@ -123,7 +188,7 @@ class CDlgLive : public QObject {
   int m_bDbSnapshotPending = 1;
   std::atomic<int> m_bAlarmActive{0};
   std::atomic<int> m_bEventLogPending{0};
-  int m_nAlarmRoi = 0;  // set with the first alarm
+  int m_nAlarmRoi = 0;  // set by the decision when it names an ROI
   float m_fAlarmTemp = 0.0f;
   int m_nSmsCnt = 0;
   int m_nSoundCnt = 0;
@@ -142,13 +207,34 @@ class CDlgLive : public QObject {
   cv::Mat m_matThermal;  // automatic-gain image, frame size
   cv::Mat m_matMask;     // non-zero where a mask covers the pixel
   cv::Mat m_matVisible;  // decoded visible frame (BGR)
-  cv::Mat m_matJpeg;     // decoder input, 1 x kJpegBytes
+  cv::Mat m_matJpeg;     // decoder input: a 1 x n view of m_jpegBuffer
   std::unique_ptr<cv::VideoWriter> m_pEventWriter;
   std::unique_ptr<cv::VideoWriter> m_pAlwaysWriter;
   std::unique_ptr<cv::VideoWriter> m_pUserWriter;
-  WorkerThread m_worker;  // the unit worker with its wake-up and run flag
+  WorkerThread m_worker;                      // the unit worker with its wake-up and run flag
   std::unique_ptr<UnitRecorder> m_pRecorder;  // the unit's recordings; none: nothing recorded
 
   // The per-camera lock, shared with the link.
   std::mutex m_lock;
+
+ signals:
+  // The title panels of these cells (-1: none) turn grey (0x404040): the link
+  // stopped, or the watchdog relinked a camera that is not answering.
+  void cellTitlesGrey(int mainCell, int subCell);
+
+ private:
+  // Held shared by a mirror's copy while it reads another unit, and
+  // exclusively by a unit's destructor while it leaves the view's table.
+  static std::shared_mutex& UnitTableLock();
+
+  void ResetAlarmDecision();
+  bool CopyFromMirrorSource(std::unique_lock<std::mutex>& own);
+  void DecodeVisible(const CameraLink& link);
+  void ApplyAlarmState(int result);
+  void RunRecorders();
+  void EmitGreyTitles();
+
+  QTimer m_tickTimer;
+  QTimer m_dbTimer;
+  bool m_bTicking = false;  // OnInitDialog ran: the tick re-arms itself
 };

@@ -247,6 +247,10 @@ void CameraLink::SetManualRange(float lowTemperature, float highTemperature, boo
 
 void CameraLink::ComputeTemperatureMap() {
   std::lock_guard<std::mutex> guard(*lock_);
+  ComputeTemperatureMapLocked();
+}
+
+void CameraLink::ComputeTemperatureMapLocked() {
   if (!initialized_) return;
   ComputeTemperatureMapFast(params_, temperatureTable_, rawMap_.data(), temperatureMap_.data(),
                             width_, height_);

@@ -131,6 +131,14 @@ class CameraLink {
   // Unit worker: raw map to temperature map, one pass under the lock;
   // nothing while the hold counter runs.
   void ComputeTemperatureMap();
+  // The same with lock() already held (the unit worker holds it for its pass).
+  void ComputeTemperatureMapLocked();
+  // A mirror camera's link takes the source link's newest frame: results,
+  // compensation and range flags, the two terms, alignment, raw map, 8-bit
+  // image and the visible JPEG with its ready flag. Both links' locks must be
+  // held. A source of another frame size (or either link not initialised)
+  // copies nothing and returns false.
+  bool MirrorFrom(const CameraLink& source);
 
   // One pass of the frame worker; safe to call directly (passes never overlap).
   void ProcessFrame();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdlib>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -110,6 +112,8 @@ struct TestUnit {
     link = std::make_unique<CameraLink>(nullptr, &unit.m_lock, cameraIndex);
     unit.m_pLink = link.get();
     unit.m_matThermal = cv::Mat(height, width, CV_8UC1, cv::Scalar(77));
+    // A linked unit has its tenths frame; the link lifecycle is not run here.
+    unit.m_pTenths.reset(static_cast<int16_t*>(std::calloc(size_t(width) * height, sizeof(int16_t))));
   }
   ~TestUnit() { unit.m_pLink = nullptr; }
 

@@ -1,0 +1,91 @@
+#include "monitor/CDlgChart.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "camera/CDlgLive.h"
+#include "camera/ViewRecord.h"
+#include "monitor/CiPlotX.h"
+#include "monitor/DarkTheme.h"
+#include "platform/OleDate.h"
+
+namespace {
+
+constexpr int kSamplePeriodMs = 2000;
+constexpr double kSpanDays = 30.0 / 86400.0;
+// A frame maximum at or below this means the camera has no valid frame yet.
+constexpr float kNoTemperature = -100.0f;
+constexpr int kHighlightWidth = 4;
+
+}  // namespace
+
+CDlgChart::CDlgChart(ViewRecord& view, QWidget* parent)
+    : QWidget(parent), view_(view), plot_(new CiPlotX(this)), clock_(oledate::nowWholeSeconds) {
+  darktheme::apply(*this);
+  PlaceChartWindow();
+
+  plot_->setLegendVisible(false);
+  plot_->setFrameVisible(false);
+  plot_->setBackgroundColor(darktheme::kBackground);
+  plot_->setChannelTitle(0, QStringLiteral("Cam1"));
+  plot_->setXAxisMinorTicksVisible(false);
+  plot_->setYAxisMinorTicksVisible(false);
+  for (PlotGridLine line :
+       {PlotGridLine::XMajor, PlotGridLine::XMinor, PlotGridLine::YMajor, PlotGridLine::YMinor})
+    plot_->setGridLineVisible(line, false);
+  for (int i = 1; i < ViewRecord::kCameraCount; ++i)
+    plot_->setChannelTitle(plot_->addChannel(), QStringLiteral("Cam%1").arg(i + 1));
+  plot_->setXAxisLabelStyle(PlotLabelStyle::DateTime);
+  plot_->setXAxisLabelFormat(QStringLiteral("hh:nn:ss"));
+  plot_->setXAxisSpan(kSpanDays);
+  plot_->setYAxisTitle(QStringLiteral("Temp('C)"));
+  plot_->setYAxisAutoScale(true);
+  connect(plot_, &CiPlotX::channelClicked, this, &CDlgChart::HighlightChannel);
+
+  connect(&timer_, &QTimer::timeout, this, &CDlgChart::OnTimer);
+  timer_.start(kSamplePeriodMs);
+}
+
+CDlgChart::~CDlgChart() = default;
+
+void CDlgChart::PlaceChartWindow() {
+  setGeometry(605, 5, std::max(0, view_.m_nWorkRight - 870), 195);
+  plot_->setGeometry(5, 5, std::max(0, view_.m_nWorkRight - 880), 185);
+}
+
+int CDlgChart::channelLimit() const {
+  return std::clamp(view_.m_nShiftEnd, 0, static_cast<int>(ViewRecord::kCameraCount));
+}
+
+void CDlgChart::RebuildChannels() {
+  plot_->removeAllChannels();
+  const int n = channelLimit();
+  for (int i = 0; i < n; ++i) {
+    const int channel = plot_->addChannel();
+    const CDlgLive* unit = view_.m_pLive[i];
+    plot_->setChannelTitle(channel, unit ? unit->m_strPos : QString());
+  }
+}
+
+void CDlgChart::OnTimer() {
+  const double now = clock_();
+  lastSample_ = now;
+  const int n = channelLimit();
+  for (int i = 0; i < ViewRecord::kCameraCount; ++i) {
+    CDlgLive* unit = view_.m_pLive[i];
+    if (!unit || !unit->m_bConnected.load()) continue;
+    float maximum = 0.0f;
+    {
+      std::lock_guard<std::mutex> hold(unit->m_lock);
+      maximum = unit->m_fMax;
+    }
+    if (!(maximum > kNoTemperature)) continue;
+    if (i < n) plot_->addPoint(i, now, maximum);
+    if (secondPlot_) secondPlot_->addPoint(i, now, maximum);
+  }
+}
+
+void CDlgChart::HighlightChannel(int channel) {
+  for (int c = 0; c < plot_->channelCount(); ++c) plot_->setChannelLineWidth(c, 1);
+  plot_->setChannelLineWidth(channel, kHighlightWidth);
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "monitor/CDlgChart.h"
+#include "monitor/CellPainter.h"
+#include "monitor/GridLayout.h"
+#include "monitor/LabelCache.h"
+
+class CDlgLive;
+class CSSPNCtrl;
+class ViewRecord;
+
+// The camera grid of the main window: one page of cameras as 1, 4, 6, 9, 16,
+// 25, 36 or 49 cells, each a picture, a title panel coloured by the camera's
+// alarm level and a small "Rec" indicator. The page is a window onto the
+// cameras in index order, optionally filtered by group.
+//
+// Each cell keeps its last picture as an image of its own; DrawCamera renders
+// into it and asks for a repaint of that cell only, so painting the grid is a
+// plain copy of the cached images.
+//
+// Ownership: made by the main view, which sets the hooks below; it reads the
+// settings and units through the ViewRecord, which must outlive it. Writes
+// each unit's main-grid cell index. User-interface thread only.
+class CDlgView : public QWidget {
+  Q_OBJECT
+
+ public:
+  using FileOpener = std::function<void(const QString& path)>;
+  using TextSource = std::function<QString()>;
+  // The Siemens result of an input line in tenths of a degree; none while the
+  // line has none.
+  using SiemensLineSource = std::function<std::optional<int>(int line)>;
+
+  // Places itself at (605, 235) in its parent, sized from the view's work area
+  // (the client rectangle is taken here, once), makes the 50 cells hidden and
+  // applies the dark theme. No layout until SetLayout.
+  explicit CDlgView(ViewRecord& view, QWidget* parent = nullptr);
+  ~CDlgView() override;
+
+  // Lays the grid out for a layout code (an unknown code is taken as 1), stores
+  // the code as ETC/VIEW in the main settings file and fills the cells.
+  void SetLayout(int code);
+  // Fills the cells from the group filter and the page start.
+  void AssignCells();
+  void PageBack(int step);
+  // True when the page reached SHIFT_END (the page start is then held there).
+  bool PageForward(int step);
+  // The group tabs: filter 0 (all) or 1 to 20, back to the first page.
+  void SetGroupFilter(int group);
+
+  // The unit tick's entry: draws camera `camera` into its cell when it stands
+  // on this page. Copies the unit's data under its lock and draws outside it.
+  void DrawCamera(int camera);
+
+  // Mouse handlers in client coordinates (also what the mouse events call).
+  void OnLButtonDblClk(QPoint at);
+  void OnLButtonDown(QPoint at);
+
+  // Hooks of the main view. The opener shows a written snapshot (the desktop's
+  // default viewer unless replaced); the date source gives the day folder
+  // (yyyymmdd, today's local date unless replaced); the Siemens source gives
+  // the line results drawn on cameras 1 to 5 (none: nothing drawn).
+  void setFileOpener(FileOpener opener) { opener_ = std::move(opener); }
+  void setDateFolderSource(TextSource source) { dateFolder_ = std::move(source); }
+  void setSiemensLineSource(SiemensLineSource source) { siemens_ = std::move(source); }
+  // The live trend whose line a click on a camera widens.
+  void setTrendWindow(CDlgChart* chart) { trend_ = chart; }
+
+  int layoutCode() const { return layoutCode_; }
+  int cellsPerPage() const { return gridlayout::cellsPerPage(layoutCode_); }
+  int pageStart() const { return pageStart_; }
+  int groupFilter() const { return groupFilter_; }
+  int cellCamera(int cell) const;  // -1 for an empty or unknown cell
+  CSSPNCtrl* titlePanel(int cell) const;
+  CSSPNCtrl* indicatorPanel(int cell) const;
+  RectLTRB pictureRect(int cell) const;  // an empty rectangle for cells off the layout
+  // The picture of a cell as last drawn (image at (0, 0), colour bar at w + 2).
+  const QImage& cellPicture(int cell) const;
+  int imageWidth() const { return palette_.cols; }  // w; 0 while cells are too small
+  int imageHeight() const { return palette_.rows; }
+  // Hit test: the cell whose picture strictly contains the point, or -1.
+  int cellAt(QPoint at) const;
+
+ signals:
+  // A double-click took set-up window `slot` (its in-use flag is now 1) for
+  // `camera`; opener 0 is the main grid.
+  void setupWindowRequested(int slot, int camera, int opener);
+  // A click on a cell showing `camera`.
+  void cameraClicked(int camera);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void drawOverlay(cv::Mat& image, const CellSource& source, CDlgLive& unit, int cell);
+  void takeInstantSnapshot(const cv::Mat& image, int camera);
+  void copyToCell(const cv::Mat& image, int cell);
+  void clearCellPictures();
+  QString dateFolder() const;
+
+  ViewRecord& view_;
+  RectLTRB client_;
+  std::array<CSSPNCtrl*, gridlayout::kMaxCells> titles_{};
+  std::array<CSSPNCtrl*, gridlayout::kMaxCells> indicators_{};
+  std::array<int, gridlayout::kMaxCells> cellMap_{};
+  std::array<QImage, gridlayout::kMaxCells> pictures_;
+  std::vector<gridlayout::CellRects> rects_;
+  int groupFilter_ = 0;
+  int layoutCode_ = 1;
+  int pageStart_ = 0;
+
+  // Made again by each layout; shared by all cells, as the cells are drawn
+  // one after another.
+  cv::Mat palette_;  // w x h
+  cv::Mat visible_;  // w x h
+  cv::Mat bar_;      // 29 x h
+  cv::Mat work_;     // thermal size, reused between passes
+  cv::Mat fused_;
+  cellpainter::ColourBarImages barImages_;
+  LabelCache labels_;
+
+  FileOpener opener_;
+  TextSource dateFolder_;
+  SiemensLineSource siemens_;
+  QPointer<CDlgChart> trend_;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <opencv2/core.hpp>
+
+#include "monitor/CellSource.h"
+
+class LabelCache;
+
+// The overlays of a grid cell, drawn into OpenCV images (BGR) outside any
+// camera lock. Shared by the camera grid and the second monitoring window.
+// UI thread (labels need the GUI application's fonts).
+namespace cellpainter {
+
+// The view settings the overlays follow.
+struct OverlayStyle {
+  int colorSetting = 0;          // COLOR
+  int fontSize = 0;              // FONTSIZE
+  bool nuvat = false;            // NUVAT present: diagnostic counters
+  bool largeCells = true;        // layouts of 1, 4, 9 or 16 cells
+  LabelCache* labels = nullptr;  // where labels are kept; none: each is rendered anew
+};
+
+// The outline of the rectangle with corners (x1, y1) and (x2, y2) as four
+// 8-connected lines.
+void DrawRect(cv::Mat& image, int thickness, int x1, int y1, int x2, int y2,
+              const cv::Scalar& colour);
+
+// ROI colour by COLOR: 0 white, 1 black, 2 red, 3 green, anything else white.
+cv::Scalar overlayColour(int colorSetting);
+// ROI text height by FONTSIZE: 0 -> 11, 1 -> 18, 2 -> 28, anything else 0.
+int roiTextHeight(int fontSize);
+
+// Sensor pixel to image pixel: trunc(w * x / sensor width), in floating point.
+struct CellScale {
+  double w = 0, h = 0, sensorW = 1, sensorH = 1;
+  int x(int sensorX) const { return static_cast<int>(w * sensorX / sensorW); }
+  int y(int sensorY) const { return static_cast<int>(h * sensorY / sensorH); }
+};
+CellScale scaleFor(const cv::Mat& image, const CellSource& source);
+
+// Enabled masks outlined in red, thickness 2.
+void drawMasks(cv::Mat& image, const CellSource& source);
+// ROI outlines, markers, values and level labels, and the NUVAT counters.
+void drawRoiOverlay(cv::Mat& image, const CellSource& source, const OverlayStyle& style);
+// Dots at y 10 for the open EVENT (x 20, red), ALWAYS (30, yellow) and USER
+// (40, green) recordings.
+void drawRecordingDots(cv::Mat& image, const CellSource& source);
+// A white dot at (w - 30, 10) while the camera's light is on.
+void drawLightDot(cv::Mat& image, const CellSource& source);
+
+// Images a grid keeps for its colour bar: the 1 x 256 gradient (row i holds
+// 255 - i, the hottest at the top) and its coloured copy.
+struct ColourBarImages {
+  ColourBarImages();
+  cv::Mat gradient;
+  cv::Mat coloured;
+};
+// The gradient in the camera's palette stretched into `bar` (29 x h), with
+// the temperatures of its ends and middle (and quarters for large cells).
+void drawColourBar(cv::Mat& bar, ColourBarImages& images, const CellSource& source,
+                   const OverlayStyle& style);
+
+// Panel colours (0x00BBGGRR).
+inline constexpr std::uint32_t kPanelDark = 0x404040;
+inline constexpr std::uint32_t kIndicatorRecording = 0x4040FF;
+// The recording indicator's next back colour: dark turns red while recording,
+// red turns dark when not; any other colour is left alone.
+std::uint32_t indicatorColour(std::uint32_t current, bool recording);
+// The title's back colour for an alarm level: 0 green 0x358253, 1 yellow
+// 0x00ACB5, 2 and 3 red 0x004DBF; a flame (4) or unknown level keeps `current`.
+std::uint32_t titleColour(std::uint32_t current, int alarmLevel);
+
+}  // namespace cellpainter

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <opencv2/core/mat.hpp>
+
+#include "camera/CDlgLive.h"
+#include "camera/MaskRect.h"
+#include "camera/RoiSetting.h"
+
+// What one cell drawing needs of a camera unit and its link, copied in one
+// short hold of the camera lock so that all the drawing happens outside it.
+struct CellSource {
+  int camera = -1;
+  bool hasLink = false;
+
+  cv::Mat thermal;  // 8-bit automatic-gain image (own copy)
+  cv::Mat visible;  // BGR visible frame (own copy); empty when none or not needed
+  int visibleWidth = 0;
+
+  int optionA = 0;  // display mode after the DUAL rule
+  int palette = 0;
+  int optionM = 0;
+  int optionLV = 0;
+  int autoRange = 1;
+  float manualL = 0.0f;
+  float manualH = 0.0f;
+  int alarmLevel = 0;
+  bool eventRec = false;
+  bool alwaysRec = false;
+  bool userRec = false;
+  bool lightOn = false;
+  int watchdog = 0;
+
+  int sensorWidth = 0;
+  int sensorHeight = 0;
+  float frameMax = 0.0f;
+  float frameMin = 0.0f;
+  int dx = 0, dy = 0, dsize = 0;  // visible alignment
+
+  std::array<MaskRect, kMaskSlots> masks{};
+  std::array<int, kMaskSlots> maskEnable{};
+  std::array<RoiSetting, kRoiSlots> rois{};
+  std::array<float, kRoiSlots> roiMax{}, roiMin{}, roiAvg{};
+  std::array<PixelPos, kRoiSlots> roiMaxPos{}, roiMinPos{};
+
+  // Link diagnostics.
+  int keepAliveCount = 0;
+  int aliveReplyCount = 0;
+  int lastAliveDigit = 0;
+  std::uint64_t framesCompleted = 0;
+  std::uint64_t framesDropped = 0;
+
+  bool isRecording() const { return eventRec || alwaysRec || userRec; }
+};
+
+// Copies what a grid cell draws from the unit, holding its lock only for the
+// copy. `displayMode` is the unit's mode for this grid (OPTION_A or OPTION_A2);
+// when DUAL is 0 a mode of 1 or 2 is set back to 0 in the unit (memory only),
+// and the copy keeps the mode the pass started with so that the visible image
+// is still shown once. An alignment with any value above 1000 is reset in the
+// link. UI thread.
+CellSource copyCellSource(CDlgLive& unit, int& displayMode);
