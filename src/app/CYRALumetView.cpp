@@ -135,7 +135,10 @@ void CYRALumetView::InitializeView() {
   m_pDlgView = makePlaceholder(QStringLiteral("camera grid"), false);
   m_pDlgSubView = makePlaceholder(QStringLiteral("second monitoring window"), true);
   for (auto*& setup : m_pDlgLiveSet) setup = makePlaceholder(QStringLiteral("set-up window"), true);
-  for (int i = 0; i < m_nCameraCount; ++i) m_pLive[i] = new CDlgLive(i, this);
+  for (int i = 0; i < m_nCameraCount; ++i) {
+    m_pLive[i] = new CDlgLive(i, this);
+    m_pLive[i]->OnInitDialog();
+  }
   placeChildWindows();
 
   m_pTabGroup = new QTabBar(this);
@@ -215,10 +218,9 @@ void CYRALumetView::Shutdown() {
 
   // The units first: their ticks and workers draw into the grid, the second
   // window and their popups, so those must outlive every unit.
-  for (int i = 0; i < m_nCameraCount; ++i) {
-    delete m_pLive[i];
-    m_pLive[i] = nullptr;
-  }
+  // Each unit stops its worker and link, then leaves the table itself, under
+  // the lock that a mirror's worker reads the table with.
+  for (int i = 0; i < m_nCameraCount; ++i) delete m_pLive[i];
   for (auto*& setup : m_pDlgLiveSet) {
     delete setup;
     setup = nullptr;
@@ -281,6 +283,7 @@ void CYRALumetView::LinkAll() {
   for (int i = 0; i < m_nCameraCount; ++i) {
     CDlgLive* unit = m_pLive[i];
     if (!unit || unit->m_nPort == 0 || unit->m_strIP.isEmpty()) continue;
+    unit->Relink();
     m_bLink[i] = 1;
   }
   QApplication::restoreOverrideCursor();
@@ -332,6 +335,7 @@ void CYRALumetView::Unlink() {
   for (int i = 0; i < m_nCameraCount; ++i) {
     CDlgLive* unit = m_pLive[i];
     if (!unit || !unit->m_bConnected) continue;
+    unit->StopLink();
     redrawGrid();
     m_bLink[i] = 0;
     unit->m_bCheckerIdle = 1;
