@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
+
+#include "ViewFixture.h"
+#include "app/CDlgInfo.h"
+#include "app/InfoPanelField.h"
+#include "camera/CDlgLive.h"
+#include "camsim/SimCameraSet.h"
+#include "links/CClientSock.h"
+#include "links/CoilWriteFrame.h"
+
+using testsupport::waitUntil;
+
+namespace {
+
+class LinkBindAddress {
+ public:
+  LinkBindAddress() : had_(qEnvironmentVariableIsSet(kName)), previous_(qgetenv(kName)) {
+    qputenv(kName, "127.0.0.1");
+  }
+  ~LinkBindAddress() {
+    if (had_)
+      qputenv(kName, previous_);
+    else
+      qunsetenv(kName);
+  }
+
+ private:
+  static constexpr const char* kName = "YRALUMET_LINK_BIND";
+  bool had_;
+  QByteArray previous_;
+};
+
+const QList<SimCameraType> kTypes{SimCameraType::T80x60, SimCameraType::T160x120,
+                                  SimCameraType::T384x288, SimCameraType::T160x120};
+const int kTypeCodes[] = {80, 160, 384, 160};
+
+// Four stand-in cameras on 127.0.0.2, on a run of ports free on this host.
+std::unique_ptr<SimCameraSet> startCameras(quint16& basePort) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    SimCameraSetConfig config;
+    config.basePort = static_cast<quint16>(QRandomGenerator::global()->bounded(20000, 40000));
+    config.count = int(kTypes.size());
+    config.types = kTypes;
+    config.dualEvery = 2;
+    config.framesPerSecond = 15;
+    auto cameras = std::make_unique<SimCameraSet>(config);
+    if (!cameras->start()) continue;
+    basePort = config.basePort;
+    return cameras;
+  }
+  return nullptr;
+}
+
+QByteArray settings(quint16 basePort) {
+  QByteArray ini = ViewFixture::baseSettings() + "AUTOLINK=1\nPLC_USE=1\nPLC_IP=127.0.0.1\n";
+  for (int k = 0; k < int(kTypes.size()); ++k) {
+    ini += "[CAM" + QByteArray::number(k) + "]\nIP=127.0.0.2\nPORT=" +
+           QByteArray::number(basePort + k) + "\nTYPE=" + QByteArray::number(kTypeCodes[k]) +
+           "\nDUAL=" + QByteArray::number(k % 2 == 0 ? 1 : 0) + "\n";
+  }
+  // An address without a port is not linked.
+  ini += "[CAM5]\nIP=127.0.0.2\n";
+  return ini;
+}
+
+}  // namespace
+
+TEST(ViewAutoLink, CamerasOfTheStandInAreLinkedAndInspectionIsOn) {
+  LinkBindAddress bind;
+  quint16 basePort = 0;
+  auto cameras = startCameras(basePort);
+  ASSERT_NE(cameras, nullptr);
+
+  QTcpServer plc;
+  ASSERT_TRUE(plc.listen(QHostAddress::LocalHost, 0));
+  QByteArray plcBytes;
+  int plcCloses = 0;
+  QObject::connect(&plc, &QTcpServer::newConnection, [&] {
+    QTcpSocket* s = plc.nextPendingConnection();
+    QObject::connect(s, &QTcpSocket::readyRead, [&, s] { plcBytes += s->readAll(); });
+    QObject::connect(s, &QTcpSocket::disconnected, [&] { ++plcCloses; });
+  });
+
+  ViewFixture f(settings(basePort), plc.serverPort());
+  ASSERT_TRUE(f.start());
+  CYRALumetView& v = *f.view;
+  const int count = int(kTypes.size());
+
+  EXPECT_EQ(v.m_bInspection, 1);
+  for (int k = 0; k < count; ++k) {
+    EXPECT_EQ(v.m_bLink[k], 1) << k;
+    EXPECT_TRUE(v.m_pLive[k]->linked()) << k;
+  }
+  EXPECT_EQ(v.m_bLink[5], 0);
+  EXPECT_FALSE(v.m_pLive[5]->linked());
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (int k = 0; k < count; ++k)
+          if (!v.m_pLive[k]->m_bConnected) return false;
+        return true;
+      },
+      10000));
+  EXPECT_EQ(v.connectedCameraCount(), count);
+  ASSERT_TRUE(waitUntil([&] { return v.m_pDlgInfo->linkCountField()->caption() == "4"; }));
+  // Frames flow through the units' workers.
+  ASSERT_TRUE(waitUntil([&] {
+    for (int k = 0; k < count; ++k)
+      if (v.m_pLive[k]->workerPasses() == 0) return false;
+    return true;
+  }));
+  ASSERT_TRUE(waitUntil([&] { return plcBytes.size() >= 96; }));
+  plcBytes.clear();
+
+  // Closing with cameras linked: units first, then the PLC hears all-off, then
+  // the lamp and the signal device.
+  f.log->clear();
+  for (int k = 0; k < count; ++k) {
+    QObject::connect(v.m_pLive[k], &QObject::destroyed, [log = f.log] { *log << "unit"; });
+  }
+  QObject::connect(v.m_pDlgView, &QObject::destroyed, [log = f.log] { *log << "grid"; });
+  QObject::connect(v.m_pPlcClient, &QObject::destroyed, [log = f.log] { *log << "plc closed"; });
+  v.Shutdown();
+  const QStringList& log = *f.log;
+  ASSERT_EQ(log.count(QStringLiteral("unit")), count);
+  EXPECT_LT(log.lastIndexOf(QStringLiteral("unit")), log.indexOf(QStringLiteral("grid")));
+  EXPECT_LT(log.indexOf(QStringLiteral("grid")), log.indexOf(QStringLiteral("plc closed")));
+  EXPECT_EQ(log.mid(log.size() - 2),
+            (QStringList{QStringLiteral("lamp close"),
+                         QStringLiteral("signal 0261 0055aa470000000000")}));
+  ASSERT_TRUE(waitUntil([&] { return plcCloses == 1; }));
+  QByteArray allOff;
+  for (int c = 0; c < kPlcCoilCount; ++c) allOff += CoilWriteFrame(c, false);
+  EXPECT_EQ(plcBytes.toHex(' '), allOff.toHex(' '));
+}
