@@ -1,6 +1,7 @@
 #include "app/CYRALumetView.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QLabel>
 #include <QScreen>
 #include <QTabBar>
@@ -10,6 +11,8 @@
 
 #include "app/CDlgInfo.h"
 #include "app/CDlgIntro.h"
+#include "monitor/CDlgChart.h"
+#include "monitor/CDlgView.h"
 #include "camera/CDlgLive.h"
 #include "camera/MainSettingsLoader.h"
 #include "links/CClientSock.h"
@@ -114,10 +117,8 @@ QWidget* CYRALumetView::makePlaceholder(const QString& role, bool topLevel) {
 void CYRALumetView::placeChildWindows() {
   const int r = m_nWorkRight;
   const int b = m_nWorkBottom;
-  m_pDlgList->setGeometry(5, 5, 595, b - 80);
-  m_pDlgChart->setGeometry(605, 5, r - 870, 195);
-  m_pDlgView->setGeometry(605, 235, r - 615, b - 315);
-  m_pDlgSubView->resize(r / 2, b / 2);
+  m_pDlgList->setGeometry(5, 5, 595, std::max(1, b - 80));
+  m_pDlgSubView->resize(std::max(1, r / 2), std::max(1, b / 2));
 }
 
 void CYRALumetView::InitializeView() {
@@ -131,8 +132,15 @@ void CYRALumetView::InitializeView() {
   m_pDlgList = makePlaceholder(QStringLiteral("camera list"), false);
   m_pDlgInfo = new CDlgInfo(*this, this);
   m_pDlgInfo->OnInitDialog();
-  m_pDlgChart = makePlaceholder(QStringLiteral("live trend"), false);
-  m_pDlgView = makePlaceholder(QStringLiteral("camera grid"), false);
+  m_pDlgChart = new CDlgChart(*this, this);
+  m_pDlgChart->hide();
+  m_pDlgView = new CDlgView(*this, this);
+  m_pDlgView->hide();
+  m_pDlgView->setTrendWindow(m_pDlgChart);
+  m_pDlgView->setDateFolderSource([this] { return dateTimeNames().date; });
+  connect(m_pDlgView, &CDlgView::setupWindowRequested, this, [this](int slot, int, int) {
+    if (slot >= 0 && slot < kSetupWindows && m_pDlgLiveSet[slot]) m_pDlgLiveSet[slot]->show();
+  });
   m_pDlgSubView = makePlaceholder(QStringLiteral("second monitoring window"), true);
   for (auto*& setup : m_pDlgLiveSet) setup = makePlaceholder(QStringLiteral("set-up window"), true);
   for (int i = 0; i < m_nCameraCount; ++i) {
@@ -149,9 +157,10 @@ void CYRALumetView::InitializeView() {
 
   LoadSettings();
   FillGroupTabs();
-  // The trend's channels, the grid's layout and the camera list are built
-  // here from the loaded values once those windows take their places.
-  m_nSubLayoutCode = m_nLayoutCode;
+  m_pDlgChart->RebuildChannels();
+  m_pDlgView->SetLayout(m_nLayoutCode);
+  // The camera list is filled here (SHIFT_END cameras, all groups) once it
+  // takes its place.
 
   if (m_bAutoLink) {
     QTimer::singleShot(kAutoLinkWaitMs, this, [this] {
@@ -319,6 +328,7 @@ void CYRALumetView::LinkAll() {
   }
 
   if (m_pDlgInfo) m_pDlgInfo->restartPageShift();
+  if (m_pDlgChart) m_pDlgChart->RebuildChannels();
 
   if (m_nMeterPort != 0) m_ComPort.OpenPort(m_nMeterPort);
 
@@ -365,7 +375,7 @@ void CYRALumetView::ToggleSubView() {
     writeProfileString(m_strIniPath, kSet, QStringLiteral("SUBOPEN"), QStringLiteral("0"));
     return;
   }
-  m_nSubLayoutCode = m_nLayoutCode;
+  m_nSubLayoutCode = m_pDlgView ? m_pDlgView->layoutCode() : m_nLayoutCode;
   m_pDlgSubView->show();
   writeProfileString(m_strIniPath, kSet, QStringLiteral("SUBOPEN"), QStringLiteral("1"));
 }
@@ -388,16 +398,13 @@ void CYRALumetView::FillGroupTabs() {
 
 void CYRALumetView::OnTcnSelchangeTab(int index) {
   if (!m_pTabGroup || index < 0) return;
-  m_nGridGroup = m_pTabGroup->tabData(index).toInt();
-  m_nGridPageStart = 0;
-  // The grid re-assigns its cells here once it takes its place.
+  if (!m_pDlgView) return;
+  m_pDlgView->SetGroupFilter(m_pTabGroup->tabData(index).toInt());
   redrawGrid();
 }
 
 void CYRALumetView::SetGridLayout(int code) {
-  m_nLayoutCode = code;
-  writeProfileString(m_strIniPath, QStringLiteral("ETC"), QStringLiteral("VIEW"),
-                     QString::number(code));
+  if (m_pDlgView) m_pDlgView->SetLayout(code);
 }
 
 void CYRALumetView::HideSetupWindows() {
@@ -424,7 +431,7 @@ void CYRALumetView::PlcWriteCoil(bool on, int coil) {
 }
 
 void CYRALumetView::redrawGrid() {
-  if (m_pDlgView) m_pDlgView->update();
+  if (m_pDlgView) m_pDlgView->repaint();
 }
 
 void CYRALumetView::OnLinkAccepted(int slot) {
@@ -471,14 +478,26 @@ int CYRALumetView::connectedCameraCount() const {
   return n;
 }
 
-// Grid paging goes to the camera grid and the second window once they take
-// their places; until then the paging buttons and the page shift move nothing.
-void CYRALumetView::pageMainGridBack(int) {}
-bool CYRALumetView::pageMainGridForward(int) { return true; }
+void CYRALumetView::pageMainGridBack(int step) {
+  if (m_pDlgView) m_pDlgView->PageBack(step);
+}
+
+bool CYRALumetView::pageMainGridForward(int step) {
+  return m_pDlgView ? m_pDlgView->PageForward(step) : true;
+}
+
+// The second window pages here once it takes its place.
 void CYRALumetView::pageSubGridForward(int) {}
-void CYRALumetView::returnGridsToFirstPage() {}
-// The five trend plots (second window, live trend, set-up windows) are cleared
-// here at the day change once they exist.
-void CYRALumetView::clearTrendPlots() {}
+
+void CYRALumetView::returnGridsToFirstPage() {
+  if (!m_pDlgView) return;
+  m_pDlgView->SetGroupFilter(m_pDlgView->groupFilter());
+  redrawGrid();
+}
+
+// The second window's and the set-up windows' plots join here once they exist.
+void CYRALumetView::clearTrendPlots() {
+  if (m_pDlgChart) m_pDlgChart->plot()->clearData();
+}
 // The per-second plant outputs (lamp, signal device, PLC, meter) run here.
 void CYRALumetView::runPlantOutputs() {}

@@ -11,7 +11,9 @@
 #include "links/LinkPorts.h"
 
 class CClientSock;
+class CDlgChart;
 class CDlgInfo;
+class CDlgView;
 class CDlgIntro;
 class CSeverSock;
 class CSeverSock2;
@@ -62,7 +64,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void ToggleSubView();
   void FillGroupTabs();
   void OnTcnSelchangeTab(int index);
-  // Stores the main grid's layout code in ETC/VIEW; the grid applies it.
+  // The main grid's layout (the grid stores it in ETC/VIEW).
   void SetGridLayout(int code);
   // Set: hides the set-up windows and frees their slots, as their close box does.
   void HideSetupWindows();
@@ -90,21 +92,19 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // The camera workers read the names through the view record.
   void publishDateTimeNames(const DateTimeNames& names) override { setDateTimeNames(names); }
 
-  // Windows. The list, trend, grid, second window and set-up windows are
+  // Windows. The camera list, the second window and the set-up windows are
   // plain placeholders until their own classes take these places.
   CDlgIntro* m_pDlgIntro = nullptr;
-  QWidget* m_pDlgChart = nullptr;    // live trend
+  CDlgChart* m_pDlgChart = nullptr;  // live trend
   QWidget* m_pDlgList = nullptr;     // camera list
   CDlgInfo* m_pDlgInfo = nullptr;    // information panel
-  QWidget* m_pDlgView = nullptr;     // camera grid
+  CDlgView* m_pDlgView = nullptr;    // camera grid
   QWidget* m_pDlgSubView = nullptr;  // second monitoring window
   QWidget* m_pDlgLiveSet[kSetupWindows] = {};
   QTabBar* m_pTabGroup = nullptr;    // group tabs above the grid
 
-  // Held here until the grid takes them.
-  int m_nGridGroup = 0;      // group filter of the main grid, 0 all
-  int m_nGridPageStart = 0;  // first camera (or group member) on the page
-  int m_nSubLayoutCode = 1;  // layout of the second window
+  // Held here until the second window takes it.
+  int m_nSubLayoutCode = 1;
 
   // Plant links.
   CSeverSock* m_pServer = nullptr;            // Modbus-TCP server

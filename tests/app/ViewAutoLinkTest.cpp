@@ -11,6 +11,7 @@
 #include "camera/CDlgLive.h"
 #include "camsim/SimCameraSet.h"
 #include "links/CClientSock.h"
+#include "monitor/CDlgView.h"
 #include "links/CoilWriteFrame.h"
 
 using testsupport::waitUntil;

@@ -13,6 +13,7 @@
 #include "app/CDlgInspectPW.h"
 #include "app/CYRALumetApp.h"
 #include "app/InfoPanelField.h"
+#include "monitor/CDlgView.h"
 #include "links/CClientSock.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
@@ -129,17 +130,17 @@ TEST(ViewCommands, GroupTabsShowNamedGroupsAndFilterTheGrid) {
   EXPECT_EQ(tabs->tabText(1), QStringLiteral("1공장"));
   EXPECT_EQ(tabs->tabText(2), QStringLiteral("Warehouse"));
 
-  v.m_nGridPageStart = 7;
+  v.m_pDlgView->PageForward(1);
   tabs->setCurrentIndex(2);
-  EXPECT_EQ(v.m_nGridGroup, 3);
-  EXPECT_EQ(v.m_nGridPageStart, 0);
+  EXPECT_EQ(v.m_pDlgView->groupFilter(), 3);
+  EXPECT_EQ(v.m_pDlgView->pageStart(), 0);
 
   // A rename rebuilds the tabs; the grid keeps its filter.
   v.m_strGroupName[2] = QStringLiteral("Dock");
   v.FillGroupTabs();
   ASSERT_EQ(tabs->count(), 4);
   EXPECT_EQ(tabs->tabText(2), QStringLiteral("Dock"));
-  EXPECT_EQ(v.m_nGridGroup, 3);
+  EXPECT_EQ(v.m_pDlgView->groupFilter(), 3);
 }
 
 TEST(ViewCommands, WithoutGroupKeysTheTabsAreAllAndZone1) {
@@ -161,6 +162,7 @@ TEST(ViewCommands, LayoutCommandsStoreTheirCode) {
   for (const auto& [command, code] : cases) {
     app.run(command);
     EXPECT_EQ(f.view->m_nLayoutCode, code);
+    EXPECT_EQ(f.view->m_pDlgView->layoutCode(), code);
     EXPECT_EQ(iniValue(f, "ETC", "VIEW"), QString::number(code));
   }
 }

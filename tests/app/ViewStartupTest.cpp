@@ -13,6 +13,7 @@
 #include "links/CSeverSock.h"
 #include "links/CSeverSock2.h"
 #include "links/CoilWriteFrame.h"
+#include "monitor/CDlgView.h"
 #include "platform/MessageService.h"
 
 using testsupport::pump;
