@@ -1,68 +1,32 @@
 #include <gtest/gtest.h>
 
-#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <memory>
 
+#include "../camera/UnitFixtures.h"
 #include "ViewFixture.h"
 #include "app/CDlgInfo.h"
 #include "app/InfoPanelField.h"
 #include "camera/CDlgLive.h"
-#include "camsim/SimCameraSet.h"
 #include "links/CClientSock.h"
-#include "monitor/CDlgView.h"
 #include "links/CoilWriteFrame.h"
+#include "monitor/CDlgView.h"
 
 using testsupport::waitUntil;
 
 namespace {
 
-class LinkBindAddress {
- public:
-  LinkBindAddress() : had_(qEnvironmentVariableIsSet(kName)), previous_(qgetenv(kName)) {
-    qputenv(kName, "127.0.0.1");
-  }
-  ~LinkBindAddress() {
-    if (had_)
-      qputenv(kName, previous_);
-    else
-      qunsetenv(kName);
-  }
-
- private:
-  static constexpr const char* kName = "YRALUMET_LINK_BIND";
-  bool had_;
-  QByteArray previous_;
-};
-
 const QList<SimCameraType> kTypes{SimCameraType::T80x60, SimCameraType::T160x120,
                                   SimCameraType::T384x288, SimCameraType::T160x120};
 const int kTypeCodes[] = {80, 160, 384, 160};
-
-// Four stand-in cameras on 127.0.0.2, on a run of ports free on this host.
-std::unique_ptr<SimCameraSet> startCameras(quint16& basePort) {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    SimCameraSetConfig config;
-    config.basePort = static_cast<quint16>(QRandomGenerator::global()->bounded(20000, 40000));
-    config.count = int(kTypes.size());
-    config.types = kTypes;
-    config.dualEvery = 2;
-    config.framesPerSecond = 15;
-    auto cameras = std::make_unique<SimCameraSet>(config);
-    if (!cameras->start()) continue;
-    basePort = config.basePort;
-    return cameras;
-  }
-  return nullptr;
-}
 
 QByteArray settings(quint16 basePort) {
   QByteArray ini = ViewFixture::baseSettings() + "AUTOLINK=1\nPLC_USE=1\nPLC_IP=127.0.0.1\n";
   for (int k = 0; k < int(kTypes.size()); ++k) {
     ini += "[CAM" + QByteArray::number(k) + "]\nIP=127.0.0.2\nPORT=" +
            QByteArray::number(basePort + k) + "\nTYPE=" + QByteArray::number(kTypeCodes[k]) +
-           "\nDUAL=" + QByteArray::number(k % 2 == 0 ? 1 : 0) + "\n";
+           "\n";
   }
   // An address without a port is not linked.
   ini += "[CAM5]\nIP=127.0.0.2\n";
@@ -72,10 +36,9 @@ QByteArray settings(quint16 basePort) {
 }  // namespace
 
 TEST(ViewAutoLink, CamerasOfTheStandInAreLinkedAndInspectionIsOn) {
-  LinkBindAddress bind;
-  quint16 basePort = 0;
-  auto cameras = startCameras(basePort);
-  ASSERT_NE(cameras, nullptr);
+  unittest::StandIns cameras;  // on 127.0.0.2, the links bound to 127.0.0.1
+  ASSERT_TRUE(cameras.make(kTypes, 15));
+  const auto basePort = static_cast<quint16>(cameras.basePort);
 
   QTcpServer plc;
   ASSERT_TRUE(plc.listen(QHostAddress::LocalHost, 0));
