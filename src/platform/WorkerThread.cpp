@@ -10,6 +10,11 @@ void WakeSignal::set() {
   cv_.notify_one();
 }
 
+void WakeSignal::clear() {
+  std::lock_guard<std::mutex> lock(m_);
+  pending_ = false;
+}
+
 bool WakeSignal::wait(const std::function<bool()>& stop) {
   std::unique_lock<std::mutex> lock(m_);
   cv_.wait(lock, [&] { return pending_ || stop(); });
@@ -22,6 +27,9 @@ void WorkerThread::start(std::string name, Pass pass) {
   stop();
   pass_ = std::move(pass);
   passes_ = 0;
+  // A restarted worker waits for a new wake-up: the one that stopped the
+  // previous thread in the middle of a pass must not run a pass now.
+  signal_.clear();
   run_ = true;
   thread_ = std::thread([this, name = std::move(name)] { loop(name); });
 }

@@ -16,6 +16,8 @@ class WakeSignal {
   // wake). Returns true when woken by the signal, which is then cleared.
   bool wait(const std::function<bool()>& stop);
   void notifyAll() { cv_.notify_all(); }
+  // Drops a wake-up nobody took (the one that stopped a busy worker).
+  void clear();
 
  private:
   std::mutex m_;

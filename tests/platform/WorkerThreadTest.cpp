@@ -92,3 +92,23 @@ TEST(WorkerThread, APassThatThrowsDoesNotEndTheWorker) {
   EXPECT_TRUE(w.running());
   EXPECT_EQ(n, 2);
 }
+
+TEST(WorkerThread, RestartAfterStoppingABusyWorkerWaitsForANewWakeUp) {
+  Gate gate;
+  WorkerThread w;
+  w.start("busy", [&] { gate.pass(); });
+  w.wake();
+  ASSERT_TRUE(spinUntil([&] { return gate.entered == 1; }));
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gate.release();
+  });
+  w.stop();
+  releaser.join();
+  std::atomic<int> n{0};
+  w.start("restarted", [&] { ++n; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(n, 0);
+  w.wake();
+  ASSERT_TRUE(spinUntil([&] { return n == 1; }));
+}
