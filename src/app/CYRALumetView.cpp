@@ -23,6 +23,7 @@
 #include "links/SignalDevice.h"
 #include "links/TowerLamp.h"
 #include "platform/IniFile.h"
+#include "platform/PasswordHash.h"
 #include "platform/ProgramFolder.h"
 
 CYRALumetView* g_pMainView = nullptr;
@@ -211,6 +212,21 @@ void CYRALumetView::LoadSettings() {
   LoadMainSettings(*this, m_strIniPath);
   const QString pw2 = profileString(m_strIniPath, kSet, QStringLiteral("PW2"));
   if (!pw2.isEmpty()) m_strPW2 = pw2;
+}
+
+void CYRALumetView::SetLevel1Password(const QString& typed) {
+  const QString stored = typed.isEmpty() ? QString() : password::hash(typed);
+  if (!typed.isEmpty() && stored.isEmpty()) return;  // hashing failed: keep the old one
+  m_strPW = stored;
+  writeProfileString(m_strIniPath, kSet, QStringLiteral("PW"), stored);
+}
+
+void CYRALumetView::RehashLevel1Password() {
+  if (m_strPW.isEmpty() || password::isHashed(m_strPW)) return;
+  const QString stored = password::formForSaving(m_strPW);
+  if (stored.isEmpty()) return;
+  m_strPW = stored;
+  writeProfileString(m_strIniPath, kSet, QStringLiteral("PW"), stored);
 }
 
 void CYRALumetView::Shutdown() {

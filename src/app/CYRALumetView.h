@@ -69,6 +69,13 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // Set: hides the set-up windows and frees their slots, as their close box does.
   void HideSetupWindows();
 
+  // The level-1 password (SET/PW), always written in its hashed form. Set:
+  // the password dialog's OK, a fresh salt each time; an empty text clears
+  // it, and with none stored no level-1 login succeeds. Rehash: the settings
+  // window's Apply writes a clear-text value of an older file as its hash.
+  void SetLevel1Password(const QString& typed);
+  void RehashLevel1Password();
+
   // PLC outputs: on, one coil; off, coils 0 to 7, 2 ms apart. Only on an
   // established connection: nothing is queued on a connection still being made.
   void PlcWriteCoil(bool on, int coil);

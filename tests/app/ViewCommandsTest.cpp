@@ -107,6 +107,44 @@ TEST(ViewCommands, ClearTextPasswordOfAnOlderFileStillWorks) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST(ViewCommands, ClearTextPasswordIsReplacedByItsHashOnSave) {
+  RecordingMessageService messages;
+  ViewFixture f(withPasswords(QStringLiteral("old1234"), QString()));
+  ASSERT_TRUE(f.start());
+  CYRALumetView& v = *f.view;
+  v.RehashLevel1Password();
+  const QString stored = iniValue(f, "SET", "PW");
+  EXPECT_TRUE(password::isHashed(stored));
+  EXPECT_FALSE(stored.contains(QStringLiteral("old1234")));
+  EXPECT_EQ(v.m_strPW, stored);
+  v.RehashLevel1Password();  // a hash stays as it is
+  EXPECT_EQ(iniValue(f, "SET", "PW"), stored);
+
+  CYRALumetApp app(nullptr);
+  typePassword(QStringLiteral("old1234"));
+  app.OnInspection();
+  EXPECT_EQ(v.m_bInspection, 1);
+
+  // A new password replaces it; the old one no longer works.
+  v.SetLevel1Password(QStringLiteral("fresh-9"));
+  EXPECT_TRUE(password::matches(QStringLiteral("fresh-9"), iniValue(f, "SET", "PW")));
+  typePassword(QStringLiteral("old1234"));
+  app.OnInspection();
+  EXPECT_EQ(v.m_bInspection, 1);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  typePassword(QStringLiteral("fresh-9"));
+  app.OnInspection();
+  EXPECT_EQ(v.m_bInspection, 0);
+
+  // Cleared: nothing logs in, the empty text neither.
+  v.SetLevel1Password(QString());
+  EXPECT_EQ(iniValue(f, "SET", "PW"), QString());
+  typePassword(QString());
+  app.OnInspection();
+  EXPECT_EQ(v.m_bInspection, 0);
+  EXPECT_EQ(messages.shown.size(), 2u);
+}
+
 TEST(ViewCommands, WithoutAStoredPasswordNoLoginSucceeds) {
   RecordingMessageService messages;
   ViewFixture f(ViewFixture::baseSettings());
