@@ -25,16 +25,26 @@ void CYRALumetApp::run(ToolCommand command) {
     if (info.command == command && info.layoutCode != 0) return OnView(info.layoutCode);
   }
   switch (command) {
-    case ToolCommand::Link: return OnLink();
-    case ToolCommand::Unlink: return OnUnlink();
-    case ToolCommand::Inspection: return OnInspection();
-    case ToolCommand::Set: return OnSet();
-    case ToolCommand::Subwindow: return OnSubwindow();
-    case ToolCommand::Review: return OnReview();
-    case ToolCommand::DbSearch: return OnDbSearch();
-    case ToolCommand::Search: return OnSearch();
-    case ToolCommand::Help: return OnHelp();
-    default: return;
+    case ToolCommand::Link:
+      return OnLink();
+    case ToolCommand::Unlink:
+      return OnUnlink();
+    case ToolCommand::Inspection:
+      return OnInspection();
+    case ToolCommand::Set:
+      return OnSet();
+    case ToolCommand::Subwindow:
+      return OnSubwindow();
+    case ToolCommand::Review:
+      return OnReview();
+    case ToolCommand::DbSearch:
+      return OnDbSearch();
+    case ToolCommand::Search:
+      return OnSearch();
+    case ToolCommand::Help:
+      return OnHelp();
+    default:
+      return;
   }
 }
 

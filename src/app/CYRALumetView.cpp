@@ -1,18 +1,16 @@
 #include "app/CYRALumetView.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QLabel>
 #include <QScreen>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "app/CDlgInfo.h"
 #include "app/CDlgIntro.h"
-#include "monitor/CDlgChart.h"
-#include "monitor/CDlgView.h"
 #include "camera/CDlgLive.h"
 #include "camera/MainSettingsLoader.h"
 #include "links/CClientSock.h"
@@ -22,6 +20,8 @@
 #include "links/CoilWriteFrame.h"
 #include "links/SignalDevice.h"
 #include "links/TowerLamp.h"
+#include "monitor/CDlgChart.h"
+#include "monitor/CDlgView.h"
 #include "platform/IniFile.h"
 #include "platform/PasswordHash.h"
 #include "platform/ProgramFolder.h"
@@ -182,7 +182,7 @@ void CYRALumetView::startServers() {
   // A port that cannot be bound leaves the system without that server, silently.
   m_pServer = new CSeverSock(this);
   connect(m_pServer, &CSeverSock::linkAccepted, this, &CYRALumetView::OnLinkAccepted);
-  m_pServer->Listen(static_cast<quint16>(m_nServerPort));
+  if (const auto port = settingPort(m_nServerPort)) m_pServer->Listen(*port);
 
   m_pServer2 = new CSeverSock2(this);
   connect(m_pServer2, &CSeverSock2::lineAccepted, this, &CYRALumetView::OnLineAccepted);
@@ -315,9 +315,10 @@ void CYRALumetView::LinkAll() {
 
   delete m_pSms;
   m_pSms = nullptr;
-  if (m_Sms.m_bUse && m_Sms.m_nPort != 0) {
+  const auto smsPort = settingPort(m_Sms.m_nPort);
+  if (m_Sms.m_bUse && m_Sms.m_nPort != 0 && smsPort) {
     m_pSms = new CUdpSMS(this);
-    m_pSms->Create(static_cast<quint16>(m_Sms.m_nPort));
+    m_pSms->Create(*smsPort);
   }
 
   // abort() releases a socket at once, so the old connection needs no wait.
@@ -351,7 +352,8 @@ void CYRALumetView::LinkAll() {
   dropClient(m_pCheckerClient);
   m_pCheckerClient = new CClientSock(this);
   watchClient(m_pCheckerClient);
-  m_pCheckerClient->ConnectTo(m_strCheckerIP, static_cast<quint16>(m_nCheckerPort));
+  if (const auto port = settingPort(m_nCheckerPort))
+    m_pCheckerClient->ConnectTo(m_strCheckerIP, *port);
 
   if (m_pDlgInfo) m_pDlgInfo->setPlcLinked(false);
 }

@@ -108,7 +108,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   CDlgView* m_pDlgView = nullptr;    // camera grid
   QWidget* m_pDlgSubView = nullptr;  // second monitoring window
   QWidget* m_pDlgLiveSet[kSetupWindows] = {};
-  QTabBar* m_pTabGroup = nullptr;    // group tabs above the grid
+  QTabBar* m_pTabGroup = nullptr;  // group tabs above the grid
 
   // Held here until the second window takes it.
   int m_nSubLayoutCode = 1;

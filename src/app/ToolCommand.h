@@ -26,9 +26,9 @@ enum class ToolCommand {
 
 struct ToolCommandInfo {
   ToolCommand command;
-  int id;              // command id, kept for the second window's buttons
-  const char* tip;     // tool tip, as the operators know it
-  int layoutCode;      // grid layout of a View command, 0 otherwise
+  int id;           // command id, kept for the second window's buttons
+  const char* tip;  // tool tip, as the operators know it
+  int layoutCode;   // grid layout of a View command, 0 otherwise
   bool separatorBefore;
 };
 

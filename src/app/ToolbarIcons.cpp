@@ -16,7 +16,9 @@ const QColor kAmber(0xF5, 0xB7, 0x2F);
 const QColor kBlue(0x5A, 0xA9, 0xF0);
 const QColor kCell(0x6E, 0x9C, 0xC8);
 
-QPen pen(const QColor& c, qreal w) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+QPen pen(const QColor& c, qreal w) {
+  return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
 
 void chainLink(QPainter& p, const QPointF& centre, qreal angleDeg, const QColor& c) {
   p.save();
@@ -83,7 +85,10 @@ void drawSet(QPainter& p) {
     const qreal r = (i % 2 == 0) ? 13.0 : 9.5;
     const QPointF p0 = c + QPointF(std::cos(a0) * r, std::sin(a0) * r);
     const QPointF p1 = c + QPointF(std::cos(a1) * r, std::sin(a1) * r);
-    if (i == 0) gear.moveTo(p0); else gear.lineTo(p0);
+    if (i == 0)
+      gear.moveTo(p0);
+    else
+      gear.lineTo(p0);
     gear.lineTo(p1);
   }
   gear.closeSubpath();
@@ -207,23 +212,57 @@ QImage toolbarImage(ToolCommand command, int sizePx) {
   p.setRenderHint(QPainter::TextAntialiasing);
   p.scale(sizePx / 32.0, sizePx / 32.0);
   switch (command) {
-    case ToolCommand::Link: drawLink(p); break;
-    case ToolCommand::Unlink: drawUnlink(p); break;
-    case ToolCommand::Inspection: drawInspection(p); break;
-    case ToolCommand::Set: drawSet(p); break;
-    case ToolCommand::View1: drawGrid(p, 1, 1); break;
-    case ToolCommand::View4: drawGrid(p, 2, 2); break;
-    case ToolCommand::View6: drawGrid(p, 2, 3); break;
-    case ToolCommand::View9: drawGrid(p, 3, 3); break;
-    case ToolCommand::View16: drawGrid(p, 4, 4); break;
-    case ToolCommand::View25: drawGrid(p, 5, 5); break;
-    case ToolCommand::View36: drawGrid(p, 6, 6); break;
-    case ToolCommand::View49: drawGrid(p, 7, 7); break;
-    case ToolCommand::Subwindow: drawSubwindow(p); break;
-    case ToolCommand::Review: drawReview(p); break;
-    case ToolCommand::DbSearch: drawDbSearch(p); break;
-    case ToolCommand::Search: drawSearch(p); break;
-    case ToolCommand::Help: drawHelp(p); break;
+    case ToolCommand::Link:
+      drawLink(p);
+      break;
+    case ToolCommand::Unlink:
+      drawUnlink(p);
+      break;
+    case ToolCommand::Inspection:
+      drawInspection(p);
+      break;
+    case ToolCommand::Set:
+      drawSet(p);
+      break;
+    case ToolCommand::View1:
+      drawGrid(p, 1, 1);
+      break;
+    case ToolCommand::View4:
+      drawGrid(p, 2, 2);
+      break;
+    case ToolCommand::View6:
+      drawGrid(p, 2, 3);
+      break;
+    case ToolCommand::View9:
+      drawGrid(p, 3, 3);
+      break;
+    case ToolCommand::View16:
+      drawGrid(p, 4, 4);
+      break;
+    case ToolCommand::View25:
+      drawGrid(p, 5, 5);
+      break;
+    case ToolCommand::View36:
+      drawGrid(p, 6, 6);
+      break;
+    case ToolCommand::View49:
+      drawGrid(p, 7, 7);
+      break;
+    case ToolCommand::Subwindow:
+      drawSubwindow(p);
+      break;
+    case ToolCommand::Review:
+      drawReview(p);
+      break;
+    case ToolCommand::DbSearch:
+      drawDbSearch(p);
+      break;
+    case ToolCommand::Search:
+      drawSearch(p);
+      break;
+    case ToolCommand::Help:
+      drawHelp(p);
+      break;
   }
   return image;
 }

@@ -8,6 +8,4 @@ CClientSock::CClientSock(QObject* parent, int slot) : QTcpSocket(parent), slot_(
   });
 }
 
-void CClientSock::ConnectTo(const QString& address, quint16 port) {
-  connectToHost(address, port);
-}
+void CClientSock::ConnectTo(const QString& address, quint16 port) { connectToHost(address, port); }

@@ -27,15 +27,17 @@ TEST(CMainFrame, CaptionToolbarAndStatusBar) {
       EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
     }
   }
-  EXPECT_EQ(tips.join(u' '),
-            QStringLiteral("Link Unink Inspection Set | View1 View4 View6 View9 View16 View25 View36 "
-                           "View49 | Subwindow Review DB Search Search | Help"));
+  EXPECT_EQ(
+      tips.join(u' '),
+      QStringLiteral("Link Unink Inspection Set | View1 View4 View6 View9 View16 View25 View36 "
+                     "View49 | Subwindow Review DB Search Search | Help"));
   EXPECT_EQ(separators, 3);
 }
 
 TEST(CMainFrame, EveryCommandHasItsOwnPicture) {
   std::vector<QImage> images;
-  for (const ToolCommandInfo& info : kToolCommands) images.push_back(toolbarImage(info.command, 32));
+  for (const ToolCommandInfo& info : kToolCommands)
+    images.push_back(toolbarImage(info.command, 32));
   for (size_t i = 0; i < images.size(); ++i) {
     for (size_t j = i + 1; j < images.size(); ++j) {
       EXPECT_NE(images[i], images[j]) << kToolCommands[i].tip << " / " << kToolCommands[j].tip;
@@ -50,7 +52,8 @@ TEST(CMainFrame, ToolbarDrivesTheViewAndClosingShutsItDown) {
   CMainFrame frame;
   auto* view = new CYRALumetView;
   view->setLinkPorts(LinkPorts{0, 502, 3000});
-  view->setPlantDevices(std::make_unique<RecordingLamp>(log), std::make_unique<RecordingSignal>(log));
+  view->setPlantDevices(std::make_unique<RecordingLamp>(log),
+                        std::make_unique<RecordingSignal>(log));
   frame.setView(view);
   CYRALumetApp commands(&frame);
   frame.show();

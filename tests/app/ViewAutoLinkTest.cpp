@@ -24,9 +24,9 @@ const int kTypeCodes[] = {80, 160, 384, 160};
 QByteArray settings(quint16 basePort) {
   QByteArray ini = ViewFixture::baseSettings() + "AUTOLINK=1\nPLC_USE=1\nPLC_IP=127.0.0.1\n";
   for (int k = 0; k < int(kTypes.size()); ++k) {
-    ini += "[CAM" + QByteArray::number(k) + "]\nIP=127.0.0.2\nPORT=" +
-           QByteArray::number(basePort + k) + "\nTYPE=" + QByteArray::number(kTypeCodes[k]) +
-           "\n";
+    ini += "[CAM" + QByteArray::number(k) +
+           "]\nIP=127.0.0.2\nPORT=" + QByteArray::number(basePort + k) +
+           "\nTYPE=" + QByteArray::number(kTypeCodes[k]) + "\n";
   }
   // An address without a port is not linked.
   ini += "[CAM5]\nIP=127.0.0.2\n";

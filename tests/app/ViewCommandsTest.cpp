@@ -13,8 +13,8 @@
 #include "app/CDlgInspectPW.h"
 #include "app/CYRALumetApp.h"
 #include "app/InfoPanelField.h"
-#include "monitor/CDlgView.h"
 #include "links/CClientSock.h"
+#include "monitor/CDlgView.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/PasswordHash.h"
@@ -72,11 +72,9 @@ TEST(ViewCommands, InspectionNeedsTheLevelOnePassword) {
     bool refused;
   };
   const Step steps[] = {
-      {"gate#7", 0, true},  // letter case counts
-      {"Gate#7", 1, false},
-      {"Level2", 1, true},  // the level-2 password does not switch inspection
-      {"", 1, true},
-      {"Gate#7", 0, false},
+      {"gate#7", 0, true},                        // letter case counts
+      {"Gate#7", 1, false}, {"Level2", 1, true},  // the level-2 password does not switch inspection
+      {"", 1, true},        {"Gate#7", 0, false},
   };
   for (const Step& s : steps) {
     messages.shown.clear();
@@ -268,13 +266,15 @@ TEST(ViewCommands, LinkAlwaysConnectsTheCheckerAndUnlinkDropsThePlcQuietly) {
   QObject::connect(&plc, &QTcpServer::newConnection, [&] {
     plcSide = plc.nextPendingConnection();
     ++plcConnections;
-    QObject::connect(plcSide, &QTcpSocket::readyRead, [&, s = plcSide] { plcBytes += s->readAll(); });
+    QObject::connect(plcSide, &QTcpSocket::readyRead,
+                     [&, s = plcSide] { plcBytes += s->readAll(); });
   });
 
-  ViewFixture f("[SET]\nSERVER_PORT=0\nPLC_USE=1\nPLC_IP=127.0.0.1\nTORVEX_IP=127.0.0.1\n"
-                "TORVEX_PORT=" +
-                    QByteArray::number(checker.serverPort()) + "\n",
-                plc.serverPort());
+  ViewFixture f(
+      "[SET]\nSERVER_PORT=0\nPLC_USE=1\nPLC_IP=127.0.0.1\nTORVEX_IP=127.0.0.1\n"
+      "TORVEX_PORT=" +
+          QByteArray::number(checker.serverPort()) + "\n",
+      plc.serverPort());
   ASSERT_TRUE(f.start());
   CYRALumetView& v = *f.view;
 

@@ -17,8 +17,9 @@ class RecordingLamp : public TowerLamp {
   explicit RecordingLamp(EventLog log) : log_(std::move(log)) {}
   void Open() override { *log_ << QStringLiteral("lamp open"); }
   void Write(const LampPattern& p) override {
-    *log_ << QStringLiteral("lamp write %1").arg(QString::fromLatin1(
-                 QByteArray(reinterpret_cast<const char*>(p.data()), int(p.size())).toHex()));
+    *log_ << QStringLiteral("lamp write %1")
+                 .arg(QString::fromLatin1(
+                     QByteArray(reinterpret_cast<const char*>(p.data()), int(p.size())).toHex()));
   }
   void Close() override { *log_ << QStringLiteral("lamp close"); }
 
@@ -47,7 +48,8 @@ class RecordingSignal : public SignalDevice {
 // take free ports and whose USB devices are the recording stand-ins.
 class ViewFixture {
  public:
-  explicit ViewFixture(const QByteArray& ini, quint16 plcPort = 502) : log(std::make_shared<QStringList>()) {
+  explicit ViewFixture(const QByteArray& ini, quint16 plcPort = 502)
+      : log(std::make_shared<QStringList>()) {
     home.write(QStringLiteral("YRALumet.ini"), ini);
     view = std::make_unique<CYRALumetView>();
     view->setLinkPorts(LinkPorts{0, plcPort, 3000});

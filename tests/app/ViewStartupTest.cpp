@@ -80,8 +80,9 @@ TEST(ViewStartup, WithoutAutoLinkNothingIsLinkedAndBothServersListen) {
   EXPECT_TRUE(v.m_pDlgSubView->isHidden());
   EXPECT_TRUE(messages.shown.empty());
   // The lamp shows its normal pattern and the signal device is switched on.
-  EXPECT_EQ(*f.log, (QStringList{QStringLiteral("lamp open"), QStringLiteral("lamp write 000001646400"),
-                                 QStringLiteral("signal 0261 0055aa470100000000")}));
+  EXPECT_EQ(*f.log,
+            (QStringList{QStringLiteral("lamp open"), QStringLiteral("lamp write 000001646400"),
+                         QStringLiteral("signal 0261 0055aa470100000000")}));
 
   ASSERT_TRUE(v.m_pServer && v.m_pServer->isListening());
   ASSERT_TRUE(v.m_pServer2 && v.m_pServer2->isListening());
@@ -158,6 +159,12 @@ TEST(ViewStartup, AModbusPortInUseLeavesTheServerOutSilently) {
   EXPECT_FALSE(f.view->m_pServer->isListening());
   EXPECT_TRUE(f.view->m_pServer2->isListening());
   EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST(ViewStartup, AModbusPortOutOfRangeIsNotTakenForAnother) {
+  ViewFixture f("[SET]\nSERVER_PORT=70000\nTORVEX_IP=127.0.0.1\n");
+  ASSERT_TRUE(f.start());
+  EXPECT_FALSE(f.view->m_pServer->isListening());
 }
 
 TEST(ViewStartup, SecondWindowReopensWithTheGridLayout) {
