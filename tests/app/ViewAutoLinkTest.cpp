@@ -101,3 +101,39 @@ TEST(ViewAutoLink, CamerasOfTheStandInAreLinkedAndInspectionIsOn) {
   for (int c = 0; c < kPlcCoilCount; ++c) allOff += CoilWriteFrame(c, false);
   EXPECT_EQ(plcBytes.toHex(' '), allOff.toHex(' '));
 }
+
+TEST(ViewLink, UnlinkStopsAnsweringCamerasAndLeavesSilentOnesToTheirWatchdog) {
+  unittest::StandIns cameras;
+  ASSERT_TRUE(cameras.make({SimCameraType::T160x120, SimCameraType::T80x60}, 15));
+  cameras.camera(1).setSilent(true);
+  QByteArray ini = ViewFixture::baseSettings();
+  for (int k : {0, 1}) {
+    ini += "[CAM" + QByteArray::number(k) +
+           "]\nIP=127.0.0.2\nPORT=" + QByteArray::number(cameras.basePort + k) +
+           "\nTYPE=" + (k == 0 ? "160" : "80") + "\n";
+  }
+  ViewFixture f(ini);
+  ASSERT_TRUE(f.start());
+  CYRALumetView& v = *f.view;
+  EXPECT_FALSE(v.m_pLive[0]->linked());  // no automatic linking
+
+  v.LinkAll();
+  ASSERT_TRUE(waitUntil([&] { return v.m_pLive[0]->m_bConnected == 1; }, 10000));
+  EXPECT_EQ(v.m_pLive[1]->m_bConnected, 0);
+
+  // Inspection on: the checker counts as off for connected cameras only.
+  v.m_pLive[0]->m_bCheckerIdle = 0;
+  v.m_pLive[1]->m_bCheckerIdle = 0;
+  v.SetInspection(true);
+  EXPECT_EQ(v.m_pLive[0]->m_bCheckerIdle, 1);
+  EXPECT_EQ(v.m_pLive[1]->m_bCheckerIdle, 0);
+
+  v.Unlink();
+  EXPECT_FALSE(v.m_pLive[0]->linked());
+  EXPECT_EQ(v.m_bLink[0], 0);
+  EXPECT_EQ(v.m_pLive[0]->m_bConnected, 0);
+  // The camera that never answered keeps its link and its flag.
+  EXPECT_TRUE(v.m_pLive[1]->linked());
+  EXPECT_EQ(v.m_bLink[1], 1);
+  EXPECT_NE(v.m_pCheckerClient, nullptr);
+}
