@@ -35,12 +35,21 @@ TEST(TenthsEncoding, TruncatesTowardZeroAndMarksNegativesAndNoNumber) {
     SCOPED_TRACE(c.degrees);
     EXPECT_EQ(roistats::TenthsOf(c.degrees), c.tenths);
   }
-  const float frame[] = {-5.5f, kNaN, 36.6f};
-  int16_t out[3] = {};
-  roistats::EncodeTenths(frame, 3, out);
-  EXPECT_EQ(out[0], 9055);
-  EXPECT_EQ(out[1], 9100);
-  EXPECT_EQ(out[2], 366);
+}
+
+TEST(TenthsEncoding, WholeFrameMatchesOneByOne) {
+  // Every case above, a sweep across signs and the 16-bit wrap, and an odd
+  // length so that the last values take the one-by-one path.
+  std::vector<float> frame{-0.05f,  -5.5f,    25.37f,
+                           36.6f,   -12.3f,   kNaN,
+                           4000.0f, -4000.0f, std::numeric_limits<float>::infinity(),
+                           1e12f,   -1e12f,   -0.0f};
+  for (float t = -5000.0f; t < 5000.0f; t += 0.37f) frame.push_back(t);
+  frame.push_back(kNaN);
+  std::vector<int16_t> out(frame.size(), 1234);
+  roistats::EncodeTenths(frame.data(), frame.size(), out.data());
+  for (size_t i = 0; i < frame.size(); ++i)
+    ASSERT_EQ(out[i], roistats::TenthsOf(frame[i])) << i << ": " << frame[i];
 }
 
 // A 6 x 4 map whose pixel (x, y) reads y * 10 + x, unless a case changes it.
