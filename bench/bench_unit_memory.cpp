@@ -12,12 +12,22 @@
 
 namespace {
 
-double residentMiB() {
+// A field of /proc/self/status in MiB: VmRSS is everything resident,
+// RssAnon the heap and stacks without the mapped libraries.
+double statusMiB(const char* field) {
   std::ifstream status("/proc/self/status");
+  const std::string key = std::string(field) + ":";
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024.0;
   return -1.0;
+}
+double residentMiB() { return statusMiB("VmRSS"); }
+
+void report(benchmark::State& state, double before) {
+  state.counters["rss_MiB"] = residentMiB();
+  state.counters["anon_MiB"] = statusMiB("RssAnon");
+  state.counters["added_MiB"] = residentMiB() - before;
 }
 
 std::unique_ptr<CDlgLive> g_units[ViewRecord::kCameraCount];
@@ -30,8 +40,7 @@ void BM_IdleUnits(benchmark::State& state) {
       g_units[i]->OnInitDialog();
     }
   }
-  state.counters["rss_MiB"] = residentMiB();
-  state.counters["units_MiB"] = residentMiB() - before;
+  report(state, before);
 }
 BENCHMARK(BM_IdleUnits)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -45,8 +54,7 @@ void BM_LinkedUnits(benchmark::State& state) {
     // One pass each, so that every buffer a pass touches is resident.
     for (auto& unit : g_units) unit->LiveThreadProc();
   }
-  state.counters["rss_MiB"] = residentMiB();
-  state.counters["links_MiB"] = residentMiB() - before;
+  report(state, before);
   for (auto& unit : g_units) unit.reset();
 }
 BENCHMARK(BM_LinkedUnits)->Iterations(1)->Unit(benchmark::kMillisecond);
