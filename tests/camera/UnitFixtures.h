@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QNetworkProxy>
 #include <QRandomGenerator>
 #include <QUdpSocket>
 #include <memory>
@@ -84,6 +85,7 @@ class StandIns {
  private:
   static bool canBind(quint16 port) {
     QUdpSocket s;
+    s.setProxy(QNetworkProxy::NoProxy);
     return s.bind(QHostAddress(QStringLiteral("127.0.0.1")), port,
                   QAbstractSocket::DontShareAddress);
   }
