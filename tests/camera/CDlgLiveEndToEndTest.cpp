@@ -188,4 +188,23 @@ TEST_F(EndToEnd, MirrorsTakeTheSourceFramesOnlyAtTheSameSize) {
   EXPECT_TRUE(testsupport::waitUntil([&] { return mirror.workerPasses() >= passes + 2; }));
 }
 
+TEST(UnitVisible, PicturesOfADualCameraAreDecodedIntoTheVisibleImage) {
+  ViewScope scope;
+  StandIns standIns;
+  ASSERT_TRUE(standIns.make({SimCameraType::T80x60}, 30, 1));
+  CDlgLive& unit = scope.unit(0);
+  aimAt(unit, scope.view, standIns, 0, 80);
+  unit.m_bDual = 1;
+  unit.Relink();
+  EXPECT_TRUE(unit.m_jpegBuffer.empty());  // made with the first picture
+  ASSERT_TRUE(tickUntil(unit, [&] {
+    std::lock_guard<std::mutex> hold(unit.m_lock);
+    return !unit.m_matVisible.empty();
+  }));
+  std::lock_guard<std::mutex> hold(unit.m_lock);
+  EXPECT_EQ(unit.m_matVisible.size(), cv::Size(320, 240));
+  EXPECT_EQ(unit.m_matVisible.type(), CV_8UC3);
+  EXPECT_FALSE(unit.m_jpegBuffer.empty());
+}
+
 }  // namespace

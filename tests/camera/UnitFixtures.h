@@ -56,7 +56,8 @@ class StandIns {
       qunsetenv("YRALUMET_LINK_BIND");
   }
 
-  bool make(const QList<SimCameraType>& types, double framesPerSecond = 30) {
+  // `dualEvery`: camera k also streams visible pictures when k % dualEvery == 0.
+  bool make(const QList<SimCameraType>& types, double framesPerSecond = 30, int dualEvery = 0) {
     for (int attempt = 0; attempt < 50; ++attempt) {
       const auto base = static_cast<quint16>(QRandomGenerator::global()->bounded(12000, 25000));
       bool free = true;
@@ -69,6 +70,7 @@ class StandIns {
       config.count = static_cast<int>(types.size());
       config.types = types;
       config.framesPerSecond = framesPerSecond;
+      config.dualEvery = dualEvery;
       set = std::make_unique<SimCameraSet>(config);
       if (set->start()) {
         basePort = base;
