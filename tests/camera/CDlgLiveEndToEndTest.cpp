@@ -101,6 +101,8 @@ TEST_F(EndToEnd, HotRegionRaisesTheAlarmAndItsRequestsReachTheUiThread) {
   ASSERT_TRUE(testsupport::waitUntil([&] { return !outputs.checker.empty(); }));
   ASSERT_TRUE(testsupport::waitUntil([&] { return standIns.camera(0).commandCount("LN") == 1; }));
   EXPECT_EQ(unit.m_bLightState.load(), 1);
+  // The quiet passes before the alarm sent no light-off: the light was off.
+  EXPECT_EQ(standIns.camera(0).commandCount("LF"), 0);
 
   standIns.camera(0).scene().setRegion(QRect(20, 20, 30, 30), 30.0f);
   ASSERT_TRUE(tickUntil(unit, [&] { return unit.m_bAlarmActive.load() == 0; }));
