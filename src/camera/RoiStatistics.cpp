@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <opencv2/imgproc.hpp>
 #if defined(__SSE2__)
@@ -90,12 +91,12 @@ struct Scan {
   double sum = 0.0;
 };
 
-// One row segment pixel by pixel (`masked` may be null): masked pixels and pixels without a number
-// are left out; strict comparisons keep the first of equal extremes.
-void scanRowScalar(const float* values, const uint8_t* masked, int sx, int ex, int y, Scan& s) {
+// One row segment pixel by pixel: pixels without a number are left out;
+// strict comparisons keep the first of equal extremes.
+void scanRowScalar(const float* values, int sx, int ex, int y, Scan& s) {
   for (int x = sx; x < ex; ++x) {
     const float v = values[x];
-    if ((masked && masked[x] != 0) || std::isnan(v)) continue;
+    if (std::isnan(v)) continue;
     if (v > s.maximum) {
       s.maximum = v;
       s.maxPos = PixelPos{x, y};
@@ -109,10 +110,14 @@ void scanRowScalar(const float* values, const uint8_t* masked, int sx, int ex, i
   }
 }
 
-bool anyMasked(const uint8_t* masked, int sx, int ex) {
-  uint8_t any = 0;
-  for (int x = sx; x < ex; ++x) any |= masked[x];
-  return any != 0;
+// End of the run of unmasked pixels from x, eight mask bytes at a time.
+int unmaskedRunEnd(const uint8_t* masked, int x, int ex) {
+  for (uint64_t word = 0; x + 8 <= ex; x += 8) {
+    std::memcpy(&word, masked + x, sizeof word);
+    if (word != 0) break;
+  }
+  while (x < ex && masked[x] == 0) ++x;
+  return x;
 }
 
 // The sum of a row segment in pixel order (so that the average keeps the same
@@ -157,7 +162,7 @@ void scanRowUnmasked(const float* values, int sx, int ex, int y, Scan& s) {
   float rowMax, rowMin;
   const double sum = rowSumAndExtremes(values, sx, ex, s.sum, rowMax, rowMin);
   if (std::isnan(sum)) {  // a pixel without a number: leave it out one by one
-    scanRowScalar(values, nullptr, sx, ex, y, s);
+    scanRowScalar(values, sx, ex, y, s);
     return;
   }
   s.sum = sum;
@@ -198,10 +203,13 @@ bool ComputeRoi(const float* map, int width, int height, const uint8_t* mask, co
   s.minPos = result.minPos;
   for (int y = sy; y < ey && sx < ex; ++y) {
     const std::size_t row = static_cast<std::size_t>(y) * width;
-    if (anyMasked(mask + row, sx, ex))
-      scanRowScalar(map + row, mask + row, sx, ex, y, s);
-    else
-      scanRowUnmasked(map + row, sx, ex, y, s);
+    const uint8_t* masked = mask + row;
+    // Runs of unmasked pixels in row order; the masked pixels between are skipped.
+    for (int x = sx; x < ex;) {
+      const int end = unmaskedRunEnd(masked, x, ex);
+      if (end > x) scanRowUnmasked(map + row, x, end, y, s);
+      for (x = end; x < ex && masked[x] != 0;) ++x;
+    }
   }
   if (s.count == 0) return false;
   result.maximum = s.maximum;
