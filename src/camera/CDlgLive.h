@@ -105,17 +105,14 @@ class CDlgLive : public QObject, public CameraEventSink {
   unsigned long workerPasses() const { return m_worker.passes(); }
   bool timersArmed() const { return m_tickTimer.isActive() || m_dbTimer.isActive(); }
 
-  // Reads this camera's section of the ROI file into the link's table (a
-  // linked unit only). Takes m_lock.
-  void LoadRoiSettings(const QString& roiPath);
-
-  // Reads this camera's section of the ROI file into `rois` (the new link's
-  // table), the ΔT references and the masks, and sets the ROI count to the
-  // number of enabled slots. Needs the frame size (m_nWidth, m_nHeight).
-  // Until the unit owns a link the caller passes the link's table; the
-  // lifecycle hands the link's own table in at every relink. Takes m_lock:
+  // Reads this camera's section of the ROI file into `rois`, the ΔT
+  // references and the masks, and sets the ROI count to the number of
+  // enabled slots. Needs the frame size (m_nWidth, m_nHeight). Takes m_lock:
   // call it without holding the lock.
   void LoadRoiSettings(const QString& roiPath, RoiSetting (&rois)[kRoiSlots]);
+  // The same into the link's own table (what every relink does); nothing
+  // while the unit has no link.
+  void LoadRoiSettings(const QString& roiPath);
 
   // Fields in the order of the unit record.
   CameraLink* m_pLink = nullptr;  // owned; null while unlinked

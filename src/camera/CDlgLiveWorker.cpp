@@ -14,7 +14,10 @@
 
 void CDlgLive::LiveThreadProc() {
   std::unique_lock<std::mutex> own(m_lock, std::defer_lock);
-  if (m_bCopy && m_nCopySource >= 0) CopyFromMirrorSource(own);
+  // A mirror with nothing to copy (source unlinked or of another size) ends
+  // here: its own link holds at best an old frame, which must not be
+  // counted or recorded again.
+  if (m_bCopy && !CopyFromMirrorSource(own)) return;
   if (!own.owns_lock()) own.lock();
 
   CameraLink* link = m_pLink;
@@ -40,7 +43,7 @@ bool CDlgLive::CopyFromMirrorSource(std::unique_lock<std::mutex>& own) {
   // source cannot vanish while it is copied from.
   std::shared_lock<std::shared_mutex> table(UnitTableLock());
   CDlgLive* source = nullptr;
-  if (g_pViewRecord && m_nCopySource < ViewRecord::kCameraCount)
+  if (g_pViewRecord && m_nCopySource >= 0 && m_nCopySource < ViewRecord::kCameraCount)
     source = g_pViewRecord->m_pLive[m_nCopySource];
   if (!source || source == this) return false;
   // Source first, then our own: a source always has the lower index, so two

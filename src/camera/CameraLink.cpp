@@ -101,8 +101,6 @@ void CameraLink::Initialize(int width, int height) {
   b.image8.assign(pixels, 0);
   b.temperatureMap.assign(pixels, 0.0f);
   b.lineFlags.assign(static_cast<size_t>(slots_), 0);
-  b.visibleAssembly.assign(kVisibleBufferBytes, 0);
-  b.visibleOutput.assign(kVisibleBufferBytes, 0);
   {
     std::lock_guard<std::mutex> guard(*lock_);
     swapBuffers(b);

@@ -174,6 +174,14 @@ void CameraLink::AssembleVisibleChunks(const uint8_t* data, int length) {
     clearChunkFlags();
 
   if (visibleOffset_ + kChunkDataBytes > kVisibleBufferBytes) return;
+  if (visibleAssembly_.empty()) {
+    // Only cameras with a visible sensor send chunks: their two large
+    // buffers are made at the first chunk, not for every link.
+    visibleAssembly_.assign(kVisibleBufferBytes, 0);
+    std::vector<uint8_t> output(kVisibleBufferBytes, 0);
+    std::lock_guard<std::mutex> guard(*lock_);
+    visibleOutput_.swap(output);
+  }
   copyBounded(visibleAssembly_.data() + visibleOffset_, data, length, kChunkHeaderBytes,
               kChunkDataBytes);
   visibleOffset_ += kChunkDataBytes;

@@ -18,6 +18,8 @@ bool CameraLink::MirrorFrom(const CameraLink& source) {
   alignment_ = source.alignment_;
   std::copy(source.rawMap_.begin(), source.rawMap_.end(), rawMap_.begin());
   std::copy(source.image8_.begin(), source.image8_.end(), image8_.begin());
+  if (source.visibleOutputBytes_ > 0 && visibleOutput_.empty())
+    visibleOutput_.assign(source.visibleOutput_.size(), 0);
   const int jpegBytes =
       std::clamp(source.visibleOutputBytes_, 0, static_cast<int>(visibleOutput_.size()));
   std::memcpy(visibleOutput_.data(), source.visibleOutput_.data(), static_cast<size_t>(jpegBytes));

@@ -27,6 +27,16 @@ class RecordingOutputs : public AlarmOutputs {
   int alarmTexts = 0;
 };
 
+// Counts what the worker asks of the recordings (read under the unit's lock).
+class CountingRecorder : public UnitRecorder {
+ public:
+  void RecordEvent(CDlgLive&, int) override { ++events; }
+  void RecordAlways(CDlgLive&) override { ++always; }
+  void RecordUser(CDlgLive&) override { ++user; }
+  int calls() const { return events + always + user; }
+  int events = 0, always = 0, user = 0;
+};
+
 // Ticks the unit (which wakes its worker) until `pred` holds.
 bool tickUntil(CDlgLive& unit, const std::function<bool()>& pred) {
   return testsupport::waitUntil([&] {
@@ -64,6 +74,9 @@ TEST_F(EndToEnd, HotRegionRaisesTheAlarmAndItsRequestsReachTheUiThread) {
   aimAt(unit, scope.view, standIns, 0, 160);
   unit.Relink();
   ASSERT_EQ(unit.m_nRoiCnt, 1);
+  auto recorder = std::make_unique<CountingRecorder>();
+  const CountingRecorder& counts = *recorder;
+  unit.m_pRecorder = std::move(recorder);
   ASSERT_TRUE(tickUntil(unit, [&] { return unit.m_bAlarmActive.load() == 1; }));
   {
     std::lock_guard<std::mutex> hold(unit.m_lock);
@@ -79,10 +92,17 @@ TEST_F(EndToEnd, HotRegionRaisesTheAlarmAndItsRequestsReachTheUiThread) {
     EXPECT_NEAR(unit.m_pTenths[0], 250, 5);
     EXPECT_NEAR(unit.m_pTenths[30 * 160 + 30], 3000, 5);
     EXPECT_EQ(unit.m_matThermal.size(), cv::Size(160, 120));
+    // Every pass with a frame records; the event step only while active.
+    EXPECT_GE(counts.always, 6);
+    EXPECT_EQ(counts.user, counts.always);
+    EXPECT_GE(counts.events, 1);
+    EXPECT_LE(counts.events, counts.always - 5);  // the delay's five passes record no event
   }
   ASSERT_TRUE(testsupport::waitUntil([&] { return !outputs.checker.empty(); }));
   ASSERT_TRUE(testsupport::waitUntil([&] { return standIns.camera(0).commandCount("LN") == 1; }));
   EXPECT_EQ(unit.m_bLightState.load(), 1);
+  // The quiet passes before the alarm sent no light-off: the light was off.
+  EXPECT_EQ(standIns.camera(0).commandCount("LF"), 0);
 
   standIns.camera(0).scene().setRegion(QRect(20, 20, 30, 30), 30.0f);
   ASSERT_TRUE(tickUntil(unit, [&] { return unit.m_bAlarmActive.load() == 0; }));
@@ -116,6 +136,21 @@ TEST_F(EndToEnd, MirrorsTakeTheSourceFramesOnlyAtTheSameSize) {
     return std::fabs(mirror.m_fMax - 300.0f) < 0.5f;
   }));
   EXPECT_EQ(mirror.m_bConnected.load(), 1);
+  {
+    // A mirror records the operator's recording but never the continuous one.
+    auto mirrorRecorder = std::make_unique<CountingRecorder>();
+    const CountingRecorder& mirrorCounts = *mirrorRecorder;
+    {
+      std::lock_guard<std::mutex> hold(mirror.m_lock);
+      mirror.m_pRecorder = std::move(mirrorRecorder);
+    }
+    ASSERT_TRUE(tickUntil(mirror, [&] {
+      std::lock_guard<std::mutex> hold(mirror.m_lock);
+      return mirrorCounts.user >= 2;
+    }));
+    std::lock_guard<std::mutex> hold(mirror.m_lock);
+    EXPECT_EQ(mirrorCounts.always, 0);
+  }
   EXPECT_EQ(standIns.camera(0).commandCount("RI"), 1);  // mirrors never connect
   ASSERT_TRUE(tickUntil(otherSize, [&] { return otherSize.workerPasses() >= 5; }));
   {
@@ -133,13 +168,45 @@ TEST_F(EndToEnd, MirrorsTakeTheSourceFramesOnlyAtTheSameSize) {
     testsupport::pump(2);
   }
   unit.StopLink();
+  // With its source unlinked a mirror computes and records nothing more.
+  auto recorder = std::make_unique<CountingRecorder>();
+  const CountingRecorder& counts = *recorder;
+  {
+    std::lock_guard<std::mutex> hold(mirror.m_lock);
+    mirror.m_fMax = -1.0f;
+    mirror.m_pRecorder = std::move(recorder);
+  }
   const unsigned long passes = mirror.workerPasses();
   for (int n = 0; n < 5; ++n) mirror.OnUnitTick();
   EXPECT_TRUE(testsupport::waitUntil([&] { return mirror.workerPasses() >= passes + 1; }));
+  {
+    std::lock_guard<std::mutex> hold(mirror.m_lock);
+    EXPECT_EQ(mirror.m_fMax, -1.0f);
+    EXPECT_EQ(counts.calls(), 0);
+  }
   // The source going away entirely leaves the mirror with nothing to read.
   scope.drop(1);
   for (int n = 0; n < 5; ++n) mirror.OnUnitTick();
   EXPECT_TRUE(testsupport::waitUntil([&] { return mirror.workerPasses() >= passes + 2; }));
+}
+
+TEST(UnitVisible, PicturesOfADualCameraAreDecodedIntoTheVisibleImage) {
+  ViewScope scope;
+  StandIns standIns;
+  ASSERT_TRUE(standIns.make({SimCameraType::T80x60}, 30, 1));
+  CDlgLive& unit = scope.unit(0);
+  aimAt(unit, scope.view, standIns, 0, 80);
+  unit.m_bDual = 1;
+  unit.Relink();
+  EXPECT_TRUE(unit.m_jpegBuffer.empty());  // made with the first picture
+  ASSERT_TRUE(tickUntil(unit, [&] {
+    std::lock_guard<std::mutex> hold(unit.m_lock);
+    return !unit.m_matVisible.empty();
+  }));
+  std::lock_guard<std::mutex> hold(unit.m_lock);
+  EXPECT_EQ(unit.m_matVisible.size(), cv::Size(320, 240));
+  EXPECT_EQ(unit.m_matVisible.type(), CV_8UC3);
+  EXPECT_FALSE(unit.m_jpegBuffer.empty());
 }
 
 }  // namespace

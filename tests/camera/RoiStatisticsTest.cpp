@@ -35,12 +35,21 @@ TEST(TenthsEncoding, TruncatesTowardZeroAndMarksNegativesAndNoNumber) {
     SCOPED_TRACE(c.degrees);
     EXPECT_EQ(roistats::TenthsOf(c.degrees), c.tenths);
   }
-  const float frame[] = {-5.5f, kNaN, 36.6f};
-  int16_t out[3] = {};
-  roistats::EncodeTenths(frame, 3, out);
-  EXPECT_EQ(out[0], 9055);
-  EXPECT_EQ(out[1], 9100);
-  EXPECT_EQ(out[2], 366);
+}
+
+TEST(TenthsEncoding, WholeFrameMatchesOneByOne) {
+  // Every case above, a sweep across signs and the 16-bit wrap, and an odd
+  // length so that the last values take the one-by-one path.
+  std::vector<float> frame{-0.05f,  -5.5f,    25.37f,
+                           36.6f,   -12.3f,   kNaN,
+                           4000.0f, -4000.0f, std::numeric_limits<float>::infinity(),
+                           1e12f,   -1e12f,   -0.0f};
+  for (float t = -5000.0f; t < 5000.0f; t += 0.37f) frame.push_back(t);
+  frame.push_back(kNaN);
+  std::vector<int16_t> out(frame.size(), 1234);
+  roistats::EncodeTenths(frame.data(), frame.size(), out.data());
+  for (size_t i = 0; i < frame.size(); ++i)
+    ASSERT_EQ(out[i], roistats::TenthsOf(frame[i])) << i << ": " << frame[i];
 }
 
 // A 6 x 4 map whose pixel (x, y) reads y * 10 + x, unless a case changes it.
@@ -187,6 +196,69 @@ TEST(RoiStatistics, AverageIsADoubleSumRoundedOnce) {
   double sum = 0;
   for (float v : map) sum += v;
   EXPECT_EQ(r.average, static_cast<float>(sum / static_cast<double>(map.size())));
+}
+
+// The pixel-by-pixel scan, as plainly as it can be written.
+bool referenceRoi(const std::vector<float>& map, int w, const std::vector<uint8_t>& mask,
+                  const RoiSetting& roi, RoiResult& r) {
+  float maximum = -1000.0f, minimum = 1000.0f;
+  long count = 0;
+  double sum = 0;
+  for (int y = roi.SY; y < roi.EY; ++y)
+    for (int x = roi.SX; x < roi.EX; ++x) {
+      const float v = map[y * w + x];
+      if (mask[y * w + x] != 0 || std::isnan(v)) continue;
+      if (v > maximum) {
+        maximum = v;
+        r.maxPos = {x, y};
+      }
+      if (v < minimum) {
+        minimum = v;
+        r.minPos = {x, y};
+      }
+      ++count;
+      sum += v;
+    }
+  if (count == 0) return false;
+  r.maximum = maximum;
+  r.minimum = minimum;
+  r.average = static_cast<float>(sum / count);
+  return true;
+}
+
+TEST(RoiStatistics, FastScanMatchesThePixelByPixelScan) {
+  // Coarse values so that ties are everywhere, masks cutting rows into
+  // runs of every length, and a few pixels without a number.
+  constexpr int w = 384, h = 288;
+  std::vector<float> map(w * h);
+  std::vector<uint8_t> mask(w * h, 0);
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (float& v : map) v = static_cast<float>(static_cast<int>(next() >> 24) % 40) * 0.5f;
+  for (int i = 0; i < 40; ++i) map[next() % map.size()] = kNaN;
+  for (int m = 0; m < 30; ++m) {
+    const int x = static_cast<int>(next() % w), y = static_cast<int>(next() % h);
+    const int mw = 1 + static_cast<int>(next() % 13), mh = 1 + static_cast<int>(next() % 9);
+    for (int yy = y; yy < std::min(h, y + mh); ++yy)
+      for (int xx = x; xx < std::min(w, x + mw); ++xx) mask[yy * w + xx] = 1;
+  }
+  for (int i = 0; i < 300; ++i) {
+    const int sx = static_cast<int>(next() % w), sy = static_cast<int>(next() % h);
+    const RoiSetting roi = rect(sx, sy, sx + 1 + static_cast<int>(next() % (w - sx)),
+                                sy + 1 + static_cast<int>(next() % (h - sy)));
+    RoiResult fast, plain;
+    fast.maxPos = fast.minPos = plain.maxPos = plain.minPos = PixelPos{-9, -9};
+    const bool counted = ComputeRoi(map.data(), w, h, mask.data(), roi, fast);
+    ASSERT_EQ(counted, referenceRoi(map, w, mask, roi, plain)) << i;
+    if (!counted) continue;
+    ASSERT_EQ(fast.maximum, plain.maximum) << i;
+    ASSERT_EQ(fast.minimum, plain.minimum) << i;
+    ASSERT_EQ(fast.average, plain.average) << i;
+    ASSERT_EQ(fast.maxPos.x, plain.maxPos.x) << i;
+    ASSERT_EQ(fast.maxPos.y, plain.maxPos.y) << i;
+    ASSERT_EQ(fast.minPos.x, plain.minPos.x) << i;
+    ASSERT_EQ(fast.minPos.y, plain.minPos.y) << i;
+  }
 }
 
 TEST(MaskImage, EnabledMasksCoverTheirEdgesAndNothingFarAway) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QNetworkProxy>
 #include <QRandomGenerator>
 #include <QUdpSocket>
 #include <memory>
@@ -55,7 +56,8 @@ class StandIns {
       qunsetenv("YRALUMET_LINK_BIND");
   }
 
-  bool make(const QList<SimCameraType>& types, double framesPerSecond = 30) {
+  // `dualEvery`: camera k also streams visible pictures when k % dualEvery == 0.
+  bool make(const QList<SimCameraType>& types, double framesPerSecond = 30, int dualEvery = 0) {
     for (int attempt = 0; attempt < 50; ++attempt) {
       const auto base = static_cast<quint16>(QRandomGenerator::global()->bounded(12000, 25000));
       bool free = true;
@@ -68,6 +70,7 @@ class StandIns {
       config.count = static_cast<int>(types.size());
       config.types = types;
       config.framesPerSecond = framesPerSecond;
+      config.dualEvery = dualEvery;
       set = std::make_unique<SimCameraSet>(config);
       if (set->start()) {
         basePort = base;
@@ -84,6 +87,7 @@ class StandIns {
  private:
   static bool canBind(quint16 port) {
     QUdpSocket s;
+    s.setProxy(QNetworkProxy::NoProxy);
     return s.bind(QHostAddress(QStringLiteral("127.0.0.1")), port,
                   QAbstractSocket::DontShareAddress);
   }
