@@ -3,7 +3,7 @@
 #include "app/CMainFrame.h"
 #include "app/CYRALumetApp.h"
 #include "app/CYRALumetView.h"
-#include "app/DarkTheme.h"
+#include "monitor/DarkTheme.h"
 #include "app/DemoCapture.h"
 #include "app/QtMessageService.h"
 
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("YRALumet"));
   QApplication::setApplicationDisplayName(QStringLiteral("YRA-Sentiv"));
-  applyDarkTheme(app);
+  darktheme::applyToApplication(app);
   QtMessageService messages;
   setMessageService(&messages);
 

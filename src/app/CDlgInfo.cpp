@@ -6,12 +6,13 @@
 #include "app/InfoPanelField.h"
 #include "app/InfoPanelHost.h"
 #include "app/RecordTree.h"
+#include "monitor/DarkTheme.h"
 #include "platform/MessageService.h"
 
 namespace {
 
-constexpr quint32 kDark = 0x404040;
-constexpr quint32 kText = 0xC8C8C8;
+constexpr quint32 kDark = darktheme::kBackground;
+constexpr quint32 kText = darktheme::kText;
 constexpr quint32 kRed = 0x0000FF;
 constexpr quint32 kWhite = 0xFFFFFF;
 constexpr quint32 kButtonFace = 0xF0F0F0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+class QApplication;
 class QWidget;
 
 // The look every monitoring window shares: dark grey behind, light grey text,
@@ -15,5 +16,9 @@ inline constexpr std::uint32_t kText = 0xC8C8C8;
 // Gives the window (and, through palette inheritance, its children) the
 // background and text colours, and makes it fill its background.
 void apply(QWidget& window);
+
+// The same colours for the whole application (Fusion style where present),
+// with darker fields and buttons so that edit boxes stay readable.
+void applyToApplication(QApplication& app);
 
 }  // namespace darktheme
