@@ -1,4 +1,7 @@
 #include "app/CYRALumetView.h"
+#include "camera/CameraRecorder.h"
+#include "monitor/CSSPNCtrl.h"
+#include "monitor/DarkTheme.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -146,7 +149,14 @@ void CYRALumetView::InitializeView() {
   for (auto*& setup : m_pDlgLiveSet) setup = makePlaceholder(QStringLiteral("set-up window"), true);
   for (int i = 0; i < m_nCameraCount; ++i) {
     m_pLive[i] = new CDlgLive(i, this);
+    m_pLive[i]->m_pRecorder = std::make_unique<CameraRecorder>();
     m_pLive[i]->OnInitDialog();
+    // An unlinked camera's titles turn grey in the grids.
+    connect(m_pLive[i], &CDlgLive::cellTitlesGrey, this, [this](int mainCell, int) {
+      if (mainCell < 0 || !m_pDlgView) return;
+      if (CSSPNCtrl* title = m_pDlgView->titlePanel(mainCell))
+        title->setBackColor(darktheme::kBackground);
+    });
   }
   placeChildWindows();
 
