@@ -6,8 +6,9 @@
 //
 // What the popup does to the unit: its close box calls
 // CDlgLive::OnPopupClosed (the popup comes back after REALARM more seconds of
-// the alarm, the sound starts at once, the next SMS may go); hiding or
-// destroying it otherwise clears the unit's popup shown flag and popup count.
+// the alarm, the sound starts at once, the next SMS may go); hiding it
+// otherwise clears the unit's popup shown flag and popup count, and
+// destroying it clears those and the view's SMS-sent flag.
 class AlarmPopupHandle {
  public:
   virtual ~AlarmPopupHandle() = default;
