@@ -21,6 +21,7 @@
 
 class CameraLink;
 class IniFile;
+class ViewRecord;
 namespace cv {
 class VideoWriter;
 }
@@ -51,6 +52,11 @@ class CDlgLive : public QObject, public CameraEventSink {
   static constexpr int kDatabaseTickMs = 60000;
   static constexpr int kWatchdogTicks = 450;  // ticks without a camera event before a relink
   static constexpr int kCheckerBase = 700;    // checker switch value: camera index + 700
+  static constexpr int kTicksPerSecond = 12;  // what the popup repeat and the SMS delay count
+  static constexpr int kSoundTicks = 51;      // an alarm sound starts once every 51 ticks
+  static constexpr int kSiemensTicks = 601;   // one Siemens alarm frame every 601 ticks
+  // Popup count while no alarm is active: the next alarm raises its popup at once.
+  static constexpr int kPopupIdle = 1000000;
 
   explicit CDlgLive(int cameraIndex, QObject* parent = nullptr);
   // Stops the worker and the link first, then drops the buffers they read.
@@ -83,12 +89,19 @@ class CDlgLive : public QObject, public CameraEventSink {
   // Tick step 1: counts ticks without a camera event while the view marks
   // the camera linked and it has a port and an address; above 450 it relinks.
   void TickWatchdog();
-  // Tick steps 2 to 6 (manual range, drawing, popup, sound, Siemens frame,
-  // event-ring entry, SMS). Belongs to the tick and alarm-action work; the
-  // watchdog and the worker's wake-up around it are in place.
+  // Tick steps 2 to 6: for a linked, connected camera the manual range once
+  // per link, the drawing of its cells and the alarm actions (popup, sound,
+  // Siemens frame; their counts reset when the alarm ends); for every unit a
+  // pending event-ring entry and the SMS count. Sends go through the view's
+  // AlarmOutputs, whose implementations queue them.
   void TickActions();
   // The database tick (ROI temperatures and snapshots); see TickActions.
   void LogRoiTemperatures();
+  // The popup's close box (UI thread): the popup comes back after REALARM
+  // more seconds of an alarm that lasts, its sound then starts at once, and
+  // the program's one SMS-sent flag is cleared so that the next SMS of any
+  // camera may go.
+  void OnPopupClosed();
 
   // One worker pass (mirror copy, images, statistics, decision, alarm
   // actions, recordings). Runs on the unit's worker ("cam N unit"); tests
@@ -230,6 +243,13 @@ class CDlgLive : public QObject, public CameraEventSink {
   void ApplyAlarmState(int result);
   void RunRecorders();
   void EmitGreyTitles();
+  // The unit tick's steps (UI thread; no unit lock held on entry).
+  void TickManualRange();
+  void TickAlarmActions(ViewRecord& view);
+  void RaisePopup(const ViewRecord& view);
+  void TickSound(const ViewRecord& view);
+  void TickSiemens(ViewRecord& view);
+  void TickSms(ViewRecord& view);
 
   QTimer m_tickTimer;
   QTimer m_dbTimer;

@@ -1,6 +1,33 @@
 // The unit's two timers: the 66 ms tick and the 60 s database tick.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "camera/AlarmOutputs.h"
 #include "camera/CDlgLive.h"
+#include "camera/CameraLink.h"
+#include "camera/DatabaseSnapshots.h"
+#include "camera/EventRing.h"
+#include "camera/RecordPath.h"
+#include "camera/SiemensAlarmFrame.h"
 #include "camera/ViewRecord.h"
+#include "platform/AlarmSound.h"
+#include "platform/TextNumber.h"
+
+namespace {
+
+// Seconds from the settings file as ticks; a huge value must not wrap into
+// an at-once.
+long long secondsAsTicks(int seconds) {
+  return static_cast<long long>(seconds) * CDlgLive::kTicksPerSecond;
+}
+
+// The database takes numbers only: a value that is not one goes as "no result".
+float databaseValue(float degrees) {
+  return std::isfinite(degrees) ? degrees : roistats::kNoResult;
+}
+
+}  // namespace
 
 void CDlgLive::OnTimer(int timerId) {
   if (timerId == 0)
@@ -32,10 +59,134 @@ void CDlgLive::TickWatchdog() {
 }
 
 void CDlgLive::TickActions() {
-  // Manual range, drawing, alarm actions and SMS come with the tick's
-  // alarm-action work; until then the tick only watches and wakes.
+  ViewRecord* view = g_pViewRecord;
+  if (!view) return;
+  if (m_pLink && m_bConnected) {
+    TickManualRange();
+    if (AlarmOutputs* outputs = view->m_pAlarmOutputs) {
+      if (m_nMainCell != -1) outputs->DrawCamera(m_nCamIndex);
+      if (m_nSubCell != -1) outputs->DrawSubCamera(m_nCamIndex);
+    }
+    TickAlarmActions(*view);
+  }
+  // Whatever the alarm and link state: a pass that ran late may have started
+  // a recording after this tick's alarm check, and its ring entry must not
+  // wait for the next alarm (whose recording would take its place).
+  if (m_bEventLogPending) WritePendingEventLog(*this);
+  TickSms(*view);
+}
+
+void CDlgLive::TickManualRange() {
+  if (m_bAuto != 0 || m_bManualPending != 1) return;
+  // Once per link; the set-up window sends later changes itself.
+  m_pLink->SetManualRange(m_fManualL, m_fManualH, true);
+  m_bManualPending = 0;
+}
+
+void CDlgLive::TickAlarmActions(ViewRecord& view) {
+  if (!m_bAlarmActive) {
+    m_nSiemensCnt = 0;
+    m_nSmsCnt = 0;
+    m_nPopupCnt = kPopupIdle;
+    return;
+  }
+  // An alarm that lasts for years must not wrap the count into a pause.
+  if (m_nPopupCnt < INT_MAX) ++m_nPopupCnt;
+  if (m_nPopupCnt <= secondsAsTicks(view.m_nRealarm)) return;
+  if (!m_bPopupShown) RaisePopup(view);
+  TickSound(view);
+  TickSiemens(view);
+}
+
+void CDlgLive::RaisePopup(const ViewRecord& view) {
+  int roi = 0;
+  float temperature = 0.0f;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    roi = m_nAlarmRoi;
+    temperature = m_fAlarmTemp;
+  }
+  m_bPopupShown = 1;
+  if (m_pPopup) m_pPopup->Raise(m_nCamIndex, roi, temperature, m_nAlarmLevel);
+  LogRoiTemperatures();
+  if (view.m_bErrorView) m_bInstantRequest = 1;
+}
+
+void CDlgLive::TickSound(const ViewRecord& view) {
+  if (m_nSoundCnt == 0) {
+    // Delta-T and flame alarms are silent.
+    const int level = m_nAlarmLevel;
+    if (level == 1)
+      playSound(view.m_strAlarmWav);
+    else if (level == 2)
+      playSound(view.m_strAlarm2Wav);
+  }
+  if (++m_nSoundCnt >= kSoundTicks) m_nSoundCnt = 0;
+}
+
+void CDlgLive::TickSiemens(ViewRecord& view) {
+  if (!view.m_bSiemensUse) return;
+  if (m_nSiemensCnt == 0 && view.m_pAlarmOutputs)
+    view.m_pAlarmOutputs->SendSiemensAlarm(SiemensAlarmFrameBytes(SiemensCamerasOf(view)));
+  // Without a connection the frame is lost but the count goes on.
+  if (++m_nSiemensCnt >= kSiemensTicks) m_nSiemensCnt = 0;
+}
+
+void CDlgLive::TickSms(ViewRecord& view) {
+  if (!m_bPopupShown || view.m_Sms.m_bSent) return;
+  if (m_nSmsCnt < INT_MAX) ++m_nSmsCnt;
+  if (m_nSmsCnt < secondsAsTicks(view.m_Sms.m_nMax)) return;
+  float temperature = 0.0f;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    temperature = m_fAlarmTemp;
+  }
+  const QString text =
+      u'[' + m_strPos + u' ' + textnum::fixed(temperature, 1) + QStringLiteral("이상온도감지!]\n");
+  if (view.m_pAlarmOutputs) view.m_pAlarmOutputs->SendSms(text);
+  m_nSmsCnt = 0;
+  // One for the whole program: no camera sends another until a popup closes.
+  view.m_Sms.m_bSent = 1;
+}
+
+void CDlgLive::OnPopupClosed() {
+  m_bPopupShown = 0;
+  m_nPopupCnt = 0;
+  m_nSoundCnt = 0;
+  if (g_pViewRecord) g_pViewRecord->m_Sms.m_bSent = 0;
 }
 
 void CDlgLive::LogRoiTemperatures() {
-  // The database write and its snapshots come with the database link.
+  ViewRecord* view = g_pViewRecord;
+  if (!view || !m_pLink || !view->m_Db.m_bUse || !view->m_Db.m_bConnected || !m_bConnected) return;
+  AlarmOutputs::RoiTemperatures values{};
+  bool snapshots = false;
+  cv::Mat thermal, visible;
+  std::array<RoiSetting, dbsnapshot::kRois> rois{};
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    // -100 is "no frame yet"; nothing is stored until ROI 0 has a result.
+    if (m_nRoiCnt <= 0 || !(m_fRoiMax[0] > 0.0f)) return;
+    for (int k = 0; k < dbsnapshot::kRois; ++k) {
+      values[static_cast<size_t>(3 * k)] = databaseValue(m_fRoiMax[k]);
+      values[static_cast<size_t>(3 * k + 1)] = databaseValue(m_fRoiMin[k]);
+      values[static_cast<size_t>(3 * k + 2)] = databaseValue(m_fRoiAvg[k]);
+    }
+    if (m_bDbSnapshotPending) {
+      m_bDbSnapshotPending = 0;
+      snapshots = true;
+      // Copies, written after the lock is let go.
+      thermal = m_matThermal.clone();
+      visible = m_matVisible.clone();
+      std::copy_n(m_pLink->rois().begin(), dbsnapshot::kRois, rois.begin());
+    }
+  }
+  if (snapshots) {
+    // No root yet: never write into whatever folder the process runs in.
+    const QString root = recordpath::normalisedRoot(view->recordRoot());
+    if (!root.isEmpty())
+      SaveDatabaseSnapshots(root + QStringLiteral("cam") + QString::number(m_nCamIndex + 1),
+                            thermal, visible, rois);
+  }
+  if (view->m_pAlarmOutputs) view->m_pAlarmOutputs->InsertTemperature(m_nCamIndex, values);
 }
