@@ -10,7 +10,6 @@
 #include "TestSupport.h"
 #include "UnitFixtures.h"
 #include "camera/CameraRecorder.h"
-#include "camera/EventRing.h"
 #include "platform/IniFile.h"
 
 using namespace unittest;
@@ -92,7 +91,7 @@ TEST(EventRecordingEndToEnd, HotRegionOfADualCameraRecordsAnEventSegment) {
     passes = counted.eventPasses;
     EXPECT_EQ(unit.m_bEventRec, 0);  // the alarm's end closed the segment
   }
-  ASSERT_TRUE(WritePendingEventLog(unit));
+  EXPECT_EQ(unit.m_bEventLogPending.load(), 0);  // the tick wrote the ring entry
   unit.StopLink();
 
   const QStringList files = QDir(eventDir).entryList(QDir::Files, QDir::Name);
