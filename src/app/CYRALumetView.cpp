@@ -14,6 +14,7 @@
 
 #include "app/CDlgInfo.h"
 #include "app/CDlgIntro.h"
+#include "app/ViewAlarmOutputs.h"
 #include "camera/CDlgLive.h"
 #include "camera/MainSettingsLoader.h"
 #include "links/CClientSock.h"
@@ -64,6 +65,8 @@ void CYRALumetView::OnInitialUpdate() {
   if (g_pMainView == this || m_bShutDown) return;
   g_pMainView = this;
   g_pViewRecord = this;
+  m_pViewOutputs = std::make_unique<ViewAlarmOutputs>(*this);
+  m_pAlarmOutputs = m_pViewOutputs.get();
   m_pSms = nullptr;
 
   initPaths(programfolder::path());
@@ -256,6 +259,7 @@ void CYRALumetView::Shutdown() {
   // Each unit stops its worker and link, then leaves the table itself, under
   // the lock that a mirror's worker reads the table with.
   for (int i = 0; i < m_nCameraCount; ++i) delete m_pLive[i];
+  m_pAlarmOutputs = nullptr;
   for (auto*& setup : m_pDlgLiveSet) {
     delete setup;
     setup = nullptr;

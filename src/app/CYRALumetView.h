@@ -144,6 +144,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void redrawGrid();
 
   LinkPorts m_ports = LinkPorts::fromEnvironment();
+  std::unique_ptr<AlarmOutputs> m_pViewOutputs;  // installed as m_pAlarmOutputs
   std::unique_ptr<TowerLamp> m_pLamp;
   std::unique_ptr<SignalDevice> m_pSignal;
   QTimer m_stageTimer;

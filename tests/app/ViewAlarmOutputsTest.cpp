@@ -1,0 +1,68 @@
+// The units' alarm actions as the main view carries them out: the checker
+// command to the checker device and "ALARM" to every Modbus client.
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "ViewFixture.h"
+#include "app/ViewAlarmOutputs.h"
+#include "camera/AlarmOutputs.h"
+#include "links/CClientSock.h"
+#include "links/CSeverSock.h"
+
+using testsupport::waitUntil;
+
+TEST(ViewAlarmOutputs, CheckerCommandsAndAlarmTextReachTheirPeers) {
+  QTcpServer checker;
+  ASSERT_TRUE(checker.listen(QHostAddress::LocalHost, 0));
+  ViewFixture f("[SET]\nSERVER_PORT=0\nTORVEX_IP=127.0.0.1\nTORVEX_PORT=" +
+                QByteArray::number(checker.serverPort()) + "\n");
+  ASSERT_TRUE(f.start());
+  CYRALumetView& v = *f.view;
+  ASSERT_NE(v.m_pAlarmOutputs, nullptr);
+
+  v.LinkAll();  // connects the checker whatever the settings say
+  ASSERT_TRUE(waitUntil([&] { return checker.hasPendingConnections(); }));
+  QTcpSocket* device = checker.nextPendingConnection();
+  ASSERT_TRUE(waitUntil(
+      [&] { return v.m_pCheckerClient->state() == QAbstractSocket::ConnectedState; }));
+
+  QTcpSocket clientA, clientB;
+  clientA.connectToHost(QHostAddress::LocalHost, v.m_pServer->serverPort());
+  clientB.connectToHost(QHostAddress::LocalHost, v.m_pServer->serverPort());
+  ASSERT_TRUE(waitUntil([&] { return v.m_pLinkSlot[0] && v.m_pLinkSlot[1]; }));
+
+  v.m_pAlarmOutputs->SendCheckerSwitch(703, true);
+  v.m_pAlarmOutputs->SendCheckerSwitch(703, false);
+  v.m_pAlarmOutputs->SendAlarmToLinks();
+
+  const QByteArray expected = "<start=0000&0>$cmd=30#switch=703#<start=0000&0>$cmd=00#switch=703#";
+  QByteArray got;
+  ASSERT_TRUE(waitUntil([&] {
+    got += device->readAll();
+    return got.size() >= expected.size();
+  }));
+  EXPECT_EQ(got, expected);
+  QByteArray a, b;
+  ASSERT_TRUE(waitUntil([&] {
+    a += clientA.readAll();
+    b += clientB.readAll();
+    return a.size() >= 5 && b.size() >= 5;
+  }));
+  EXPECT_EQ(a, QByteArray("ALARM"));
+  EXPECT_EQ(b, QByteArray("ALARM"));
+}
+
+TEST(ViewAlarmOutputs, WithoutConnectionsNothingIsSentAndNothingFails) {
+  ViewFixture f(ViewFixture::baseSettings());
+  ASSERT_TRUE(f.start());
+  CYRALumetView& v = *f.view;
+  EXPECT_EQ(v.m_pCheckerClient, nullptr);
+  v.m_pAlarmOutputs->SendCheckerSwitch(700, true);
+  v.m_pAlarmOutputs->SendAlarmToLinks();
+  v.m_pAlarmOutputs->SendSiemensAlarm(QByteArray(50, '\0'));
+  v.m_pAlarmOutputs->DrawCamera(0);
+  EXPECT_EQ(ViewAlarmOutputs::CheckerCommand(799, false),
+            QByteArray("<start=0000&0>$cmd=00#switch=799#"));
+}
