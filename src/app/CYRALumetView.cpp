@@ -25,6 +25,8 @@
 #include "links/SignalDevice.h"
 #include "links/TowerLamp.h"
 #include "monitor/CDlgChart.h"
+#include "monitor/CDlgList.h"
+#include "monitor/CDlgPopUp.h"
 #include "monitor/CDlgView.h"
 #include "platform/IniFile.h"
 #include "platform/PasswordHash.h"
@@ -124,7 +126,6 @@ QWidget* CYRALumetView::makePlaceholder(const QString& role, bool topLevel) {
 void CYRALumetView::placeChildWindows() {
   const int r = m_nWorkRight;
   const int b = m_nWorkBottom;
-  m_pDlgList->setGeometry(5, 5, 595, std::max(1, b - 80));
   m_pDlgSubView->resize(std::max(1, r / 2), std::max(1, b / 2));
 }
 
@@ -136,7 +137,10 @@ void CYRALumetView::InitializeView() {
   }
 
   // Every window exists, hidden, before the settings are read into them.
-  m_pDlgList = makePlaceholder(QStringLiteral("camera list"), false);
+  m_pDlgList = new CDlgList(*this, this);
+  m_pDlgList->hide();
+  m_pDlgList->OnInitDialog();
+  m_pDlgList->setSettingsLoader([this] { LoadSettings(); });
   m_pDlgInfo = new CDlgInfo(*this, this);
   m_pDlgInfo->OnInitDialog();
   m_pDlgChart = new CDlgChart(*this, this);
@@ -149,11 +153,14 @@ void CYRALumetView::InitializeView() {
     if (slot >= 0 && slot < kSetupWindows && m_pDlgLiveSet[slot]) m_pDlgLiveSet[slot]->show();
   });
   m_pDlgSubView = makePlaceholder(QStringLiteral("second monitoring window"), true);
+  m_pDlgList->setRepaintWindows(m_pDlgView, m_pDlgSubView);
   for (auto*& setup : m_pDlgLiveSet) setup = makePlaceholder(QStringLiteral("set-up window"), true);
   for (int i = 0; i < m_nCameraCount; ++i) {
     m_pLive[i] = new CDlgLive(i, this);
     m_pLive[i]->m_pRecorder = std::make_unique<CameraRecorder>();
     m_pLive[i]->OnInitDialog();
+    // The unit owns its popup and deletes it before the windows go.
+    m_pLive[i]->m_pPopup = std::make_unique<CDlgPopUp>(*m_pLive[i], *this);
     // An unlinked camera's titles turn grey in the grids.
     connect(m_pLive[i], &CDlgLive::cellTitlesGrey, this, [this](int mainCell, int) {
       if (mainCell < 0 || !m_pDlgView) return;
@@ -173,8 +180,7 @@ void CYRALumetView::InitializeView() {
   FillGroupTabs();
   m_pDlgChart->RebuildChannels();
   m_pDlgView->SetLayout(m_nLayoutCode);
-  // The camera list is filled here (SHIFT_END cameras, all groups) once it
-  // takes its place.
+  m_pDlgList->FillCameraList(m_nShiftEnd, 0);
 
   if (m_bAutoLink) {
     QTimer::singleShot(kAutoLinkWaitMs, this, [this] {

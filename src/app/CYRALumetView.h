@@ -13,6 +13,7 @@
 class CClientSock;
 class CDlgChart;
 class CDlgInfo;
+class CDlgList;
 class CDlgView;
 class CDlgIntro;
 class CSeverSock;
@@ -99,11 +100,11 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // The camera workers read the names through the view record.
   void publishDateTimeNames(const DateTimeNames& names) override { setDateTimeNames(names); }
 
-  // Windows. The camera list, the second window and the set-up windows are
-  // plain placeholders until their own classes take these places.
+  // Windows. The second window and the set-up windows are plain placeholders
+  // until their own classes take these places.
   CDlgIntro* m_pDlgIntro = nullptr;
   CDlgChart* m_pDlgChart = nullptr;  // live trend
-  QWidget* m_pDlgList = nullptr;     // camera list
+  CDlgList* m_pDlgList = nullptr;    // camera list
   CDlgInfo* m_pDlgInfo = nullptr;    // information panel
   CDlgView* m_pDlgView = nullptr;    // camera grid
   QWidget* m_pDlgSubView = nullptr;  // second monitoring window

@@ -63,8 +63,11 @@ CDlgLive::~CDlgLive() {
   // The windows that would grey the titles are going too.
   blockSignals(true);
   // Joins the worker before the link and the buffers it reads are released;
-  // the writers, images and popup then go with their owners.
+  // the writers and images then go with their owners.
   StopLink();
+  // The popup resets this unit's popup fields as it goes: it must go while
+  // they are still there.
+  m_pPopup.reset();
 }
 
 void CDlgLive::OnInitDialog() {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "camera/AlarmOutputs.h"
+#include "camera/AlarmSmsText.h"
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
 #include "camera/DatabaseSnapshots.h"
@@ -12,7 +13,6 @@
 #include "camera/SiemensAlarmFrame.h"
 #include "camera/ViewRecord.h"
 #include "platform/AlarmSound.h"
-#include "platform/TextNumber.h"
 
 namespace {
 
@@ -141,9 +141,7 @@ void CDlgLive::TickSms(ViewRecord& view) {
     std::lock_guard<std::mutex> hold(m_lock);
     temperature = m_fAlarmTemp;
   }
-  const QString text =
-      u'[' + m_strPos + u' ' + textnum::fixed(temperature, 1) + QStringLiteral("이상온도감지!]\n");
-  if (view.m_pAlarmOutputs) view.m_pAlarmOutputs->SendSms(text);
+  if (view.m_pAlarmOutputs) view.m_pAlarmOutputs->SendSms(AlarmSmsText(m_strPos, temperature));
   m_nSmsCnt = 0;
   // One for the whole program: no camera sends another until a popup closes.
   view.m_Sms.m_bSent = 1;

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
@@ -17,6 +18,7 @@
 #include "monitor/CDlgChart.h"
 #include "monitor/CSSPNCtrl.h"
 #include "monitor/DarkTheme.h"
+#include "monitor/EnterEscKeys.h"
 #include "platform/AtomicFile.h"
 #include "platform/ColorRef.h"
 #include "platform/IniFile.h"
@@ -355,4 +357,9 @@ void CDlgView::copyToCell(const cv::Mat& image, int cell) {
     bar_(cv::Rect(0, 0, barColumns, barRows))
         .copyTo(target(cv::Rect(barLeft, 0, barColumns, barRows)));
   update(toQRect(rects_[cell].picture));
+}
+
+void CDlgView::keyPressEvent(QKeyEvent* event) {
+  if (enteresc::swallow(*event)) return;
+  QWidget::keyPressEvent(event);
 }

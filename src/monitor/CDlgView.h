@@ -100,6 +100,7 @@ class CDlgView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void drawOverlay(cv::Mat& image, const CellSource& source, CDlgLive& unit, int cell);

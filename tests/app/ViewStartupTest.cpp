@@ -13,6 +13,8 @@
 #include "links/CSeverSock.h"
 #include "links/CSeverSock2.h"
 #include "links/CoilWriteFrame.h"
+#include "monitor/CDlgList.h"
+#include "monitor/CDlgPopUp.h"
 #include "monitor/CDlgView.h"
 #include "platform/MessageService.h"
 
@@ -201,7 +203,12 @@ TEST(ViewShutdown, UnitsGoBeforeWindowsAndThePlcHearsAllOffBeforeTheLamps) {
   auto watch = [&](QObject* o, const QString& name) {
     QObject::connect(o, &QObject::destroyed, [log = f.log, name] { *log << name; });
   };
-  for (int i = 0; i < ViewRecord::kCameraCount; ++i) watch(v.m_pLive[i], QStringLiteral("unit"));
+  for (int i = 0; i < ViewRecord::kCameraCount; ++i) {
+    watch(v.m_pLive[i], QStringLiteral("unit"));
+    auto* popup = dynamic_cast<CDlgPopUp*>(v.m_pLive[i]->m_pPopup.get());
+    ASSERT_NE(popup, nullptr);
+    watch(popup, QStringLiteral("popup"));
+  }
   watch(v.m_pDlgView, QStringLiteral("grid"));
   watch(v.m_pDlgSubView, QStringLiteral("second window"));
   watch(v.m_pDlgChart, QStringLiteral("trend"));
@@ -217,6 +224,9 @@ TEST(ViewShutdown, UnitsGoBeforeWindowsAndThePlcHearsAllOffBeforeTheLamps) {
   const QStringList& log = *f.log;
   ASSERT_EQ(log.count(QStringLiteral("unit")), ViewRecord::kCameraCount);
   const int lastUnit = int(log.lastIndexOf(QStringLiteral("unit")));
+  // Each popup goes with its unit, before any window.
+  ASSERT_EQ(log.count(QStringLiteral("popup")), ViewRecord::kCameraCount);
+  EXPECT_LT(int(log.lastIndexOf(QStringLiteral("popup"))), lastUnit);
   for (const char* window : {"grid", "second window", "trend", "panel", "list"}) {
     const int at = int(log.indexOf(QString::fromLatin1(window)));
     ASSERT_GE(at, 0) << window;

@@ -1,0 +1,254 @@
+#include "monitor/CDlgPopUp.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <algorithm>
+#include <mutex>
+#include <opencv2/imgproc.hpp>
+
+#include "camera/AlarmOutputs.h"
+#include "camera/AlarmSmsText.h"
+#include "camera/CDlgLive.h"
+#include "camera/Palette.h"
+#include "camera/ViewRecord.h"
+#include "monitor/CSSPNCtrl.h"
+#include "monitor/CellSource.h"
+#include "monitor/DarkTheme.h"
+#include "monitor/EnterEscKeys.h"
+#include "monitor/PictureFrame.h"
+#include "platform/MessageService.h"
+#include "platform/TextNumber.h"
+
+namespace {
+
+// The window was laid out in dialog units of its 8-point dialog font: 3/2
+// pixels across and 13/8 down for each unit.
+constexpr QRect kWindow(0, 0, 650, 531);
+constexpr QRect kBanner(3, 0, 647, 41);
+constexpr QRect kCcdButton(5, 47, 86, 26);
+constexpr QRect kSendButton(93, 47, 86, 26);
+constexpr QRect kPicture(0, 86, 650, 444);
+
+constexpr int kDeltaKind = 3;
+constexpr int kFlameKind = 4;
+
+QString oneDecimal(float value) { return textnum::fixed(value, 1); }
+
+// Sensor pixel to picture pixel, truncated as the window always did.
+int scaled(int picture, int coordinate, int frame) {
+  return static_cast<int>(static_cast<double>(picture) * coordinate / frame);
+}
+
+float valueByMode(const CellSource& s, int j) {
+  switch (s.rois[j].MODE) {
+    case 0:
+      return s.roiMax[j];
+    case 1:
+      return s.roiMin[j];
+    default:
+      return s.roiAvg[j];
+  }
+}
+
+}  // namespace
+
+CDlgPopUp::CDlgPopUp(CDlgLive& unit, ViewRecord& view)
+    : QWidget(nullptr, Qt::Window), unit_(unit), view_(view) {
+  setWindowTitle(QStringLiteral("ALARM"));
+  setAttribute(Qt::WA_QuitOnClose, false);
+  darktheme::apply(*this);
+  resize(kWindow.size());
+
+  banner_ = new CSSPNCtrl(this);
+  banner_->setGeometry(kBanner);
+  ccd_ = new QPushButton(QStringLiteral("CCD"), this);
+  ccd_->setGeometry(kCcdButton);
+  send_ = new QPushButton(QStringLiteral("Send Message"), this);
+  send_->setGeometry(kSendButton);
+  picture_ = new PictureFrame(this);
+  picture_->setGeometry(kPicture);
+
+  connect(ccd_, &QPushButton::clicked, this, &CDlgPopUp::OnBnClickedCcd);
+  connect(send_, &QPushButton::clicked, this, &CDlgPopUp::OnBnClickedSendMessage);
+  timer_.setInterval(kTimerMs);
+  connect(&timer_, &QTimer::timeout, this, &CDlgPopUp::OnTimer);
+}
+
+CDlgPopUp::~CDlgPopUp() {
+  timer_.stop();
+  releaseImages();
+  unit_.m_bPopupShown = 0;
+  unit_.m_nPopupCnt = 0;
+  view_.m_Sms.m_bSent = 0;
+}
+
+void CDlgPopUp::Raise(int cameraIndex, int roi, float temperature, int kind) {
+  camera_ = cameraIndex;
+  roi_ = roi;
+  temperature_ = temperature;
+  kind_ = kind;
+  // Shown already (the unit's flag was cleared behind its back): the texts
+  // still follow the new alarm.
+  if (isVisible())
+    OnShowWindow(true);
+  else
+    show();
+}
+
+void CDlgPopUp::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A window restored from the task bar is not raised again.
+  if (!event->spontaneous()) OnShowWindow(true);
+}
+
+void CDlgPopUp::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Minimising is no hiding: the popup stays raised for its alarm.
+  if (!event->spontaneous()) OnShowWindow(false);
+}
+
+void CDlgPopUp::closeEvent(QCloseEvent* event) {
+  OnClose();
+  event->accept();
+}
+
+void CDlgPopUp::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  OnSize();
+}
+
+void CDlgPopUp::keyPressEvent(QKeyEvent* event) {
+  if (enteresc::swallow(*event)) return;
+  QWidget::keyPressEvent(event);
+}
+
+void CDlgPopUp::makeImages() {
+  pictureWidth_ = picture_->width();
+  pictureHeight_ = picture_->height();
+  if (pictureWidth_ <= 0 || pictureHeight_ <= 0) return;
+  grey_ = cv::Mat(pictureHeight_, pictureWidth_, CV_8UC1, cv::Scalar(0));
+  colour_ = cv::Mat(pictureHeight_, pictureWidth_, CV_8UC3, cv::Scalar(0, 0, 0));
+}
+
+void CDlgPopUp::releaseImages() {
+  grey_.release();
+  colour_.release();
+}
+
+void CDlgPopUp::OnShowWindow(bool shown) {
+  if (!shown) {
+    releaseImages();
+    unit_.m_bPopupShown = 0;
+    unit_.m_nPopupCnt = 0;
+    timer_.stop();
+    return;
+  }
+  makeImages();
+  if (unit_.m_bDual == 0) ccd_->setEnabled(false);
+
+  const QString cam = QString::number(camera_ + 1);
+  const QString roi = QString::number(roi_ + 1);
+  if (kind_ == kDeltaKind) {
+    float reference = CDlgLive::kNoReference;
+    if (roi_ >= 0 && roi_ < kRoiSlots) {
+      std::lock_guard<std::mutex> hold(unit_.m_lock);
+      reference = unit_.m_fDeltaRef[roi_];
+    }
+    setWindowTitle(QStringLiteral("CAM%1 ROI%2 Temp=%3 ΔT=%4")
+                       .arg(cam, roi, oneDecimal(temperature_), oneDecimal(reference)));
+    banner_->setCaption(unit_.m_strPos + QStringLiteral(" ΔT 온도이상 알람!"));
+  } else if (kind_ == kFlameKind) {
+    setWindowTitle(QString());
+    banner_->setCaption(QStringLiteral("불꽃 감지!!!!!"));
+  } else {
+    setWindowTitle(
+        QStringLiteral("CAM%1 ROI%2 Temp=%3").arg(cam, roi, oneDecimal(temperature_)));
+    banner_->setCaption(unit_.m_strPos + QStringLiteral(" 이상온도 알람!"));
+  }
+  timer_.start();
+}
+
+void CDlgPopUp::OnTimer() {
+  if (grey_.empty()) return;
+  int mode = showVisible_ ? 1 : 0;
+  const CellSource s = copyCellSource(unit_, mode);
+  if (s.thermal.empty() || !s.hasLink) return;
+
+  const cv::Size size(pictureWidth_, pictureHeight_);
+  if (!showVisible_) {
+    cv::resize(s.thermal, grey_, size, 0, 0, cv::INTER_LINEAR);
+    if (s.palette == 0)
+      cv::cvtColor(grey_, colour_, cv::COLOR_GRAY2BGR);
+    else
+      ColorizeImage(grey_, colour_, s.palette, 0, 256);
+  } else if (!s.visible.empty()) {
+    cv::resize(s.visible, colour_, size, 0, 0, cv::INTER_LINEAR);
+  }
+
+  if (roi_ >= 0 && roi_ < kRoiSlots && s.sensorWidth > 0 && s.sensorHeight > 0) {
+    const RoiSetting& r = s.rois[roi_];
+    const cv::Point p1(scaled(pictureWidth_, r.SX, s.sensorWidth),
+                       scaled(pictureHeight_, r.SY, s.sensorHeight));
+    const cv::Point p2(scaled(pictureWidth_, r.EX, s.sensorWidth),
+                       scaled(pictureHeight_, r.EY, s.sensorHeight));
+    const cv::Scalar red(0, 0, 255);
+    cv::line(colour_, p1, {p1.x, p2.y}, red, 1, cv::LINE_8);
+    cv::line(colour_, {p1.x, p2.y}, p2, red, 1, cv::LINE_8);
+    cv::line(colour_, p2, {p2.x, p1.y}, red, 1, cv::LINE_8);
+    cv::line(colour_, {p2.x, p1.y}, p1, red, 1, cv::LINE_8);
+    const cv::Point hot(scaled(pictureWidth_, s.roiMaxPos[roi_].x, s.sensorWidth),
+                        scaled(pictureHeight_, s.roiMaxPos[roi_].y, s.sensorHeight));
+    cv::circle(colour_, hot, 2, red, 2);
+    cv::circle(colour_, hot, 4, cv::Scalar(255, 255, 255), 1);
+  }
+  picture_->setImage(colour_);
+
+  if (kind_ == kDeltaKind)
+    banner_->setCaption(unit_.m_strPos + QStringLiteral(" ΔT 온도이상 알람!"));
+  else if (kind_ == kFlameKind)
+    banner_->setCaption(QStringLiteral("불꽃 감지!!!!!"));
+  else
+    banner_->setCaption(levelBanner(s));
+}
+
+QString CDlgPopUp::levelBanner(const CellSource& s) const {
+  QString text = unit_.m_strPos + QStringLiteral(" 이상 알람! ");
+  for (int j = 0; j < kRoiSlots; ++j) {
+    const RoiSetting& r = s.rois[j];
+    if (!r.ENABLE) continue;
+    const float value = valueByMode(s, j);
+    if (value >= r.LV2 || value >= r.LV1)
+      text += QStringLiteral("ROI%1 = %2, ").arg(QString::number(j + 1), oneDecimal(value));
+  }
+  return text;
+}
+
+void CDlgPopUp::OnBnClickedCcd() {
+  showVisible_ = !showVisible_;
+  ccd_->setText(showVisible_ ? QStringLiteral("IR") : QStringLiteral("CCD"));
+}
+
+void CDlgPopUp::OnBnClickedSendMessage() {
+  if (!view_.m_Sms.m_bUse) {
+    messageBox(QStringLiteral("문자전송 기능을 사용하지 않습니다"));
+    return;
+  }
+  if (view_.m_pAlarmOutputs)
+    view_.m_pAlarmOutputs->SendSms(AlarmSmsText(unit_.m_strPos, temperature_));
+  messageBox(QStringLiteral("문자발송 완료!"));
+}
+
+void CDlgPopUp::OnClose() {
+  releaseImages();
+  unit_.OnPopupClosed();
+  timer_.stop();
+}
+
+void CDlgPopUp::OnSize() {
+  if (colour_.empty()) return;
+  releaseImages();
+  picture_->setGeometry(0, kResizedPictureTop, width(), std::max(0, height() - kResizedPictureTop));
+  picture_->update();
+  makeImages();
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <opencv2/core/mat.hpp>
+
+#include "camera/AlarmPopupHandle.h"
+
+class CDlgLive;
+struct CellSource;
+class CSSPNCtrl;
+class PictureFrame;
+class QPushButton;
+class ViewRecord;
+
+// The alarm popup of one camera: names the camera, the ROI and the
+// temperature in its title and banner, shows the live picture (thermal, or
+// visible on request) with the alarm ROI and its hottest point marked, lists
+// the ROIs at a level, and sends the alarm SMS on request. A modeless
+// top-level window: showing it never blocks the user-interface thread.
+//
+// Ownership: made by the application for a unit and handed to it (the unit's
+// m_pPopup); the unit deletes it, before the windows at shutdown. It has no
+// Qt parent, so nothing else deletes it, and it does not keep the
+// application running when the main window closes. It reads the unit and the
+// view record, which outlive it. User-interface thread only.
+class CDlgPopUp : public QWidget, public AlarmPopupHandle {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTimerMs = 99;
+  // Where the picture stands once the window has been resized.
+  static constexpr int kResizedPictureTop = 86;
+
+  // Made hidden, thermal picture chosen.
+  CDlgPopUp(CDlgLive& unit, ViewRecord& view);
+  // Clears the unit's popup shown flag and count and the program's SMS-sent
+  // flag: a destroyed popup must not hold back another camera's SMS.
+  ~CDlgPopUp() override;
+
+  // AlarmPopupHandle: takes the alarm and shows the window.
+  void Raise(int cameraIndex, int roi, float temperature, int kind) override;
+
+  // The window's handlers; the Qt events call them, tests may too.
+  // Shown: picture size and images, the "CCD" button's state, title and
+  // banner, the 99 ms timer. Hidden: images dropped, the unit's popup shown
+  // flag and count cleared, timer stopped.
+  void OnShowWindow(bool shown);
+  // One refresh of the picture and the banner.
+  void OnTimer();
+  void OnBnClickedCcd();
+  void OnBnClickedSendMessage();
+  // The close box: what hiding resets, and the sound count and the SMS-sent
+  // flag too (CDlgLive::OnPopupClosed).
+  void OnClose();
+  void OnSize();
+
+  int camera() const { return camera_; }
+  int roi() const { return roi_; }
+  float temperature() const { return temperature_; }
+  int kind() const { return kind_; }
+  bool showVisible() const { return showVisible_; }
+  bool timerActive() const { return timer_.isActive(); }
+  const cv::Mat& colourImage() const { return colour_; }
+  CSSPNCtrl* banner() const { return banner_; }
+  QPushButton* ccdButton() const { return ccd_; }
+  QPushButton* sendButton() const { return send_; }
+  PictureFrame* picture() const { return picture_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void makeImages();
+  void releaseImages();
+  QString levelBanner(const CellSource& source) const;
+
+  CDlgLive& unit_;
+  ViewRecord& view_;
+  CSSPNCtrl* banner_ = nullptr;
+  QPushButton* ccd_ = nullptr;
+  QPushButton* send_ = nullptr;
+  PictureFrame* picture_ = nullptr;
+  QTimer timer_;
+
+  int camera_ = 0;
+  int roi_ = 0;
+  float temperature_ = 0.0f;
+  int kind_ = 0;
+  cv::Mat grey_;    // the thermal image at picture size
+  cv::Mat colour_;  // what the picture shows
+  int pictureWidth_ = 0;
+  int pictureHeight_ = 0;
+  bool showVisible_ = false;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+#include "camera/CvvImage.h"
+
+// A static picture frame: draws the image it holds stretched over its client
+// area, and keeps the last image until it is given another. UI thread only.
+class PictureFrame : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PictureFrame(QWidget* parent = nullptr);
+
+  // Takes a copy of the image (3 channels) and repaints.
+  void setImage(const cv::Mat& image);
+  const CvvImage& image() const { return image_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  CvvImage image_;
+};

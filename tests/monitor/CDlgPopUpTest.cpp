@@ -1,0 +1,307 @@
+#include "monitor/CDlgPopUp.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <opencv2/core.hpp>
+
+#include "UnitViewFixture.h"
+#include "camera/CameraLink.h"
+#include "camera/Palette.h"
+#include "monitor/CSSPNCtrl.h"
+#include "monitor/PictureFrame.h"
+#include "platform/AlarmSound.h"
+#include "platform/MessageService.h"
+
+namespace {
+
+using monitortest::UnitViewFixture;
+
+// Camera 1 (index 0), linked, with its popup in place, as the application
+// hands it over.
+class PopupTest : public UnitViewFixture {
+ protected:
+  void SetUp() override {
+    view.m_nRealarm = 60;
+    CDlgLive& u = linkedUnit(0);
+    auto owned = std::make_unique<CDlgPopUp>(u, view);
+    popup = owned.get();
+    u.m_pPopup = std::move(owned);
+  }
+
+  // ROI slot j of the link and its results.
+  void setRoi(int j, RoiSetting roi, float max, float min, float avg, PixelPos maxPos = {}) {
+    CDlgLive& u = unit(0);
+    std::lock_guard<std::mutex> hold(u.m_lock);
+    u.m_pLink->rois()[j] = roi;
+    u.m_fRoiMax[j] = max;
+    u.m_fRoiMin[j] = min;
+    u.m_fRoiAvg[j] = avg;
+    u.m_ptRoiMax[j] = maxPos;
+  }
+
+  void fillThermal(int value) {
+    CDlgLive& u = unit(0);
+    std::lock_guard<std::mutex> hold(u.m_lock);
+    u.m_matThermal.setTo(value);
+  }
+
+  cv::Vec3b pixel(int x, int y) const { return popup->colourImage().at<cv::Vec3b>(y, x); }
+
+  static RoiSetting roi(int sx, int sy, int ex, int ey, int mode = 0) {
+    RoiSetting r;
+    r.SX = sx;
+    r.SY = sy;
+    r.EX = ex;
+    r.EY = ey;
+    r.MODE = mode;
+    r.ENABLE = 1;
+    return r;
+  }
+
+  CDlgPopUp* popup = nullptr;
+  RecordingSoundPlayer sounds;
+};
+
+TEST_F(PopupTest, LevelAlarmFromTheTickNamesCameraAndListsEveryRoiAtALevel) {
+  // LV1 80, LV2 120 by default. ROI 1 by its maximum, ROI 3 by its minimum
+  // and ROI 4 by its average are at a level; ROI 2 is below; ROI 5 is above
+  // but not in force.
+  setRoi(0, roi(0, 0, 10, 10), 85.0f, 20.0f, 30.0f);
+  setRoi(1, roi(0, 0, 10, 10), 79.9f, 20.0f, 30.0f);
+  setRoi(2, roi(0, 0, 10, 10, 1), 10.0f, 130.5f, 10.0f);
+  setRoi(3, roi(0, 0, 10, 10, 2), 10.0f, 10.0f, 120.0f);
+  RoiSetting off = roi(0, 0, 10, 10);
+  off.ENABLE = 0;
+  setRoi(4, off, 150.0f, 150.0f, 150.0f);
+
+  CDlgLive& u = unit(0);
+  setAlarm(u, 1, 2, 130.5f);
+  u.OnUnitTick();
+
+  ASSERT_TRUE(popup->isVisible());
+  EXPECT_EQ(u.m_bPopupShown, 1);
+  EXPECT_EQ(popup->camera(), 0);
+  EXPECT_EQ(popup->roi(), 2);
+  EXPECT_EQ(popup->kind(), 1);
+  EXPECT_EQ(popup->windowTitle(), QStringLiteral("CAM1 ROI3 Temp=130.5"));
+  EXPECT_EQ(popup->banner()->caption(), QStringLiteral("가열로 1 이상온도 알람!"));
+  EXPECT_TRUE(popup->timerActive());
+
+  popup->OnTimer();
+  EXPECT_EQ(popup->banner()->caption(),
+            QStringLiteral("가열로 1 이상 알람! ROI1 = 85.0, ROI3 = 130.5, ROI4 = 120.0, "));
+}
+
+TEST_F(PopupTest, DeltaAndFlameAlarmsHaveTheirOwnTitlesAndBanners) {
+  setRoi(0, roi(0, 0, 10, 10), 150.0f, 150.0f, 150.0f);
+  {
+    std::lock_guard<std::mutex> hold(unit(0).m_lock);
+    unit(0).m_fDeltaRef[1] = 95.0f;
+  }
+  struct Case {
+    int kind;
+    QString title;
+    QString banner;
+  } cases[] = {
+      {3, QStringLiteral("CAM1 ROI2 Temp=107.3 ΔT=95.0"), QStringLiteral("가열로 1 ΔT 온도이상 알람!")},
+      {4, QString(), QStringLiteral("불꽃 감지!!!!!")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    popup->Raise(0, 1, 107.26f, c.kind);
+    EXPECT_EQ(popup->windowTitle(), c.title);
+    EXPECT_EQ(popup->banner()->caption(), c.banner);
+    // The refresh lists no ROIs for these kinds, though ROI 1 is at a level.
+    popup->OnTimer();
+    EXPECT_EQ(popup->banner()->caption(), c.banner);
+    popup->hide();
+  }
+}
+
+TEST_F(PopupTest, ClosingRearmsTheUnitAndTheTickBringsThePopupBackAfterRealarm) {
+  view.m_nRealarm = 1;
+  CDlgLive& u = unit(0);
+  setAlarm(u, 1, 0, 90.0f);
+  u.OnUnitTick();
+  ASSERT_TRUE(popup->isVisible());
+  u.OnUnitTick();  // the sound's next start is now 50 ticks away
+  view.m_Sms.m_bSent = 1;
+  sounds.played.clear();
+
+  popup->close();
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_FALSE(popup->timerActive());
+  EXPECT_TRUE(popup->colourImage().empty());
+  EXPECT_EQ(u.m_bPopupShown, 0);
+  EXPECT_EQ(u.m_nPopupCnt, 0);
+  EXPECT_EQ(u.m_nSoundCnt, 0);
+  EXPECT_EQ(view.m_Sms.m_bSent.load(), 0);
+
+  // REALARM 1: twelve more active ticks stay quiet, the thirteenth brings
+  // the popup back with its sound at once.
+  for (int i = 0; i < 12; ++i) u.OnUnitTick();
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_TRUE(sounds.played.empty());
+  u.OnUnitTick();
+  EXPECT_TRUE(popup->isVisible());
+  ASSERT_EQ(sounds.played.size(), 1u);
+  EXPECT_EQ(sounds.played[0], view.m_strAlarmWav);
+}
+
+TEST_F(PopupTest, HidingClearsThePopupFieldsButNotTheSmsFlagWhichDestroyingClears) {
+  CDlgLive& u = unit(0);
+  setAlarm(u, 2, 0, 130.0f);
+  u.OnUnitTick();
+  u.m_nSoundCnt = 7;
+  view.m_Sms.m_bSent = 1;
+
+  popup->hide();
+  EXPECT_EQ(u.m_bPopupShown, 0);
+  EXPECT_EQ(u.m_nPopupCnt, 0);
+  EXPECT_EQ(u.m_nSoundCnt, 7);
+  EXPECT_EQ(view.m_Sms.m_bSent.load(), 1);
+  EXPECT_FALSE(popup->timerActive());
+
+  u.m_bPopupShown = 1;
+  u.m_pPopup.reset();
+  EXPECT_EQ(u.m_bPopupShown, 0);
+  EXPECT_EQ(view.m_Sms.m_bSent.load(), 0);
+}
+
+TEST_F(PopupTest, ThermalPictureCarriesTheAlarmRoiAndItsHottestPointScaledToThePicture) {
+  fillThermal(100);
+  setRoi(2, roi(10, 10, 40, 30), 130.0f, 20.0f, 50.0f, {20, 20});
+  popup->Raise(0, 2, 130.0f, 1);
+  popup->OnTimer();
+
+  ASSERT_EQ(popup->colourImage().cols, 650);
+  ASSERT_EQ(popup->colourImage().rows, 444);
+  // 650 x 444 over an 80 x 60 frame: (10, 10) -> (81, 74), (40, 30) -> (325, 222),
+  // (20, 20) -> (162, 148).
+  const cv::Vec3b red(0, 0, 255), white(255, 255, 255), grey(100, 100, 100);
+  EXPECT_EQ(pixel(81, 74), red);
+  EXPECT_EQ(pixel(200, 74), red);
+  EXPECT_EQ(pixel(81, 150), red);
+  EXPECT_EQ(pixel(325, 222), red);
+  EXPECT_EQ(pixel(80, 74), grey);
+  EXPECT_EQ(pixel(250, 200), grey);
+  EXPECT_EQ(pixel(162, 148), red);
+  EXPECT_EQ(pixel(166, 148), white);
+  EXPECT_EQ(pixel(162, 144), white);
+  // What the picture frame holds is the coloured image.
+  const cv::Mat& shown = popup->picture()->image().GetImage();
+  ASSERT_EQ(shown.size(), popup->colourImage().size());
+  EXPECT_EQ(cv::norm(shown, popup->colourImage(), cv::NORM_INF), 0.0);
+}
+
+TEST_F(PopupTest, APaletteColoursTheThermalPicture) {
+  fillThermal(200);
+  setRoi(0, roi(0, 0, 1, 1), 90.0f, 90.0f, 90.0f);
+  unit(0).m_nOptionP = 2;
+  popup->Raise(0, 0, 90.0f, 1);
+  popup->OnTimer();
+  cv::Mat grey(1, 1, CV_8UC1, cv::Scalar(200)), expected;
+  ASSERT_TRUE(ColorizeImage(grey, expected, 2, 0, 256));
+  EXPECT_EQ(pixel(400, 300), expected.at<cv::Vec3b>(0, 0));
+  EXPECT_NE(pixel(400, 300), cv::Vec3b(200, 200, 200));
+}
+
+TEST_F(PopupTest, CcdShowsTheVisiblePictureOfADualCameraAndIsOffForOthers) {
+  fillThermal(100);
+  setRoi(0, roi(0, 0, 1, 1), 90.0f, 90.0f, 90.0f);
+  CDlgLive& u = unit(0);
+  {
+    std::lock_guard<std::mutex> hold(u.m_lock);
+    u.m_matVisible = cv::Mat(120, 160, CV_8UC3, cv::Scalar(200, 10, 10));
+  }
+
+  popup->Raise(0, 0, 90.0f, 1);
+  EXPECT_FALSE(popup->ccdButton()->isEnabled());
+  popup->hide();
+
+  u.m_bDual = 1;
+  auto dual = std::make_unique<CDlgPopUp>(u, view);
+  CDlgPopUp& p = *dual;
+  u.m_pPopup = std::move(dual);
+  popup = &p;
+  p.Raise(0, 0, 90.0f, 1);
+  EXPECT_TRUE(p.ccdButton()->isEnabled());
+  EXPECT_EQ(p.ccdButton()->text(), QStringLiteral("CCD"));
+  p.OnTimer();
+  EXPECT_EQ(pixel(400, 300), cv::Vec3b(100, 100, 100));
+
+  p.ccdButton()->click();
+  EXPECT_TRUE(p.showVisible());
+  EXPECT_EQ(p.ccdButton()->text(), QStringLiteral("IR"));
+  p.OnTimer();
+  EXPECT_EQ(pixel(400, 300), cv::Vec3b(200, 10, 10));
+
+  // The choice outlives a hide and show.
+  p.hide();
+  p.Raise(0, 0, 90.0f, 1);
+  EXPECT_TRUE(p.showVisible());
+  p.ccdButton()->click();
+  EXPECT_EQ(p.ccdButton()->text(), QStringLiteral("CCD"));
+}
+
+TEST_F(PopupTest, NoPictureWithoutALinkLeavesThePreviousOne) {
+  fillThermal(100);
+  setRoi(0, roi(0, 0, 1, 1), 90.0f, 90.0f, 90.0f);
+  popup->Raise(0, 0, 90.0f, 1);
+  popup->OnTimer();
+  const cv::Mat before = popup->colourImage().clone();
+  unit(0).StopLink();
+  popup->OnTimer();
+  EXPECT_EQ(cv::norm(before, popup->colourImage(), cv::NORM_INF), 0.0);
+}
+
+TEST_F(PopupTest, SendMessageSendsTheAlarmSmsOnlyWhenSmsIsInUse) {
+  RecordingMessageService messages;
+  popup->Raise(0, 0, 130.46f, 1);
+
+  view.m_Sms.m_bUse = 0;
+  popup->sendButton()->click();
+  EXPECT_TRUE(outputs.sms.empty());
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, QStringLiteral("문자전송 기능을 사용하지 않습니다"));
+  EXPECT_EQ(messages.shown[0].buttons, MsgButtons::Ok);
+
+  view.m_Sms.m_bUse = 1;
+  popup->sendButton()->click();
+  ASSERT_EQ(outputs.sms.size(), 1u);
+  EXPECT_EQ(outputs.sms[0], QStringLiteral("[가열로 1 130.5이상온도감지!]\n"));
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1].text, QStringLiteral("문자발송 완료!"));
+  // Sending by hand does not hold back the tick's SMS of other cameras.
+  EXPECT_EQ(view.m_Sms.m_bSent.load(), 0);
+}
+
+TEST_F(PopupTest, ResizingPutsThePictureBelowTheButtonsOverTheRestOfTheWindow) {
+  popup->Raise(0, 0, 90.0f, 1);
+  popup->resize(800, 600);
+  EXPECT_EQ(popup->picture()->geometry(), QRect(0, 86, 800, 514));
+  EXPECT_EQ(popup->colourImage().cols, 800);
+  EXPECT_EQ(popup->colourImage().rows, 514);
+}
+
+TEST_F(PopupTest, EnterAndEscNeverCloseThePopupNorPressItsButtons) {
+  RecordingMessageService messages;
+  CDlgLive& u = unit(0);
+  setAlarm(u, 1, 0, 90.0f);
+  u.OnUnitTick();
+  ASSERT_TRUE(popup->isVisible());
+  for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+    for (QWidget* target : {static_cast<QWidget*>(popup), static_cast<QWidget*>(popup->sendButton())}) {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &press);
+    }
+  }
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_EQ(u.m_bPopupShown, 1);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+}  // namespace
