@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTableWidget>
@@ -206,7 +207,9 @@ TEST_F(ReloadTest, AcceptedReloadStopsConnectedCamerasReloadsAndRefillsKeepingLi
 }
 
 TEST_F(ListTest, EnterAndEscLeaveThePanelInPlace) {
-  QWidget top;
+  // A dialog around it would close on Esc and press its default on Enter
+  // if a key got past the panel.
+  QDialog top;
   list.setParent(&top);
   top.show();
   list.show();
@@ -219,6 +222,7 @@ TEST_F(ListTest, EnterAndEscLeaveThePanelInPlace) {
       EXPECT_TRUE(press.isAccepted());
     }
   }
+  EXPECT_TRUE(top.isVisible());
   EXPECT_TRUE(list.isVisible());
   EXPECT_EQ(list.list()->rowCount(), 5);
   list.setParent(nullptr);

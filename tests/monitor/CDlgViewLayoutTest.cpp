@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <vector>
 
 #include "GridFixture.h"
@@ -28,6 +31,21 @@ class GridLayoutView : public GridFixture {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
 };
+
+TEST_F(GridLayoutView, EnterAndEscStopAtTheGrid) {
+  // A dialog around the grid would close on Esc if the key got past it.
+  QDialog top;
+  auto* grid = new CDlgView(view, &top);
+  grid->SetLayout(4);
+  top.show();
+  for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid, &press);
+    EXPECT_TRUE(press.isAccepted());
+  }
+  EXPECT_TRUE(top.isVisible());
+  EXPECT_TRUE(grid->isVisible());
+}
 
 }  // namespace
 
