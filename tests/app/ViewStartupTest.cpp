@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <memory>
@@ -105,6 +106,32 @@ TEST(ViewStartup, WithoutAutoLinkNothingIsLinkedAndBothServersListen) {
   next.connectToHost(QHostAddress::LocalHost, v.m_pServer->serverPort());
   ASSERT_TRUE(waitUntil([&] { return v.m_pLinkSlot[0] != nullptr; }));
   EXPECT_EQ(v.m_pLinkSlot[1], nullptr);
+}
+
+TEST(ViewStartup, TheCameraListShowsShiftEndCamerasAndReloadsThroughTheView) {
+  RecordingMessageService messages;
+  ViewFixture f(ViewFixture::baseSettings() + "SHIFT_END=12\n[CAM0]\nPOS=Kiln\n");
+  ASSERT_TRUE(f.start());
+  CYRALumetView& v = *f.view;
+
+  ASSERT_NE(v.m_pDlgList, nullptr);
+  EXPECT_FALSE(v.m_pDlgList->isHidden());
+  ASSERT_EQ(v.m_pDlgList->list()->rowCount(), 12);
+  EXPECT_EQ(v.m_pDlgList->list()->item(0, CDlgList::kName)->text(), QStringLiteral("Kiln"));
+  // Every unit has its popup, hidden until an alarm raises it.
+  for (int i = 0; i < ViewRecord::kCameraCount; ++i) {
+    auto* popup = dynamic_cast<CDlgPopUp*>(v.m_pLive[i]->m_pPopup.get());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isHidden());
+  }
+
+  f.home.write(QStringLiteral("YRALumet.ini"),
+               ViewFixture::baseSettings() + "SHIFT_END=3\n[CAM0]\nPOS=Dryer\n");
+  messages.answers.push_back(MsgAnswer::Ok);
+  v.m_pDlgList->OnBnClickedReload();
+  EXPECT_EQ(v.m_nShiftEnd, 3);
+  ASSERT_EQ(v.m_pDlgList->list()->rowCount(), 3);
+  EXPECT_EQ(v.m_pDlgList->list()->item(0, CDlgList::kName)->text(), QStringLiteral("Dryer"));
 }
 
 TEST(ViewStartup, ThePanelsClockNamesReachTheViewRecord) {
