@@ -35,9 +35,13 @@ constexpr int kFlameKind = 4;
 
 QString oneDecimal(float value) { return textnum::fixed(value, 1); }
 
-// Sensor pixel to picture pixel, truncated as the window always did.
+// Sensor pixel to picture pixel, truncated as the window always did. The
+// corners come from the ROI file: a wild value is held where the cast stays
+// defined (the drawing clips it anyway).
 int scaled(int picture, int coordinate, int frame) {
-  return static_cast<int>(static_cast<double>(picture) * coordinate / frame);
+  constexpr double kLimit = 1 << 20;
+  return static_cast<int>(
+      std::clamp(static_cast<double>(picture) * coordinate / frame, -kLimit, kLimit));
 }
 
 float valueByMode(const CellSource& s, int j) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <climits>
 #include <opencv2/core.hpp>
 
 #include "UnitViewFixture.h"
@@ -195,6 +196,16 @@ TEST_F(PopupTest, ThermalPictureCarriesTheAlarmRoiAndItsHottestPointScaledToTheP
   const cv::Mat& shown = popup->picture()->image().GetImage();
   ASSERT_EQ(shown.size(), popup->colourImage().size());
   EXPECT_EQ(cv::norm(shown, popup->colourImage(), cv::NORM_INF), 0.0);
+}
+
+TEST_F(PopupTest, WildRoiCornersFromTheFileAreClippedNotTrusted) {
+  fillThermal(100);
+  setRoi(2, roi(INT_MIN, -5, INT_MAX, 2000000000), 130.0f, 20.0f, 50.0f, {INT_MAX, INT_MIN});
+  popup->Raise(0, 2, 130.0f, 1);
+  popup->OnTimer();
+  // The left edge is off the picture; the top edge (y -5 -> -37) too.
+  EXPECT_EQ(pixel(0, 0), cv::Vec3b(100, 100, 100));
+  EXPECT_EQ(pixel(400, 300), cv::Vec3b(100, 100, 100));
 }
 
 TEST_F(PopupTest, APaletteColoursTheThermalPicture) {
