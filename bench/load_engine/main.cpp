@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 namespace {
 
 constexpr const char* kLinkAddress = "127.0.0.1";
+constexpr qint64 kSettledSettingsMs = 3500;
 
 [[noreturn]] void fail(const QString& message) {
   std::fprintf(stderr, "load_engine: %s\n", qPrintable(message));
@@ -156,6 +158,8 @@ int main(int argc, char** argv) {
   if (!busy.isEmpty()) fail(QStringLiteral("port %1 is in use; choose another --base-port").arg(busy));
   QString error;
   if (!writeLoadSettings(home.path(), settings, &error)) fail(error);
+  QElapsedTimer settingsAge;
+  settingsAge.start();
 
   const long rmemMax = receiveBufferLimitBytes();
   std::printf("run %s: %d cameras of type %d at %d fps for %d s, base port %d\n",
@@ -189,6 +193,9 @@ int main(int argc, char** argv) {
   for (auto& unit : units) unit->OnInitDialog();
   view.m_bInspection = 1;
 
+  // A plant's settings files were written long before the Link command; the
+  // engine reads a file again on every relink while it is only seconds old.
+  runEventLoopFor(static_cast<int>(std::max<qint64>(0, kSettledSettingsMs - settingsAge.elapsed())));
   UiStallProbe probe;
   probe.start();
   runEventLoopFor(200);
