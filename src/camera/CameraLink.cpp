@@ -47,8 +47,8 @@ CameraLink::~CameraLink() { Stop(); }
 // The buffers a geometry needs, made or dropped outside the camera lock and
 // swapped in or out under it.
 struct CameraLink::Buffers {
-  std::vector<uint8_t> assembly, complete, work, workImage8, image8, lineFlags, visibleAssembly,
-      visibleOutput;
+  std::vector<uint8_t> assembly, complete, work, workImage8, image8, lineFlags;
+  ZeroedBytes visibleAssembly, visibleOutput;
   std::vector<int32_t> workRawMap, rawMap;
   std::vector<float> temperatureMap;
 };
@@ -101,8 +101,8 @@ void CameraLink::Initialize(int width, int height) {
   b.image8.assign(pixels, 0);
   b.temperatureMap.assign(pixels, 0.0f);
   b.lineFlags.assign(static_cast<size_t>(slots_), 0);
-  b.visibleAssembly.assign(kVisibleBufferBytes, 0);
-  b.visibleOutput.assign(kVisibleBufferBytes, 0);
+  b.visibleAssembly.resize(kVisibleBufferBytes);
+  b.visibleOutput.resize(kVisibleBufferBytes);
   {
     std::lock_guard<std::mutex> guard(*lock_);
     swapBuffers(b);

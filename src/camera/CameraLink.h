@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "camera/CallocAllocator.h"
 #include "camera/CameraEvent.h"
 #include "camera/Radiometry.h"
 #include "camera/TemperatureTable.h"
@@ -259,9 +260,11 @@ class CameraLink {
   int manualHighRaw_ = 0;
 
   // Visible image: the assembly buffer belongs to the UI thread; the output
-  // buffer is written only at completion, under the lock.
-  std::vector<uint8_t> visibleAssembly_;
-  std::vector<uint8_t> visibleOutput_;
+  // buffer is written only at completion, under the lock. Both come as
+  // untouched zero pages: a camera without a visible sensor never pays for
+  // their 1.4 MB.
+  ZeroedBytes visibleAssembly_;
+  ZeroedBytes visibleOutput_;
   int visibleOutputBytes_ = 0;
   int visibleOffset_ = 0;
   int visibleLast_ = 0;
