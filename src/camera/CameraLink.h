@@ -78,6 +78,9 @@ class CameraLink {
  public:
   static constexpr int kVisibleBufferBytes = 720000;
   static constexpr int kVisibleChunkSlots = 100;
+  // Receive buffer asked for on the data socket: room for a few frames of
+  // the largest sensor while the UI thread is busy elsewhere.
+  static constexpr int kDataReceiveBufferBytes = 1 << 20;
 
   // `owner` receives camera events (may be null). `cameraLock` is the
   // processing unit's per-camera lock; when null the link owns one.
