@@ -165,7 +165,11 @@ int main(int argc, char** argv) {
   std::printf("run %s: %d cameras of type %d at %d fps for %d s, base port %d\n",
               qPrintable(parser.value(QStringLiteral("label"))), settings.cameras, settings.type,
               fps, seconds, settings.basePort);
-  std::printf("  net.core.rmem_max %ld bytes (the cap on a socket's receive buffer)\n", rmemMax);
+  std::printf("  net.core.rmem_max %ld bytes; the data sockets ask for %d%s\n", rmemMax,
+              CameraLink::kDataReceiveBufferBytes,
+              rmemMax >= 0 && rmemMax < CameraLink::kDataReceiveBufferBytes
+                  ? " and are capped by the kernel (net.core.rmem_max)"
+                  : "");
   std::fflush(stdout);
 
   StandInProcess standIn;
