@@ -29,7 +29,17 @@ int16_t TenthsOf(float degrees) {
 }
 
 void EncodeTenths(const float* degrees, std::size_t count, int16_t* tenths) {
-  for (std::size_t i = 0; i < count; ++i) tenths[i] = TenthsOf(degrees[i]);
+  // TenthsOf without branches, so that the loop over a whole frame runs on
+  // vectors; every step is the same conversion, so every value is the same.
+  for (std::size_t i = 0; i < count; ++i) {
+    const float scaled = degrees[i] * 10.0f;
+    const bool number = std::fabs(scaled) < kTenthsLimit;  // false for no number
+    const int v = static_cast<int>(number ? scaled : 0.0f);
+    const int encoded = v < 0 ? kNegativeBase - v : v;
+    tenths[i] = number ? static_cast<int16_t>(static_cast<uint16_t>(
+                             static_cast<unsigned>(encoded) & 0xFFFFu))
+                       : kNotANumber;
+  }
 }
 
 void BuildMaskImage(cv::Mat& mask, const MaskRect (&masks)[kMaskSlots],

@@ -35,12 +35,17 @@ TEST(TenthsEncoding, TruncatesTowardZeroAndMarksNegativesAndNoNumber) {
     SCOPED_TRACE(c.degrees);
     EXPECT_EQ(roistats::TenthsOf(c.degrees), c.tenths);
   }
-  const float frame[] = {-5.5f, kNaN, 36.6f};
-  int16_t out[3] = {};
-  roistats::EncodeTenths(frame, 3, out);
-  EXPECT_EQ(out[0], 9055);
-  EXPECT_EQ(out[1], 9100);
-  EXPECT_EQ(out[2], 366);
+  // The frame encoder works on several pixels at once: the cases three times
+  // over, so each lands both in the vector body and in the tail.
+  constexpr size_t kCases = std::size(cases);
+  float frame[3 * kCases + 1];
+  int16_t out[3 * kCases + 1] = {};
+  for (size_t i = 0; i < std::size(frame); ++i) frame[i] = cases[i % kCases].degrees;
+  roistats::EncodeTenths(frame, std::size(frame), out);
+  for (size_t i = 0; i < std::size(frame); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(out[i], cases[i % kCases].tenths);
+  }
 }
 
 // A 6 x 4 map whose pixel (x, y) reads y * 10 + x, unless a case changes it.
