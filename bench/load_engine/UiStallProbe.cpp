@@ -19,13 +19,18 @@ void UiStallProbe::reset() {
   over10_ = 0;
   over50_ = 0;
   lastNs_ = clock_.nsecsElapsed();
+  resetNs_ = lastNs_;
+  maxAtNs_ = lastNs_;
 }
 
 void UiStallProbe::onTimeout() {
   const qint64 now = clock_.nsecsElapsed();
   const qint64 late = now - lastNs_ - qint64{kPeriodMs} * 1000000;
+  if (late > maxLateNs_) {
+    maxLateNs_ = late;
+    maxAtNs_ = lastNs_;
+  }
   lastNs_ = now;
-  maxLateNs_ = std::max(maxLateNs_, late);
   if (late > 10000000) ++over10_;
   if (late > 50000000) ++over50_;
 }

@@ -16,6 +16,8 @@ class UiStallProbe : public QObject {
   void reset();
 
   double maxLatenessMs() const { return maxLateNs_ / 1e6; }
+  // When the longest stall began, in ms since the last reset.
+  double maxStallAtMs() const { return (maxAtNs_ - resetNs_) / 1e6; }
   long stallsOver10Ms() const { return over10_; }
   long stallsOver50Ms() const { return over50_; }
 
@@ -26,6 +28,8 @@ class UiStallProbe : public QObject {
   QElapsedTimer clock_;
   qint64 lastNs_ = 0;
   qint64 maxLateNs_ = 0;
+  qint64 maxAtNs_ = 0;
+  qint64 resetNs_ = 0;
   long over10_ = 0;
   long over50_ = 0;
 };

@@ -216,6 +216,7 @@ int main(int argc, char** argv) {
   runEventLoopFor(seconds * 1000);
   const CpuSample cpu1 = sampleCpu();
   const double stallMs = probe.maxLatenessMs();
+  const double stallAtMs = probe.maxStallAtMs();
   const long over10 = probe.stallsOver10Ms(), over50 = probe.stallsOver50Ms();
 
   const bool stoppedCleanly = standIn.stop(&error);
@@ -268,8 +269,9 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(drops.drops));
   std::printf("  engine CPU: %.3f s a second (UI thread %.3f); peak resident %.1f MiB\n",
               cpuPerSecond, uiPerSecond, peakMiB);
-  std::printf("  UI thread: Link command %.1f ms; longest stall %.1f ms (%ld over 10 ms, %ld over 50 ms)\n",
-              linkMs, stallMs, over10, over50);
+  std::printf("  UI thread: Link command %.1f ms; longest stall %.1f ms, %.0f ms after the Link command "
+              "began (%ld over 10 ms, %ld over 50 ms)\n",
+              linkMs, stallMs, stallAtMs, over10, over50);
   std::printf(
       "RESULT label=%s cameras=%d type=%d fps=%d seconds=%d sent=%llu completed=%llu processed=%llu "
       "lost=%lld incomplete=%llu never=%lld unprocessed=%lld kdrops=%llu unitpasses=%llu "
