@@ -26,6 +26,15 @@ CpuSample sampleCpu() {
   return s;
 }
 
+double threadRunDelaySeconds() {
+  QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  // on-CPU ns, waiting-for-CPU ns, time slices
+  const QList<QByteArray> f = file.readAll().simplified().split(' ');
+  if (f.size() < 2) return -1;
+  return f[1].toDouble() / 1e9;
+}
+
 double peakResidentMiB() {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return -1;

@@ -13,6 +13,10 @@ struct CpuSample {
 };
 CpuSample sampleCpu();
 
+// Time the calling thread has spent runnable but waiting for a CPU, in
+// seconds (schedstat); -1 when unknown.
+double threadRunDelaySeconds();
+
 // Peak resident memory of this process (VmHWM), in MiB; -1 when unknown.
 double peakResidentMiB();
 
