@@ -207,7 +207,6 @@ int main(int argc, char** argv) {
 
   const double runDelay0 = threadRunDelaySeconds();
   const CpuSample cpu0 = sampleCpu();
-  if (qEnvironmentVariableIsSet("LOAD_DEBUG")) std::printf("link begins at %.6f\n", cpu0.wallSeconds);
   for (int i = 0; i < ViewRecord::kCameraCount; ++i) {
     CDlgLive& unit = *units[static_cast<size_t>(i)];
     if (unit.m_nPort == 0 || unit.m_strIP.isEmpty()) continue;
@@ -215,6 +214,9 @@ int main(int argc, char** argv) {
     unit.Relink();
   }
   const CpuSample linked = sampleCpu();
+  // The Link command is one handler, timed above; from here on the stalls
+  // are those of watching the cameras.
+  probe.reset();
   runEventLoopFor(seconds * 1000);
   const CpuSample cpu1 = sampleCpu();
   const double runDelayMs = (threadRunDelaySeconds() - runDelay0) * 1000.0;
@@ -272,8 +274,8 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(drops.drops));
   std::printf("  engine CPU: %.3f s a second (UI thread %.3f); peak resident %.1f MiB\n",
               cpuPerSecond, uiPerSecond, peakMiB);
-  std::printf("  UI thread: Link command %.1f ms; longest stall %.1f ms, %.0f ms after the Link command "
-              "began (%ld over 10 ms, %ld over 50 ms); it waited %.0f ms in all for a CPU\n",
+  std::printf("  UI thread: Link command %.1f ms (one handler); longest stall after it %.1f ms, %.0f ms after it "
+              "ended (%ld over 10 ms, %ld over 50 ms); it waited %.0f ms in all for a CPU\n",
               linkMs, stallMs, stallAtMs, over10, over50, runDelayMs);
   std::printf(
       "RESULT label=%s cameras=%d type=%d fps=%d seconds=%d sent=%llu completed=%llu processed=%llu "
