@@ -41,5 +41,7 @@ struct CallocAllocator {
   }
 };
 
-// Bytes zero-filled by calloc (see CallocAllocator): size with resize(n).
-using ZeroedBytes = std::vector<unsigned char, CallocAllocator<unsigned char>>;
+// Elements zero-filled by calloc (see CallocAllocator): size with resize(n).
+template <typename T>
+using ZeroedVector = std::vector<T, CallocAllocator<T>>;
+using ZeroedBytes = ZeroedVector<unsigned char>;

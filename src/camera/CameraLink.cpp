@@ -48,10 +48,10 @@ CameraLink::~CameraLink() { Stop(); }
 // The buffers a geometry needs, made or dropped outside the camera lock and
 // swapped in or out under it.
 struct CameraLink::Buffers {
-  std::vector<uint8_t> assembly, complete, work, workImage8, image8, lineFlags;
+  ZeroedVector<uint8_t> assembly, complete, work, workImage8, image8, lineFlags;
   ZeroedBytes visibleAssembly, visibleOutput;
-  std::vector<int32_t> workRawMap, rawMap;
-  std::vector<float> temperatureMap;
+  ZeroedVector<int32_t> workRawMap, rawMap;
+  ZeroedVector<float> temperatureMap;
 };
 
 void CameraLink::swapBuffers(Buffers& b) {
@@ -93,15 +93,15 @@ void CameraLink::Initialize(int width, int height) {
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   const size_t frameBytes = pixels * 2 + 500;
   Buffers b;
-  b.assembly.assign(frameBytes, 0);
-  b.complete.assign(frameBytes, 0);
-  b.work.assign(frameBytes, 0);
-  b.workRawMap.assign(pixels, 0);
-  b.workImage8.assign(pixels, 0);
-  b.rawMap.assign(pixels, 0);
-  b.image8.assign(pixels, 0);
-  b.temperatureMap.assign(pixels, 0.0f);
-  b.lineFlags.assign(static_cast<size_t>(slots_), 0);
+  b.assembly.resize(frameBytes);
+  b.complete.resize(frameBytes);
+  b.work.resize(frameBytes);
+  b.workRawMap.resize(pixels);
+  b.workImage8.resize(pixels);
+  b.rawMap.resize(pixels);
+  b.image8.resize(pixels);
+  b.temperatureMap.resize(pixels);
+  b.lineFlags.resize(static_cast<size_t>(slots_));
   b.visibleAssembly.resize(kVisibleBufferBytes);
   b.visibleOutput.resize(kVisibleBufferBytes);
   {
@@ -268,12 +268,12 @@ FrameResults CameraLink::copyResults() const {
 
 std::vector<uint8_t> CameraLink::copyImage8() const {
   std::lock_guard<std::mutex> guard(*lock_);
-  return image8_;
+  return std::vector<uint8_t>(image8_.begin(), image8_.end());
 }
 
 std::vector<int32_t> CameraLink::copyRawMap() const {
   std::lock_guard<std::mutex> guard(*lock_);
-  return rawMap_;
+  return std::vector<int32_t>(rawMap_.begin(), rawMap_.end());
 }
 
 bool CameraLink::copyVisibleImage(std::vector<uint8_t>& out) const {

@@ -236,23 +236,23 @@ class CameraLink {
   // Thermal frame: assembly_ is filled by the UI thread alone; a complete
   // frame is swapped into complete_ under the lock, and the worker copies it
   // into work_, so no pass ever reads a frame that datagrams are overwriting.
-  std::vector<uint8_t> assembly_;
-  std::vector<uint8_t> complete_;
+  ZeroedVector<uint8_t> assembly_;
+  ZeroedVector<uint8_t> complete_;
   int completeHoldCounter_ = 0;
-  std::vector<uint8_t> lineFlags_;
+  ZeroedVector<uint8_t> lineFlags_;
   int lineFlagsSet_ = 0;
 
   // Frame worker state (worker thread only, except at publish).
   std::mutex passMutex_;
-  std::vector<uint8_t> work_;
-  std::vector<int32_t> workRawMap_;
-  std::vector<uint8_t> workImage8_;
+  ZeroedVector<uint8_t> work_;
+  ZeroedVector<int32_t> workRawMap_;
+  ZeroedVector<uint8_t> workImage8_;
   FrameResults workResults_;
 
   // Published results (lock).
-  std::vector<int32_t> rawMap_;
-  std::vector<uint8_t> image8_;
-  std::vector<float> temperatureMap_;
+  ZeroedVector<int32_t> rawMap_;
+  ZeroedVector<uint8_t> image8_;
+  ZeroedVector<float> temperatureMap_;
   TemperatureTable temperatureTable_;  // rebuilt only when the conversion changes
   FrameResults results_;
 
