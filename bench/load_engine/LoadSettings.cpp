@@ -19,8 +19,7 @@ Size frameSize(int type) {
 
 bool writeText(const QString& path, const QString& text, QString* error) {
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(text.toUtf8()) < 0) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0) {
     if (error) *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
     return false;
   }
@@ -58,8 +57,8 @@ bool writeLoadSettings(const QString& home, const LoadSettings& s, QString* erro
     for (int k = 0; k < s.roisPerCamera && k < 20; ++k) {
       const int* r = rects[k % rectCount];
       out << "ENABLE_" << k << "=1\nMODE_" << k << "=0\nLV1_" << k << "=80.0\nLV2_" << k
-          << "=120.0\nSX_" << k << '=' << r[0] << "\nSY_" << k << '=' << r[1] << "\nEX_" << k
-          << '=' << r[2] << "\nEY_" << k << '=' << r[3] << '\n';
+          << "=120.0\nSX_" << k << '=' << r[0] << "\nSY_" << k << '=' << r[1] << "\nEX_" << k << '='
+          << r[2] << "\nEY_" << k << '=' << r[3] << '\n';
     }
     out << '\n';
   }

@@ -27,25 +27,23 @@ bool StandInProcess::start(const Config& c, QString* error) {
   process_.setProgram(c.program);
   process_.setArguments({QStringLiteral("--cameras"), QString::number(c.cameras),
                          QStringLiteral("--base-port"), QString::number(c.basePort),
-                         QStringLiteral("--type"), QString::number(c.type),
-                         QStringLiteral("--fps"), QString::number(c.framesPerSecond),
-                         QStringLiteral("--address"), c.address, QStringLiteral("--seconds"),
-                         QString::number(c.safetySeconds)});
+                         QStringLiteral("--type"), QString::number(c.type), QStringLiteral("--fps"),
+                         QString::number(c.framesPerSecond), QStringLiteral("--address"), c.address,
+                         QStringLiteral("--seconds"), QString::number(c.safetySeconds)});
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   QObject::connect(&process_, &QProcess::readyReadStandardOutput,
                    [this] { output_ += process_.readAllStandardOutput(); });
   process_.start();
   if (!process_.waitForStarted(5000)) {
-    if (error) *error = QStringLiteral("cannot start %1: %2").arg(c.program, process_.errorString());
+    if (error)
+      *error = QStringLiteral("cannot start %1: %2").arg(c.program, process_.errorString());
     return false;
   }
   // camsim prints one line per camera once all of them are bound.
   const QByteArray lastCamera = "camera " + QByteArray::number(c.cameras - 1) + ": ";
   const bool ready = waitFor(
-      [&] {
-        return output_.contains(lastCamera) || process_.state() == QProcess::NotRunning;
-      },
+      [&] { return output_.contains(lastCamera) || process_.state() == QProcess::NotRunning; },
       15000);
   if (!ready || process_.state() == QProcess::NotRunning) {
     if (error) *error = QStringLiteral("camsim did not come up (ports in use?)");
@@ -83,9 +81,10 @@ void StandInProcess::kill() {
 }
 
 void StandInProcess::parseCounters() {
-  static const QRegularExpression line(QStringLiteral(
-      R"(^(camera \d+|total): frames (\d+), datagrams (\d+), .*send failures (\d+), )"
-      R"(skipped frames (\d+),)"),
+  static const QRegularExpression line(
+      QStringLiteral(
+          R"(^(camera \d+|total): frames (\d+), datagrams (\d+), .*send failures (\d+), )"
+          R"(skipped frames (\d+),)"),
       QRegularExpression::MultilineOption);
   cameras_.clear();
   auto it = line.globalMatch(QString::fromLatin1(output_));

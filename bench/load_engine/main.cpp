@@ -55,7 +55,9 @@ QString busyPort(const LoadSettings& s) {
   for (int i = 0; i < s.cameras; ++i) {
     for (int band : {0, 10000, 20000}) {
       if (!canBind(QString::fromLatin1(kLinkAddress), s.basePort + i + band))
-        return QStringLiteral("%1:%2").arg(QString::fromLatin1(kLinkAddress)).arg(s.basePort + i + band);
+        return QStringLiteral("%1:%2")
+            .arg(QString::fromLatin1(kLinkAddress))
+            .arg(s.basePort + i + band);
     }
     if (!canBind(s.address, s.basePort + i + 10000))
       return QStringLiteral("%1:%2").arg(s.address).arg(s.basePort + i + 10000);
@@ -71,8 +73,8 @@ void runEventLoopFor(int ms) {
 
 QString defaultCamsim() {
   const QString dir = QCoreApplication::applicationDirPath();
-  for (const QString& candidate : {dir + QStringLiteral("/../tools/camsim/camsim"),
-                                   dir + QStringLiteral("/camsim")}) {
+  for (const QString& candidate :
+       {dir + QStringLiteral("/../tools/camsim/camsim"), dir + QStringLiteral("/camsim")}) {
     if (QFileInfo(candidate).isExecutable()) return QDir::cleanPath(candidate);
   }
   return QStringLiteral("camsim");
@@ -111,8 +113,8 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("load_engine"));
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
-      "End-to-end load run: camsim streams to 200 camera units in this process."));
+  parser.setApplicationDescription(
+      QStringLiteral("End-to-end load run: camsim streams to 200 camera units in this process."));
   parser.addHelpOption();
   const auto option = [&](const char* name, const char* help, const char* valueName,
                           const char* fallback) {
@@ -145,7 +147,8 @@ int main(int argc, char** argv) {
     fail(QStringLiteral("--type must be 80, 160 or 384"));
   if (settings.basePort < 1024 || settings.basePort + settings.cameras - 1 > 65535 - 20000)
     fail(QStringLiteral("--base-port out of range"));
-  if (fps < 1 || seconds < 1 || drainMs < 0) fail(QStringLiteral("bad --fps, --seconds or --drain-ms"));
+  if (fps < 1 || seconds < 1 || drainMs < 0)
+    fail(QStringLiteral("bad --fps, --seconds or --drain-ms"));
   QString camsim = parser.value(QStringLiteral("camsim"));
   if (camsim.isEmpty()) camsim = defaultCamsim();
 
@@ -155,7 +158,8 @@ int main(int argc, char** argv) {
   qputenv("YRALUMET_LINK_BIND", kLinkAddress);
 
   const QString busy = busyPort(settings);
-  if (!busy.isEmpty()) fail(QStringLiteral("port %1 is in use; choose another --base-port").arg(busy));
+  if (!busy.isEmpty())
+    fail(QStringLiteral("port %1 is in use; choose another --base-port").arg(busy));
   QString error;
   if (!writeLoadSettings(home.path(), settings, &error)) fail(error);
   QElapsedTimer settingsAge;
@@ -199,7 +203,8 @@ int main(int argc, char** argv) {
 
   // A plant's settings files were written long before the Link command; the
   // engine reads a file again on every relink while it is only seconds old.
-  runEventLoopFor(static_cast<int>(std::max<qint64>(0, kSettledSettingsMs - settingsAge.elapsed())));
+  runEventLoopFor(
+      static_cast<int>(std::max<qint64>(0, kSettledSettingsMs - settingsAge.elapsed())));
   UiStallProbe probe;
   probe.start();
   runEventLoopFor(200);
@@ -227,7 +232,8 @@ int main(int argc, char** argv) {
   const bool stoppedCleanly = standIn.stop(&error);
   runEventLoopFor(drainMs);
   const EngineCounters e = collect(view, settings.cameras);
-  const UdpDrops drops = udpDrops(QString::fromLatin1(kLinkAddress), settings.basePort, settings.cameras);
+  const UdpDrops drops =
+      udpDrops(QString::fromLatin1(kLinkAddress), settings.basePort, settings.cameras);
 
   // The Unlink command, then the units go before the record.
   for (int i = 0; i < ViewRecord::kCameraCount; ++i) {
@@ -244,7 +250,8 @@ int main(int argc, char** argv) {
   const double uiPerSecond = (cpu1.threadSeconds - cpu0.threadSeconds) / wall;
   const double linkMs = (linked.wallSeconds - cpu0.wallSeconds) * 1000.0;
   const auto lost = static_cast<long long>(sent.frames) - static_cast<long long>(e.processed);
-  const auto notProcessed = static_cast<long long>(e.completed) - static_cast<long long>(e.processed);
+  const auto notProcessed =
+      static_cast<long long>(e.completed) - static_cast<long long>(e.processed);
   const long long neverCompleted = static_cast<long long>(sent.frames) -
                                    static_cast<long long>(e.completed) -
                                    static_cast<long long>(e.droppedIncomplete);
@@ -254,31 +261,37 @@ int main(int argc, char** argv) {
     if (perCamera[i].frames > e.processedPerCamera[i]) ++camerasWithLoss;
   const double peakMiB = peakResidentMiB();
 
-  std::printf("  stand-in: %llu frames sent in %llu datagrams (%llu send failures, %llu frame slots skipped)\n",
-              static_cast<unsigned long long>(sent.frames),
-              static_cast<unsigned long long>(sent.datagrams),
-              static_cast<unsigned long long>(sent.sendFailures),
-              static_cast<unsigned long long>(sent.skippedFrames));
-  std::printf("  links: %llu frames completed, %llu processed by the frame workers; %llu foreign datagrams\n",
-              static_cast<unsigned long long>(e.completed),
-              static_cast<unsigned long long>(e.processed),
-              static_cast<unsigned long long>(e.foreign));
+  std::printf(
+      "  stand-in: %llu frames sent in %llu datagrams (%llu send failures, %llu frame slots "
+      "skipped)\n",
+      static_cast<unsigned long long>(sent.frames), static_cast<unsigned long long>(sent.datagrams),
+      static_cast<unsigned long long>(sent.sendFailures),
+      static_cast<unsigned long long>(sent.skippedFrames));
+  std::printf(
+      "  links: %llu frames completed, %llu processed by the frame workers; %llu foreign "
+      "datagrams\n",
+      static_cast<unsigned long long>(e.completed), static_cast<unsigned long long>(e.processed),
+      static_cast<unsigned long long>(e.foreign));
   std::printf("  units: %llu worker passes (%.1f a second per camera)\n",
               static_cast<unsigned long long>(e.unitPasses),
               e.unitPasses / (wall + drainMs / 1000.0) / settings.cameras);
-  std::printf("  lost frames: %lld (%d cameras): incomplete at a frame start %llu, never completed %lld, "
-              "completed but not processed %lld\n",
-              lost, camerasWithLoss, static_cast<unsigned long long>(e.droppedIncomplete),
-              neverCompleted, notProcessed);
+  std::printf(
+      "  lost frames: %lld (%d cameras): incomplete at a frame start %llu, never completed %lld, "
+      "completed but not processed %lld\n",
+      lost, camerasWithLoss, static_cast<unsigned long long>(e.droppedIncomplete), neverCompleted,
+      notProcessed);
   std::printf("  kernel drops on the engine's %d sockets: %llu datagrams\n", drops.sockets,
               static_cast<unsigned long long>(drops.drops));
   std::printf("  engine CPU: %.3f s a second (UI thread %.3f); peak resident %.1f MiB\n",
               cpuPerSecond, uiPerSecond, peakMiB);
-  std::printf("  UI thread: Link command %.1f ms (one handler); longest stall after it %.1f ms, %.0f ms after it "
-              "ended (%ld over 10 ms, %ld over 50 ms); it waited %.0f ms in all for a CPU\n",
-              linkMs, stallMs, stallAtMs, over10, over50, runDelayMs);
   std::printf(
-      "RESULT label=%s cameras=%d type=%d fps=%d seconds=%d sent=%llu completed=%llu processed=%llu "
+      "  UI thread: Link command %.1f ms (one handler); longest stall after it %.1f ms, %.0f ms "
+      "after it "
+      "ended (%ld over 10 ms, %ld over 50 ms); it waited %.0f ms in all for a CPU\n",
+      linkMs, stallMs, stallAtMs, over10, over50, runDelayMs);
+  std::printf(
+      "RESULT label=%s cameras=%d type=%d fps=%d seconds=%d sent=%llu completed=%llu "
+      "processed=%llu "
       "lost=%lld incomplete=%llu never=%lld unprocessed=%lld kdrops=%llu unitpasses=%llu "
       "cpu=%.3f uicpu=%.3f rssmib=%.1f linkms=%.1f stallms=%.1f\n",
       qPrintable(parser.value(QStringLiteral("label"))), settings.cameras, settings.type, fps,
