@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 using roistats::ComputeRoi;
@@ -192,6 +194,92 @@ TEST(RoiStatistics, AverageIsADoubleSumRoundedOnce) {
   double sum = 0;
   for (float v : map) sum += v;
   EXPECT_EQ(r.average, static_cast<float>(sum / static_cast<double>(map.size())));
+}
+
+// The rectangle statistics pixel by pixel, as the rule reads: the reference
+// the row-wise extremes must match bit for bit.
+bool referenceRoi(const std::vector<float>& map, int width, const std::vector<uint8_t>& mask,
+                  int sx, int sy, int ex, int ey, roistats::RoiResult& r) {
+  float maximum = -1000.0f, minimum = 1000.0f;
+  long count = 0;
+  double sum = 0.0;
+  for (int y = sy; y < ey; ++y) {
+    for (int x = sx; x < ex; ++x) {
+      const float v = map[static_cast<size_t>(y * width + x)];
+      if (mask[static_cast<size_t>(y * width + x)] != 0 || std::isnan(v)) continue;
+      if (v > maximum) {
+        maximum = v;
+        r.maxPos = PixelPos{x, y};
+      }
+      if (v < minimum) {
+        minimum = v;
+        r.minPos = PixelPos{x, y};
+      }
+      ++count;
+      sum += v;
+    }
+  }
+  if (count == 0) return false;
+  r.maximum = maximum;
+  r.minimum = minimum;
+  r.average = static_cast<float>(sum / static_cast<double>(count));
+  return true;
+}
+
+// Random maps full of what makes extremes tricky: ties, both zeros, values
+// beyond the start extremes, infinities, no-numbers and masked pixels, over
+// rectangles of every odd width, so rows end inside and outside a vector.
+TEST(RoiStatistics, RowWiseExtremesMatchThePixelByPixelRule) {
+  constexpr int w = 23, h = 9;
+  const float palette[] = {25.0f,
+                           25.0f,
+                           -0.0f,
+                           0.0f,
+                           3000.0f,
+                           -3000.0f,
+                           1e-30f,
+                           -1e-30f,
+                           7.5f,
+                           -7.5f,
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           kNaN,
+                           25.0f};
+  // Extremes of zero, where only the first pixel tells which zero it is.
+  const float notAbove[] = {-0.0f, 0.0f, -7.5f, -1e-30f, kNaN};
+  const float notBelow[] = {0.0f, -0.0f, 7.5f, 1e-30f, kNaN};
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<size_t> pick(0, std::size(palette) - 1), pickSmall(0, 4);
+  std::uniform_int_distribution<int> coin(0, 5);
+  std::uniform_int_distribution<int> col(0, w), rowPick(0, h);
+  for (int trial = 0; trial < 600; ++trial) {
+    std::vector<float> map(w * h);
+    std::vector<uint8_t> mask(w * h);
+    for (size_t i = 0; i < map.size(); ++i) {
+      map[i] = trial % 3 == 0   ? palette[pick(random)]
+               : trial % 3 == 1 ? notAbove[pickSmall(random)]
+                                : notBelow[pickSmall(random)];
+      mask[i] = coin(random) == 0 ? 255 : 0;
+    }
+    const int sx = col(random), ex = col(random), sy = rowPick(random), ey = rowPick(random);
+    roistats::RoiResult want, got;
+    want.maxPos = got.maxPos = PixelPos{77, 88};
+    want.minPos = got.minPos = PixelPos{66, 99};
+    const bool wantCounted = referenceRoi(map, w, mask, sx, sy, ex, ey, want);
+    const bool gotCounted =
+        roistats::ComputeRoi(map.data(), w, h, mask.data(), rect(sx, sy, ex, ey), got);
+    SCOPED_TRACE(::testing::Message()
+                 << "trial " << trial << " rect " << sx << "," << sy << "-" << ex << "," << ey);
+    ASSERT_EQ(gotCounted, wantCounted);
+    if (!wantCounted) continue;
+    EXPECT_EQ(std::bit_cast<uint32_t>(got.maximum), std::bit_cast<uint32_t>(want.maximum));
+    EXPECT_EQ(std::bit_cast<uint32_t>(got.minimum), std::bit_cast<uint32_t>(want.minimum));
+    EXPECT_EQ(std::bit_cast<uint32_t>(got.average), std::bit_cast<uint32_t>(want.average));
+    EXPECT_EQ(got.maxPos.x, want.maxPos.x);
+    EXPECT_EQ(got.maxPos.y, want.maxPos.y);
+    EXPECT_EQ(got.minPos.x, want.minPos.x);
+    EXPECT_EQ(got.minPos.y, want.minPos.y);
+  }
 }
 
 TEST(MaskImage, EnabledMasksCoverTheirEdgesAndNothingFarAway) {
