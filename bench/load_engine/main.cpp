@@ -14,6 +14,7 @@
 #include <QUdpSocket>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -128,6 +129,10 @@ int main(int argc, char** argv) {
   option("seconds", "Length of the run.", "S", "20");
   option("base-port", "Port P of camera 0; camera i uses P + i.", "P", "45300");
   option("rois", "Enabled ROIs per camera.", "K", "4");
+  option("link-slice",
+         "Link N cameras per event-loop turn instead of all in one handler (0: all at once, as "
+         "the Link command does).",
+         "N", "0");
   option("drain-ms", "Time left for datagrams in flight after the cameras stop.", "MS", "1500");
   option("camsim", "The stand-in camera program.", "PATH", "");
   option("label", "Name of the run in the result line.", "TEXT", "run");
@@ -141,6 +146,7 @@ int main(int argc, char** argv) {
   const int fps = integer(parser, "fps");
   const int seconds = integer(parser, "seconds");
   const int drainMs = integer(parser, "drain-ms");
+  const int linkSlice = integer(parser, "link-slice");
   if (settings.cameras < 1 || settings.cameras > ViewRecord::kCameraCount)
     fail(QStringLiteral("--cameras must be 1 to 200"));
   if (settings.type != 80 && settings.type != 160 && settings.type != 384)
@@ -212,16 +218,39 @@ int main(int argc, char** argv) {
 
   const double runDelay0 = threadRunDelaySeconds();
   const CpuSample cpu0 = sampleCpu();
+  std::vector<int> toLink;
   for (int i = 0; i < ViewRecord::kCameraCount; ++i) {
-    CDlgLive& unit = *units[static_cast<size_t>(i)];
-    if (unit.m_nPort == 0 || unit.m_strIP.isEmpty()) continue;
+    const CDlgLive& unit = *units[static_cast<size_t>(i)];
+    if (unit.m_nPort != 0 && !unit.m_strIP.isEmpty()) toLink.push_back(i);
+  }
+  const auto linkOne = [&](int i) {
     view.m_bLink[i] = 1;
-    unit.Relink();
+    units[static_cast<size_t>(i)]->Relink();
+  };
+  double longestSliceMs = 0;
+  if (linkSlice <= 0) {
+    for (int i : toLink) linkOne(i);
+  } else {
+    // One slice per event-loop turn: sockets, timers and workers run between.
+    size_t next = 0;
+    QEventLoop loop;
+    std::function<void()> slice = [&] {
+      const double begin = sampleCpu().wallSeconds;
+      for (int k = 0; k < linkSlice && next < toLink.size(); ++k) linkOne(toLink[next++]);
+      longestSliceMs = std::max(longestSliceMs, (sampleCpu().wallSeconds - begin) * 1000.0);
+      if (next < toLink.size())
+        QTimer::singleShot(0, &loop, slice);
+      else
+        loop.quit();
+    };
+    QTimer::singleShot(0, &loop, slice);
+    loop.exec();
   }
   const CpuSample linked = sampleCpu();
-  // The Link command is one handler, timed above; from here on the stalls
-  // are those of watching the cameras.
-  probe.reset();
+  if (linkSlice <= 0) longestSliceMs = (linked.wallSeconds - cpu0.wallSeconds) * 1000.0;
+  // The Link command in one handler is timed above; from here on the stalls
+  // are those of watching the cameras. Sliced linking counts in the stalls.
+  if (linkSlice <= 0) probe.reset();
   runEventLoopFor(seconds * 1000);
   const CpuSample cpu1 = sampleCpu();
   const double runDelayMs = (threadRunDelaySeconds() - runDelay0) * 1000.0;
@@ -284,11 +313,18 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(drops.drops));
   std::printf("  engine CPU: %.3f s a second (UI thread %.3f); peak resident %.1f MiB\n",
               cpuPerSecond, uiPerSecond, peakMiB);
-  std::printf(
-      "  UI thread: Link command %.1f ms (one handler); longest stall after it %.1f ms, %.0f ms "
-      "after it "
-      "ended (%ld over 10 ms, %ld over 50 ms); it waited %.0f ms in all for a CPU\n",
-      linkMs, stallMs, stallAtMs, over10, over50, runDelayMs);
+  if (linkSlice <= 0) {
+    std::printf(
+        "  UI thread: Link command %.1f ms (one handler); longest stall after it %.1f ms, %.0f ms "
+        "after it ended (%ld over 10 ms, %ld over 50 ms); it waited %.0f ms in all for a CPU\n",
+        linkMs, stallMs, stallAtMs, over10, over50, runDelayMs);
+  } else {
+    std::printf(
+        "  UI thread: linked %d a turn in %.1f ms, longest turn %.1f ms; longest stall %.1f ms, "
+        "%.0f ms after linking began (%ld over 10 ms, %ld over 50 ms); it waited %.0f ms in all "
+        "for a CPU\n",
+        linkSlice, linkMs, longestSliceMs, stallMs, stallAtMs, over10, over50, runDelayMs);
+  }
   std::printf(
       "RESULT label=%s cameras=%d type=%d fps=%d seconds=%d sent=%llu completed=%llu "
       "processed=%llu "
