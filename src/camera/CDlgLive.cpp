@@ -9,6 +9,7 @@
 #include "camera/RoiSettingsFile.h"
 #include "camera/ViewRecord.h"
 #include "platform/IniFile.h"
+#include "platform/IniSnapshot.h"
 
 namespace {
 
@@ -197,19 +198,20 @@ void CDlgLive::OnCameraEvent(int code, int value) {
 }
 
 void CDlgLive::LoadRoiSettings(const QString& roiPath, RoiSetting (&rois)[kRoiSlots]) {
-  const IniFile ini(roiPath);
+  // The Link command relinks every camera in one go: one parse of the file.
+  const std::shared_ptr<const IniFile> ini = iniSnapshot(roiPath);
   std::lock_guard<std::mutex> hold(m_lock);
-  m_nRoiCnt = roifile::LoadRoiSection(ini, m_nCamIndex, m_nWidth, m_nHeight, rois, m_fDeltaRef,
+  m_nRoiCnt = roifile::LoadRoiSection(*ini, m_nCamIndex, m_nWidth, m_nHeight, rois, m_fDeltaRef,
                                       m_Mask, m_bMaskEnable);
 }
 
 void CDlgLive::LoadRoiSettings(const QString& roiPath) {
   if (!m_pLink) return;
-  const IniFile ini(roiPath);
+  const std::shared_ptr<const IniFile> ini = iniSnapshot(roiPath);
   std::lock_guard<std::mutex> hold(m_lock);
   RoiSetting rois[kRoiSlots];
   std::copy(m_pLink->rois().begin(), m_pLink->rois().end(), rois);
-  m_nRoiCnt = roifile::LoadRoiSection(ini, m_nCamIndex, m_nWidth, m_nHeight, rois, m_fDeltaRef,
+  m_nRoiCnt = roifile::LoadRoiSection(*ini, m_nCamIndex, m_nWidth, m_nHeight, rois, m_fDeltaRef,
                                       m_Mask, m_bMaskEnable);
   std::copy(std::begin(rois), std::end(rois), m_pLink->rois().begin());
 }

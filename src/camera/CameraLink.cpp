@@ -2,6 +2,7 @@
 
 
 #include <QTimer>
+#include <QVariant>
 #include <algorithm>
 #include <cstring>
 
@@ -47,10 +48,10 @@ CameraLink::~CameraLink() { Stop(); }
 // The buffers a geometry needs, made or dropped outside the camera lock and
 // swapped in or out under it.
 struct CameraLink::Buffers {
-  std::vector<uint8_t> assembly, complete, work, workImage8, image8, lineFlags, visibleAssembly,
-      visibleOutput;
-  std::vector<int32_t> workRawMap, rawMap;
-  std::vector<float> temperatureMap;
+  ZeroedVector<uint8_t> assembly, complete, work, workImage8, image8, lineFlags;
+  ZeroedBytes visibleAssembly, visibleOutput;
+  ZeroedVector<int32_t> workRawMap, rawMap;
+  ZeroedVector<float> temperatureMap;
 };
 
 void CameraLink::swapBuffers(Buffers& b) {
@@ -92,15 +93,15 @@ void CameraLink::Initialize(int width, int height) {
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   const size_t frameBytes = pixels * 2 + 500;
   Buffers b;
-  b.assembly.assign(frameBytes, 0);
-  b.complete.assign(frameBytes, 0);
-  b.work.assign(frameBytes, 0);
-  b.workRawMap.assign(pixels, 0);
-  b.workImage8.assign(pixels, 0);
-  b.rawMap.assign(pixels, 0);
-  b.image8.assign(pixels, 0);
-  b.temperatureMap.assign(pixels, 0.0f);
-  b.lineFlags.assign(static_cast<size_t>(slots_), 0);
+  b.assembly.resize(frameBytes);
+  b.complete.resize(frameBytes);
+  b.work.resize(frameBytes);
+  b.workRawMap.resize(pixels);
+  b.workImage8.resize(pixels);
+  b.rawMap.resize(pixels);
+  b.image8.resize(pixels);
+  b.temperatureMap.resize(pixels);
+  b.lineFlags.resize(static_cast<size_t>(slots_));
   {
     std::lock_guard<std::mutex> guard(*lock_);
     swapBuffers(b);
@@ -148,6 +149,10 @@ bool CameraLink::Connect(const QString& address, int port) {
   const QHostAddress local = bindAddress();
   data_ = new CUdpClient(this);
   if (!data_->bindLocal(local, port)) return false;
+  // A 384x288 frame is 144 datagrams; the default buffer holds well under
+  // half of one, so any pause of the UI thread dropped datagrams and with them
+  // whole frames. The kernel caps this at net.core.rmem_max.
+  data_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(kDataReceiveBufferBytes));
   visible_ = new CUdpClientSub(this);
   if (!visible_->bindLocal(local, port + 20000)) return false;
   control_ = new CUdpClientCtl(this);
@@ -261,12 +266,12 @@ FrameResults CameraLink::copyResults() const {
 
 std::vector<uint8_t> CameraLink::copyImage8() const {
   std::lock_guard<std::mutex> guard(*lock_);
-  return image8_;
+  return std::vector<uint8_t>(image8_.begin(), image8_.end());
 }
 
 std::vector<int32_t> CameraLink::copyRawMap() const {
   std::lock_guard<std::mutex> guard(*lock_);
-  return rawMap_;
+  return std::vector<int32_t>(rawMap_.begin(), rawMap_.end());
 }
 
 bool CameraLink::copyVisibleImage(std::vector<uint8_t>& out) const {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "camera/CallocAllocator.h"
 #include "camera/CameraEvent.h"
 #include "camera/Radiometry.h"
 #include "camera/TemperatureTable.h"
@@ -77,6 +78,9 @@ class CameraLink {
  public:
   static constexpr int kVisibleBufferBytes = 720000;
   static constexpr int kVisibleChunkSlots = 100;
+  // Receive buffer asked for on the data socket: room for a few frames of
+  // the largest sensor while the UI thread is busy elsewhere.
+  static constexpr int kDataReceiveBufferBytes = 1 << 20;
 
   // `owner` receives camera events (may be null). `cameraLock` is the
   // processing unit's per-camera lock; when null the link owns one.
@@ -232,23 +236,23 @@ class CameraLink {
   // Thermal frame: assembly_ is filled by the UI thread alone; a complete
   // frame is swapped into complete_ under the lock, and the worker copies it
   // into work_, so no pass ever reads a frame that datagrams are overwriting.
-  std::vector<uint8_t> assembly_;
-  std::vector<uint8_t> complete_;
+  ZeroedVector<uint8_t> assembly_;
+  ZeroedVector<uint8_t> complete_;
   int completeHoldCounter_ = 0;
-  std::vector<uint8_t> lineFlags_;
+  ZeroedVector<uint8_t> lineFlags_;
   int lineFlagsSet_ = 0;
 
   // Frame worker state (worker thread only, except at publish).
   std::mutex passMutex_;
-  std::vector<uint8_t> work_;
-  std::vector<int32_t> workRawMap_;
-  std::vector<uint8_t> workImage8_;
+  ZeroedVector<uint8_t> work_;
+  ZeroedVector<int32_t> workRawMap_;
+  ZeroedVector<uint8_t> workImage8_;
   FrameResults workResults_;
 
   // Published results (lock).
-  std::vector<int32_t> rawMap_;
-  std::vector<uint8_t> image8_;
-  std::vector<float> temperatureMap_;
+  ZeroedVector<int32_t> rawMap_;
+  ZeroedVector<uint8_t> image8_;
+  ZeroedVector<float> temperatureMap_;
   TemperatureTable temperatureTable_;  // rebuilt only when the conversion changes
   FrameResults results_;
 
@@ -259,9 +263,11 @@ class CameraLink {
   int manualHighRaw_ = 0;
 
   // Visible image: the assembly buffer belongs to the UI thread; the output
-  // buffer is written only at completion, under the lock.
-  std::vector<uint8_t> visibleAssembly_;
-  std::vector<uint8_t> visibleOutput_;
+  // buffer is written only at completion, under the lock. Both come as
+  // untouched zero pages: a camera without a visible sensor never pays for
+  // their 1.4 MB.
+  ZeroedBytes visibleAssembly_;
+  ZeroedBytes visibleOutput_;
   int visibleOutputBytes_ = 0;
   int visibleOffset_ = 0;
   int visibleLast_ = 0;

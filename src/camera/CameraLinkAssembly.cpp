@@ -177,8 +177,8 @@ void CameraLink::AssembleVisibleChunks(const uint8_t* data, int length) {
   if (visibleAssembly_.empty()) {
     // Only cameras with a visible sensor send chunks: their two large
     // buffers are made at the first chunk, not for every link.
-    visibleAssembly_.assign(kVisibleBufferBytes, 0);
-    std::vector<uint8_t> output(kVisibleBufferBytes, 0);
+    visibleAssembly_.resize(kVisibleBufferBytes);
+    decltype(visibleOutput_) output(kVisibleBufferBytes);
     std::lock_guard<std::mutex> guard(*lock_);
     visibleOutput_.swap(output);
   }

@@ -17,17 +17,24 @@ bool CameraSocket::bindLocal(const QHostAddress& address, int port) {
 }
 
 void CameraSocket::OnReceive() {
-  // The link may stop (and detach us) from inside a delivery.
-  while (link_ && hasPendingDatagrams()) {
-    std::memset(buffer_.data(), 0, buffer_.size());
+  // The link may stop (and detach us) from inside a delivery. No peek before
+  // each read: the read that finds nothing ends the drain, one system call a
+  // datagram instead of two.
+  while (link_) {
+    // Zero-filled before each read: only what the last datagram wrote can be
+    // other than zero.
+    std::memset(buffer_.data(), 0, static_cast<size_t>(dirtyBytes_));
     QHostAddress sender;
     const qint64 got =
         readDatagram(reinterpret_cast<char*>(buffer_.data()), readBytes_, &sender, nullptr);
     if (got < 0) {
-      // Passed on so the link ignores it, as any failed read; never spin on it.
-      deliver(*link_, buffer_.data(), -1);
+      // Nothing left to read is the end of the drain; any other failure is
+      // passed on so the link ignores it, as any failed read; never spin on it.
+      dirtyBytes_ = 0;
+      if (error() != QAbstractSocket::TemporaryError) deliver(*link_, buffer_.data(), -1);
       break;
     }
+    dirtyBytes_ = static_cast<int>(got);
     if (!link_->acceptsSender(sender)) {
       link_->countForeignDatagram();
       continue;

@@ -29,6 +29,7 @@ class CameraSocket : public QUdpSocket {
   CameraLink* link_;
   int readBytes_;
   std::vector<uint8_t> buffer_;
+  int dirtyBytes_ = 0;  // bytes of buffer_ the last read wrote
 };
 
 // Data socket, port P: thermal datagrams, read up to 1968 bytes.

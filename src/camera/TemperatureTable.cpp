@@ -1,7 +1,11 @@
 #include "camera/TemperatureTable.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
+#include <future>
+#include <mutex>
+#include <utility>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -218,16 +222,54 @@ TemperatureTable::Key TemperatureTable::keyOf(const RadiometricParams& p, bool w
 bool TemperatureTable::prepare(const RadiometricParams& p, bool wide384) {
   const Key k = keyOf(p, wide384);
   if (built_ && k == key_) return false;
-  rebuild(p, wide384);
+  values_ = sharedValues(k, p, wide384);
   key_ = k;
   built_ = true;
   ++rebuilds_;
   return true;
 }
 
-void TemperatureTable::rebuild(const RadiometricParams& p, bool wide384) {
-  values_.resize(kCount);
-  float* low = values_.data();
+TemperatureTable::Values TemperatureTable::sharedValues(const Key& key,
+                                                       const RadiometricParams& p, bool wide384) {
+  // A few parameter sets are in use at a time; the oldest goes first.
+  constexpr size_t kMaxTables = 16;
+  static std::mutex lock;
+  static std::vector<std::pair<Key, std::shared_future<Values>>> tables;  // newest last
+
+  std::promise<Values> promise;
+  std::shared_future<Values> pending;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    const auto it = std::find_if(tables.begin(), tables.end(),
+                                 [&](const auto& entry) { return entry.first == key; });
+    if (it != tables.end()) {
+      pending = it->second;
+      std::rotate(it, it + 1, tables.end());
+    } else {
+      if (tables.size() >= kMaxTables) tables.erase(tables.begin());
+      tables.emplace_back(key, promise.get_future().share());
+    }
+  }
+  if (pending.valid()) return pending.get();
+
+  try {
+    Values values = std::make_shared<const std::vector<float>>(build(p, wide384));
+    promise.set_value(values);
+    return values;
+  } catch (...) {
+    // Whoever waits gets the failure; the next request tries again.
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      std::erase_if(tables, [&](const auto& entry) { return entry.first == key; });
+    }
+    promise.set_exception(std::current_exception());
+    throw;
+  }
+}
+
+std::vector<float> TemperatureTable::build(const RadiometricParams& p, bool wide384) {
+  std::vector<float> values(kCount);
+  float* low = values.data();
   for (uint32_t i = 0; i < kLowCount; ++i) {
     low[i] = lowRangeTemperature(p, kLowMin + int(i), wide384);
   }
@@ -239,6 +281,7 @@ void TemperatureTable::rebuild(const RadiometricParams& p, bool wide384) {
     high[i] =
         radiometry::convertRaw(q, kHighMin + int(i), wide384, radiometry::Use::TemperatureMap);
   }
+  return values;
 }
 
 void TemperatureTable::convert(RadiometricParams& p, bool wide384, const int32_t* raw, float* out,
@@ -246,7 +289,7 @@ void TemperatureTable::convert(RadiometricParams& p, bool wide384, const int32_t
   if (count == 0) return;
   prepare(p, wide384);
   const Drift d = driftOf(p);
-  const float* table = values_.data();
+  const float* table = values_->data();
   if (d.on) {
     convertAll<true>(p, table, wide384, d, raw, out, count);
   } else {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "camera/Radiometry.h"
@@ -18,11 +19,15 @@
 // The table depends on R, B, F, O, both terms, emissivity, transmission,
 // compensation, temperature offset and the 384x288 rule; gain, raw offset,
 // reference and sensor temperature only move the index. Values outside the
-// tabulated domains fall back to the formula. About 290 KiB a camera; a
-// rebuild costs about a millisecond.
+// tabulated domains fall back to the formula. About 290 KiB; a build costs a
+// few milliseconds.
+//
+// Cameras with the same parameters share one table (built once, read-only):
+// 200 cameras linked at once would otherwise build 200 equal tables in the
+// same moment.
 //
 // Not thread-safe: one owner (the unit worker) uses it under the camera's lock,
-// as it does the parameters.
+// as it does the parameters. The shared tables behind it are.
 class TemperatureTable {
  public:
   // Tabulated post-drift values of the low range: the sensor's counts plus
@@ -60,14 +65,18 @@ class TemperatureTable {
     bool wide384 = false;
     bool operator==(const Key&) const = default;
   };
+  using Values = std::shared_ptr<const std::vector<float>>;
   static Key keyOf(const RadiometricParams& p, bool wide384);
-  void rebuild(const RadiometricParams& p, bool wide384);
+  // The shared table for `key` (made from `p`), built on the first request;
+  // a request for a table being built waits for it.
+  static Values sharedValues(const Key& key, const RadiometricParams& p, bool wide384);
+  static std::vector<float> build(const RadiometricParams& p, bool wide384);
 
   Key key_;
   bool built_ = false;
   unsigned rebuilds_ = 0;
   // Low range over v' first, high range over the raw count after it.
-  std::vector<float> values_;
+  Values values_;
 };
 
 // The temperature map of one frame through the camera's table: nothing while

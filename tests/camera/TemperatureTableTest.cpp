@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -242,4 +243,23 @@ TEST(TemperatureTable, NoNaNEvenWithDegenerateParameters) {
     for (std::size_t i = 0; i < map.size(); ++i) ASSERT_FALSE(std::isnan(map[i])) << raw[i];
     EXPECT_EQ(compareWithFormula(p, false, raw), "");
   }
+}
+
+// Cameras linked together ask for their tables at the same moment, on their
+// own workers, some with equal parameters (one shared table) and some not.
+// Each must get the table of its own parameters, also when the other
+// parameter set is being built at the same time.
+TEST(TemperatureTableSharing, WorkersAskingAtOnceEachGetTheirOwnParameters) {
+  const std::vector<int32_t> raw = everyRawValue();
+  const RadiometricParams sets[] = {withSurroundings(standardSet(), 0.71f, 0.93f),
+                                    withSurroundings(standardSet(), 0.72f, 0.93f)};
+  constexpr int kWorkers = 8;
+  std::vector<std::string> faults(kWorkers);
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back(
+        [&, w] { faults[static_cast<size_t>(w)] = compareWithFormula(sets[w % 2], false, raw); });
+  }
+  for (auto& t : workers) t.join();
+  for (int w = 0; w < kWorkers; ++w) EXPECT_EQ(faults[static_cast<size_t>(w)], "") << "worker " << w;
 }
