@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <modbus.h>
 
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <cerrno>
 #include <chrono>
@@ -73,8 +74,15 @@ void setRoi(CDlgLive& unit, int roi, float minimum, float maximum, float average
   unit.m_bRoiResult[roi] = true;
 }
 
-// A view whose cameras 3 and 200 are linked with no camera behind them (port
-// 0 opens no socket), so their ROI results are what a test puts there.
+// Linked with no camera behind it (port 0 opens no socket), so its ROI
+// results are what a test puts there.
+void linkWithoutCamera(CDlgLive& unit) {
+  unit.m_strIP = QStringLiteral("127.0.0.1");
+  unit.m_nPort = 0;
+  unit.Relink();
+}
+
+// A view whose cameras 3 and 200 are linked without cameras.
 class ViewModbusServer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,11 +91,8 @@ class ViewModbusServer : public ::testing::Test {
     ASSERT_NE(v->m_pServer, nullptr);
     port = v->m_pServer->serverPort();
     for (int index : {2, 199}) {
-      CDlgLive* unit = v->m_pLive[index];
-      unit->m_strIP = QStringLiteral("127.0.0.1");
-      unit->m_nPort = 0;
-      unit->Relink();
-      ASSERT_TRUE(unit->linked());
+      linkWithoutCamera(*v->m_pLive[index]);
+      ASSERT_TRUE(v->m_pLive[index]->linked());
     }
   }
 
@@ -225,4 +230,41 @@ TEST_F(ViewModbusServer, EveryLinkSlotIsServedAndAFreedSlotIsTakenAgain) {
   ASSERT_TRUE(peers[1]->connected());
   ASSERT_TRUE(waitUntil([&] { return v->m_pLinkSlot[1] != nullptr; }));
   EXPECT_EQ(peers[1]->read(3, 0, 0).value, 10);
+}
+
+TEST(ViewModbusServerBesideDevices, ClientsAreServedWhileDevicesAreSilentAndAfterTheyClose) {
+  QTcpServer plc, checker;
+  ASSERT_TRUE(plc.listen(QHostAddress::LocalHost, 0));
+  ASSERT_TRUE(checker.listen(QHostAddress::LocalHost, 0));
+  ViewFixture f("[SET]\nSERVER_PORT=0\nPLC_USE=1\nPLC_IP=127.0.0.1\nTORVEX_IP=127.0.0.1\n"
+                "TORVEX_PORT=" + QByteArray::number(checker.serverPort()) + "\n",
+                plc.serverPort());
+  ASSERT_TRUE(f.start());
+  CYRALumetView& v = *f.view;
+  v.LinkAll();
+  ASSERT_TRUE(waitUntil([&] { return plc.hasPendingConnections(); }));
+  ASSERT_TRUE(waitUntil([&] { return checker.hasPendingConnections(); }));
+  std::unique_ptr<QTcpSocket> plcPeer(plc.nextPendingConnection());
+  std::unique_ptr<QTcpSocket> checkerPeer(checker.nextPendingConnection());
+  linkWithoutCamera(*v.m_pLive[2]);
+  setRoi(*v.m_pLive[2], 0, 1.0f, 2.0f, 3.0f);
+
+  // The PLC connection is up with nothing to read.
+  ModbusPeer peer(v.m_pServer->serverPort());
+  ASSERT_TRUE(peer.connected());
+  EXPECT_EQ(peer.read(3, 0, 2).value, 30);
+
+  // The devices answer, then close: the Modbus client keeps its slot.
+  plcPeer->write(QByteArray::fromHex("010200000006010500000000"));
+  checkerPeer->write("OK");
+  ASSERT_TRUE(waitUntil([&] { return v.m_pPlcClient->bytesAvailable() == 0; }));
+  plcPeer->close();
+  checkerPeer->close();
+  ASSERT_TRUE(waitUntil([&] {
+    return v.m_pPlcClient->state() == QAbstractSocket::UnconnectedState &&
+           v.m_pCheckerClient->state() == QAbstractSocket::UnconnectedState;
+  }));
+  ASSERT_NE(v.m_pLinkSlot[0], nullptr);
+  EXPECT_EQ(v.m_pLinkSlot[0]->state(), QAbstractSocket::ConnectedState);
+  EXPECT_EQ(peer.read(3, 0, 1).value, 20);
 }

@@ -37,10 +37,10 @@ class Gateway {
     marker.writeDatagram("MARK", QHostAddress::LocalHost, socket.localPort());
     waitUntil([&] {
       while (socket.hasPendingDatagrams()) received << socket.receiveDatagram().data();
-      return !received.isEmpty() && received.last() == "MARK";
+      return received.contains("MARK");
     });
-    QList<QByteArray> before = received;
-    if (!before.isEmpty() && before.last() == "MARK") before.removeLast();
+    const qsizetype mark = received.indexOf("MARK");
+    const QList<QByteArray> before = received.mid(0, mark < 0 ? received.size() : mark);
     received.clear();
     return before;
   }
