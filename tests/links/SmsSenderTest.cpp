@@ -2,58 +2,47 @@
 
 #include <gtest/gtest.h>
 
-#include <QNetworkDatagram>
 #include <QUdpSocket>
 
+#include "DatagramPeer.h"
 #include "TestSupport.h"
 #include "camera/ViewRecord.h"
 
+using testsupport::DatagramPeer;
 using testsupport::waitUntil;
 
 namespace {
 
-// The gateway stand-in and the sender's socket. Everything the sender sends
-// is on its way before the marker that `drain` sends from the same socket.
+// The sender's socket and settings that point at the gateway stand-in.
 struct Loop {
   Loop() {
-    gateway.bind(QHostAddress::LocalHost, 0);
     sms.m_strIP = QStringLiteral("127.0.0.1");
-    sms.m_nPort = gateway.localPort();
-  }
-  // What arrived before the marker; what follows it stays for the next call.
-  QList<QByteArray> drain() {
-    own.writeDatagram("MARK", QHostAddress::LocalHost, gateway.localPort());
-    waitUntil([&] {
-      while (gateway.hasPendingDatagrams()) received << gateway.receiveDatagram().data();
-      return received.contains("MARK");
-    });
-    const qsizetype mark = received.indexOf("MARK");
-    const QList<QByteArray> before = received.mid(0, mark < 0 ? received.size() : mark);
-    received = mark < 0 ? QList<QByteArray>{} : received.mid(mark + 1);
-    return before;
+    sms.m_nPort = gateway.port();
   }
 
-  QUdpSocket gateway, own;
+  DatagramPeer gateway;
+  QUdpSocket own;
   SmsSettings sms;
-  QList<QByteArray> received;
 };
 
 }  // namespace
 
 TEST(SmsSender, SendsTheFirstDatagramAtOnceAndTheRestAfterTheirGaps) {
   Loop loop;
+  ASSERT_TRUE(loop.gateway.bound());
   SmsSender sender([&] { return &loop.own; });
   loop.sms.m_strNum[0] = QStringLiteral("010");
   loop.sms.m_strNum[4] = QStringLiteral("050");
   sender.Send(loop.sms, QStringLiteral("hi"));
   EXPECT_EQ(sender.pending(), 1);
-  EXPECT_EQ(loop.drain(), QList<QByteArray>{"CID:010,MSG:hi"});
+  EXPECT_EQ(loop.gateway.drainUntilMarker(), QList<QByteArray>{"CID:010,MSG:hi"});
   ASSERT_TRUE(waitUntil([&] { return sender.pending() == 0; }));
-  EXPECT_EQ(loop.drain(), QList<QByteArray>{"CID:050,MSG:hi"});
+  EXPECT_EQ(loop.gateway.drainUntilMarker(), QList<QByteArray>{"CID:050,MSG:hi"});
 }
 
 TEST(SmsSender, NoAddressNoPortOrNoNumberSendsNothing) {
   Loop loop;
+  ASSERT_TRUE(loop.gateway.bound());
   SmsSender sender([&] { return &loop.own; });
   sender.Send(loop.sms, QStringLiteral("no numbers"));
   loop.sms.m_strNum[1] = QStringLiteral("010");
@@ -61,20 +50,21 @@ TEST(SmsSender, NoAddressNoPortOrNoNumberSendsNothing) {
     loop.sms.m_nPort = port;
     sender.Send(loop.sms, QStringLiteral("x"));
   }
-  loop.sms.m_nPort = loop.gateway.localPort();
+  loop.sms.m_nPort = loop.gateway.port();
   loop.sms.m_strIP = QStringLiteral("gateway.example");
   sender.Send(loop.sms, QStringLiteral("x"));
   EXPECT_EQ(sender.pending(), 0);
-  EXPECT_TRUE(loop.drain().isEmpty());
+  EXPECT_TRUE(loop.gateway.drainUntilMarker().isEmpty());
 }
 
 TEST(SmsSender, ASocketThatIsGoneDropsWhatIsWaiting) {
   Loop loop;
+  ASSERT_TRUE(loop.gateway.bound());
   QUdpSocket* socket = &loop.own;
   SmsSender sender([&] { return socket; });
   for (int i = 0; i < 3; ++i) loop.sms.m_strNum[i] = QString::number(i + 1);
   sender.Send(loop.sms, QStringLiteral("x"));
   socket = nullptr;
   ASSERT_TRUE(waitUntil([&] { return sender.pending() == 0; }));
-  EXPECT_EQ(loop.drain(), QList<QByteArray>{"CID:1,MSG:x"});
+  EXPECT_EQ(loop.gateway.drainUntilMarker(), QList<QByteArray>{"CID:1,MSG:x"});
 }
