@@ -504,8 +504,9 @@ void CYRALumetView::OnSocketReceive(int slot) {
   // request in it is answered.
   if (slot >= 0 && slot < kLinkSlots && m_pLinkSlot[slot]) {
     CClientSock* client = m_pLinkSlot[slot];
-    const QByteArray reply = ModbusRegisterReply(
-        client->readAll(), [this](int camera, int roi) { return RoiReadingOf(*this, camera, roi); });
+    const QByteArray reply = ModbusRegisterReply(client->readAll(), [this](int camera, int roi) {
+      return RoiReadingOf(*this, camera, roi);
+    });
     if (!reply.isEmpty()) client->write(reply);
   }
   // The input-line read plugs in here.

@@ -1,7 +1,7 @@
 #include "platform/CodePage949.h"
 
-#include <QList>
 #include <iconv.h>
+#include <QList>
 
 #include <cerrno>
 

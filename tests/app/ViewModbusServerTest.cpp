@@ -115,11 +115,17 @@ TEST_F(ViewModbusServer, ReadsTheRoiStatisticsInTenths) {
     int16_t tenths;
   };
   const Case cases[] = {
-      {3, 1, 0, 205},     {3, 1, 1, 412},   {3, 1, 2, 365},
-      {3, 19, 0, -123},   {3, 19, 1, 0},    {3, 19, 2, -32768},
-      {200, 0, 1, 15000}, {200, 0, 2, 20},
+      {3, 1, 0, 205},
+      {3, 1, 1, 412},
+      {3, 1, 2, 365},
+      {3, 19, 0, -123},
+      {3, 19, 1, 0},
+      {3, 19, 2, -32768},
+      {200, 0, 1, 15000},
+      {200, 0, 2, 20},
       // Linked, but ROI 5 has counted nothing since the link: -100.0.
-      {3, 5, 2, -1000},   {200, 19, 0, -1000},
+      {3, 5, 2, -1000},
+      {200, 19, 0, -1000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.unit << " " << c.roi << " " << c.kind);
@@ -199,16 +205,16 @@ TEST_F(ViewModbusServer, MalformedReadsAreDroppedAndOnlyTheFirstRequestOfAReadIs
 
   // Two requests in one write: the first is answered, the second dropped.
   // The next answer must then be that of the third request.
-  ASSERT_TRUE(sendAndWaitHandled(
-      QByteArray::fromHex("000500000006030301020001" "000600000006030301000001")));
-  EXPECT_EQ(nextReply(11).toHex(), QByteArray("00050000000503030201" "6d"));
+  ASSERT_TRUE(
+      sendAndWaitHandled(QByteArray::fromHex("000500000006030301020001 000600000006030301000001")));
+  EXPECT_EQ(nextReply(11).toHex(' '), "00 05 00 00 00 05 03 03 02 01 6d");
   ASSERT_TRUE(sendAndWaitHandled(QByteArray::fromHex("000700000006030301010001")));
-  EXPECT_EQ(nextReply(11).toHex(), QByteArray("00070000000503030201" "9c"));
+  EXPECT_EQ(nextReply(11).toHex(' '), "00 07 00 00 00 05 03 03 02 01 9c");
   // An exception has its own 9-byte form.
   ASSERT_TRUE(sendAndWaitHandled(QByteArray::fromHex("000800000006030314000001")));
-  EXPECT_EQ(nextReply(9).toHex(), QByteArray("000800000003038302"));
+  EXPECT_EQ(nextReply(9).toHex(' '), "00 08 00 00 00 03 03 83 02");
 
-  client.readAll();
+  replies += client.readAll();
   EXPECT_TRUE(replies.isEmpty());
   EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
   EXPECT_EQ(v->m_pLinkSlot[0]->state(), QAbstractSocket::ConnectedState);
@@ -236,9 +242,11 @@ TEST(ViewModbusServerBesideDevices, ClientsAreServedWhileDevicesAreSilentAndAfte
   QTcpServer plc, checker;
   ASSERT_TRUE(plc.listen(QHostAddress::LocalHost, 0));
   ASSERT_TRUE(checker.listen(QHostAddress::LocalHost, 0));
-  ViewFixture f("[SET]\nSERVER_PORT=0\nPLC_USE=1\nPLC_IP=127.0.0.1\nTORVEX_IP=127.0.0.1\n"
-                "TORVEX_PORT=" + QByteArray::number(checker.serverPort()) + "\n",
-                plc.serverPort());
+  ViewFixture f(
+      "[SET]\nSERVER_PORT=0\nPLC_USE=1\nPLC_IP=127.0.0.1\nTORVEX_IP=127.0.0.1\n"
+      "TORVEX_PORT=" +
+          QByteArray::number(checker.serverPort()) + "\n",
+      plc.serverPort());
   ASSERT_TRUE(f.start());
   CYRALumetView& v = *f.view;
   v.LinkAll();

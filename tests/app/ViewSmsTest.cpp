@@ -19,8 +19,8 @@ const QString kAlarmText = QString::fromUtf8("[1번 라인 36.6이상온도감�
 // A started view whose SMS settings point at the gateway stand-in.
 struct SmsView {
   SmsView(const QByteArray& use, const QByteArray& numbers)
-      : f(ViewFixture::baseSettings() + "[SMS]\nUSE=" + use + "\nIP=127.0.0.1\nPORT=" +
-          QByteArray::number(gateway.port()) + "\n" + numbers) {
+      : f(ViewFixture::baseSettings() + "[SMS]\nUSE=" + use +
+          "\nIP=127.0.0.1\nPORT=" + QByteArray::number(gateway.port()) + "\n" + numbers) {
     started = gateway.bound() && f.start();
   }
   CYRALumetView& view() { return *f.view; }

@@ -44,37 +44,37 @@ TEST(ModbusRegisterReply, AnswersTheStatisticOfTheNamedCameraRoiAndKind) {
   };
   const Case cases[] = {
       // Average 36.57 of camera 3's second ROI: 365 tenths.
-      {"000100000006030301020001", "0001000000050303" "02016D"},
-      {"000100000006030301000001", "0001000000050303" "0200CD"},  // minimum 20.5
-      {"000100000006030301010001", "0001000000050303" "02019C"},  // maximum 41.25 -> 412
-      {"ABCD00000006030313000001", "ABCD000000050303" "02FF85"},  // -12.34 -> -123
-      {"ABCD00000006030313010001", "ABCD000000050303" "020000"},  // -0.05 truncates to 0
-      {"ABCD00000006030313020001", "ABCD000000050303" "02FC18"},  // no result: -1000
+      {"000100000006030301020001", "0001000000050303 02016D"},
+      {"000100000006030301000001", "0001000000050303 0200CD"},  // minimum 20.5
+      {"000100000006030301010001", "0001000000050303 02019C"},  // maximum 41.25 -> 412
+      {"ABCD00000006030313000001", "ABCD000000050303 02FF85"},  // -12.34 -> -123
+      {"ABCD00000006030313010001", "ABCD000000050303 020000"},  // -0.05 truncates to 0
+      {"ABCD00000006030313020001", "ABCD000000050303 02FC18"},  // no result: -1000
       // Unit identifiers above 127 name cameras 128 to 200.
-      {"000200000006800300020001", "0002000000058003" "02001E"},
-      {"000300000006C80307010001", "000300000005C803" "023A98"},  // 15000
-      {"000300000006C80307020001", "000300000005C803" "020000"},  // 0.09 -> 0
+      {"000200000006800300020001", "0002000000058003 02001E"},
+      {"000300000006C80307010001", "000300000005C803 023A98"},  // 15000
+      {"000300000006C80307020001", "000300000005C803 020000"},  // 0.09 -> 0
       // Protocol, length high byte, function and quantity are not checked:
       // one holding register is always answered.
-      {"00040102000603040102007D", "0004010200050303" "02016D"},
-      {"00050000FF0603030102FFFF", "0005000000050303" "02016D"},
+      {"00040102000603040102007D", "0004010200050303 02016D"},
+      {"00050000FF0603030102FFFF", "0005000000050303 02016D"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
-    EXPECT_EQ(ModbusRegisterReply(hex(c.request), cams.lookup()).toHex().toUpper(),
-              QByteArray(c.reply).toUpper());
+    EXPECT_EQ(ModbusRegisterReply(hex(c.request), cams.lookup()).toHex(' '),
+              hex(c.reply).toHex(' '));
   }
 }
 
 TEST(ModbusRegisterReply, OnlyTheFirstTwelveBytesOfAReadCount) {
   Cameras cams;
   cams.linked[2] = RoiReading{1.0f, 2.0f, 36.57f};
-  const QByteArray two = hex("000100000006030301020001" "000200000006030301000001");
-  EXPECT_EQ(ModbusRegisterReply(two, cams.lookup()), hex("0001000000050303" "02016D"));
+  const QByteArray two = hex("000100000006030301020001 000200000006030301000001");
+  EXPECT_EQ(ModbusRegisterReply(two, cams.lookup()), hex("0001000000050303 02016D"));
   EXPECT_EQ(cams.asked.size(), 1u);
   // A trailing fragment changes nothing either.
   EXPECT_EQ(ModbusRegisterReply(hex("00010000000603030102000100"), cams.lookup()),
-            hex("0001000000050303" "02016D"));
+            hex("0001000000050303 02016D"));
 }
 
 TEST(ModbusRegisterReply, ShortReadsOutOfRangeUnitsAndUnlinkedCamerasGetNoAnswer) {
@@ -117,7 +117,7 @@ TEST(ModbusRegisterReply, AnRoiOrKindOutsideTheMapIsAnIllegalDataAddress) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
     const QByteArray reply = ModbusRegisterReply(hex(c.request), cams.lookup());
-    EXPECT_EQ(reply.toHex().toUpper(), QByteArray(c.reply ? c.reply : "").toUpper());
+    EXPECT_EQ(reply.toHex(' '), hex(c.reply ? c.reply : "").toHex(' '));
   }
   EXPECT_TRUE(cams.asked.empty());
 }
@@ -130,9 +130,9 @@ TEST(ModbusTenths, NoNumberReadsAsNoResultAndTheRangeSaturates) {
     int16_t tenths;
   };
   const Case cases[] = {
-      {36.57f, 365},    {-12.34f, -123},   {-0.05f, 0},         {0.0f, 0},
-      {-100.0f, -1000}, {nan, -1000},      {3276.6f, 32766},    {3276.8f, 32767},
-      {inf, 32767},     {-3300.0f, -32768}, {-inf, -32768},     {1e30f, 32767},
+      {36.57f, 365},    {-12.34f, -123},    {-0.05f, 0},      {0.0f, 0},
+      {-100.0f, -1000}, {nan, -1000},       {3276.6f, 32766}, {3276.8f, 32767},
+      {inf, 32767},     {-3300.0f, -32768}, {-inf, -32768},   {1e30f, 32767},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.degrees);

@@ -19,7 +19,9 @@ TEST(CodePage949, CharactersOutsideTheCodePageBecomeOneQuestionMarkEach) {
 }
 
 TEST(CodePage949, UndecodableBytesBecomeReplacementCharacters) {
-  EXPECT_EQ(cp949::decode(QByteArray("A\xC7\xD1\xFF" "B")), QString::fromUtf8("A한\uFFFDB"));
+  EXPECT_EQ(cp949::decode(QByteArray("A\xC7\xD1\xFF"
+                                     "B")),
+            QString::fromUtf8("A한\uFFFDB"));
   // A lead byte without its trail at the end.
   EXPECT_EQ(cp949::decode(QByteArray("A\xC7")), QString::fromUtf8("A\uFFFD"));
 }
