@@ -242,11 +242,7 @@ TEST(ViewModbusServerBesideDevices, ClientsAreServedWhileDevicesAreSilentAndAfte
   QTcpServer plc, checker;
   ASSERT_TRUE(plc.listen(QHostAddress::LocalHost, 0));
   ASSERT_TRUE(checker.listen(QHostAddress::LocalHost, 0));
-  ViewFixture f(
-      "[SET]\nSERVER_PORT=0\nPLC_USE=1\nPLC_IP=127.0.0.1\nTORVEX_IP=127.0.0.1\n"
-      "TORVEX_PORT=" +
-          QByteArray::number(checker.serverPort()) + "\n",
-      plc.serverPort());
+  ViewFixture f(ViewFixture::plcAndCheckerSettings(checker.serverPort()), plc.serverPort());
   ASSERT_TRUE(f.start());
   CYRALumetView& v = *f.view;
   v.LinkAll();
