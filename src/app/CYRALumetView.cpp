@@ -22,6 +22,7 @@
 #include "links/CSeverSock2.h"
 #include "links/CUdpSMS.h"
 #include "links/CoilWriteFrame.h"
+#include "links/ModbusRegisterReply.h"
 #include "links/SignalDevice.h"
 #include "links/TowerLamp.h"
 #include "monitor/CDlgChart.h"
@@ -497,14 +498,24 @@ void CYRALumetView::OnLineAccepted() {
   if (m_pDlgInfo) m_pDlgInfo->setPlcLinked(true);
 }
 
-void CYRALumetView::OnSocketReceive(int /*slot*/) {
+void CYRALumetView::OnSocketReceive(int slot) {
   // What the PLC module and the checker device send is read and dropped; the
   // PLC answering is its sign of life.
   if (m_pPlcClient) {
     m_pPlcClient->readAll();
     m_nPlcSilence = 0;
   }
-  // The Modbus register reply (link slots) and the input-line read plug in here.
+  // A Modbus client's register read. Everything waiting is taken at once,
+  // since no further notice comes for what stays behind; only the first
+  // request in it is answered.
+  if (slot >= 0 && slot < kLinkSlots && m_pLinkSlot[slot]) {
+    CClientSock* client = m_pLinkSlot[slot];
+    const QByteArray reply = ModbusRegisterReply(client->readAll(), [this](int camera, int roi) {
+      return RoiReadingOf(*this, camera, roi);
+    });
+    if (!reply.isEmpty()) client->write(reply);
+  }
+  // The input-line read plugs in here.
   if (m_pCheckerClient) m_pCheckerClient->readAll();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/CYRALumetView.h"
 #include "links/CClientSock.h"
+#include "links/CUdpSMS.h"
 #include "monitor/CDlgView.h"
 
 namespace {
@@ -11,6 +12,9 @@ bool connected(const CClientSock* socket) {
 }
 
 }  // namespace
+
+ViewAlarmOutputs::ViewAlarmOutputs(CYRALumetView& view)
+    : view_(view), sms_([&view]() -> QUdpSocket* { return view.m_pSms; }) {}
 
 QByteArray ViewAlarmOutputs::CheckerCommand(int value, bool on) {
   return QByteArrayLiteral("<start=0000&0>$cmd=") + (on ? "30" : "00") + "#switch=" +
@@ -33,4 +37,8 @@ void ViewAlarmOutputs::DrawCamera(int cameraIndex) {
 
 void ViewAlarmOutputs::SendSiemensAlarm(const QByteArray& frame) {
   if (connected(view_.m_pSiemensClient)) view_.m_pSiemensClient->write(frame);
+}
+
+void ViewAlarmOutputs::SendSms(const QString& text) {
+  if (view_.m_pSms) sms_.Send(view_.m_Sms, text);
 }

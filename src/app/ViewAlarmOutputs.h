@@ -3,17 +3,18 @@
 #include <QByteArray>
 
 #include "camera/AlarmOutputs.h"
+#include "links/SmsSender.h"
 
 class CYRALumetView;
 
 // The main view's answer to the camera units' alarm actions: the checker
 // command, the "ALARM" text to the Modbus clients, the Siemens alarm frame and
-// the drawing of each tick. UI thread only; every send is a non-blocking
-// socket write whose result is not checked. The SMS and the database row are
-// left to their links (the defaults do nothing until those exist).
+// the drawing of each tick, and the alarm SMS to the gateway. UI thread only;
+// every send is a non-blocking socket write whose result is not checked. The
+// database row is left to its link (the default does nothing until it exists).
 class ViewAlarmOutputs : public AlarmOutputs {
  public:
-  explicit ViewAlarmOutputs(CYRALumetView& view) : view_(view) {}
+  explicit ViewAlarmOutputs(CYRALumetView& view);
 
   // "<start=0000&0>$cmd=30#switch=%d#" on, "...$cmd=00#..." off.
   static QByteArray CheckerCommand(int value, bool on);
@@ -22,7 +23,11 @@ class ViewAlarmOutputs : public AlarmOutputs {
   void SendAlarmToLinks() override;
   void DrawCamera(int cameraIndex) override;
   void SendSiemensAlarm(const QByteArray& frame) override;
+  // One datagram per configured number on the view's SMS socket, 50 ms
+  // apart; nothing while the view has no SMS socket (SMS USE off, unlinked).
+  void SendSms(const QString& text) override;
 
  private:
   CYRALumetView& view_;
+  SmsSender sms_;
 };

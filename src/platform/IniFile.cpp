@@ -3,37 +3,11 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include <iconv.h>
-
 #include "platform/AtomicFile.h"
+#include "platform/CodePage949.h"
 #include "platform/TextNumber.h"
 
 namespace {
-
-// Older settings files were written in the Korean Windows code page.
-QString decodeCp949(const QByteArray& bytes) {
-  iconv_t cd = iconv_open("UTF-16LE", "CP949");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return QString::fromLatin1(bytes);
-  QByteArray out(bytes.size() * 2 + 2, '\0');
-  char* in = const_cast<char*>(bytes.constData());
-  size_t inLeft = static_cast<size_t>(bytes.size());
-  char* o = out.data();
-  size_t outLeft = static_cast<size_t>(out.size());
-  while (inLeft > 0) {
-    if (iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1)) break;
-    if (errno != EILSEQ && errno != EINVAL) break;
-    // An invalid byte becomes U+FFFD and reading goes on.
-    if (outLeft < 2) break;
-    *o++ = char(0xFD);
-    *o++ = char(0xFF);
-    outLeft -= 2;
-    ++in;
-    --inLeft;
-  }
-  iconv_close(cd);
-  const qsizetype units = (out.size() - qsizetype(outLeft)) / 2;
-  return QString(reinterpret_cast<const QChar*>(out.constData()), units);
-}
 
 QString decode(const QByteArray& bytes) {
   if (bytes.startsWith("\xFF\xFE"))
@@ -42,7 +16,8 @@ QString decode(const QByteArray& bytes) {
   QStringDecoder utf8(QStringDecoder::Utf8);
   QString text = utf8(body);
   if (!utf8.hasError()) return text;
-  return decodeCp949(body);
+  // Older settings files were written in the Korean Windows code page.
+  return cp949::decode(body);
 }
 
 QString sectionName(const QString& line) {

@@ -270,11 +270,7 @@ TEST(ViewCommands, LinkAlwaysConnectsTheCheckerAndUnlinkDropsThePlcQuietly) {
                      [&, s = plcSide] { plcBytes += s->readAll(); });
   });
 
-  ViewFixture f(
-      "[SET]\nSERVER_PORT=0\nPLC_USE=1\nPLC_IP=127.0.0.1\nTORVEX_IP=127.0.0.1\n"
-      "TORVEX_PORT=" +
-          QByteArray::number(checker.serverPort()) + "\n",
-      plc.serverPort());
+  ViewFixture f(ViewFixture::plcAndCheckerSettings(checker.serverPort()), plc.serverPort());
   ASSERT_TRUE(f.start());
   CYRALumetView& v = *f.view;
 

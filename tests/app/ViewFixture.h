@@ -66,6 +66,12 @@ class ViewFixture {
   static QByteArray baseSettings() {
     return "[SET]\nSERVER_PORT=0\nTORVEX_IP=127.0.0.1\nTORVEX_PORT=1\n";
   }
+  // The PLC in use on loopback, and the checker at `checkerPort`.
+  static QByteArray plcAndCheckerSettings(quint16 checkerPort) {
+    return "[SET]\nSERVER_PORT=0\nPLC_USE=1\nPLC_IP=127.0.0.1\nTORVEX_IP=127.0.0.1\n"
+           "TORVEX_PORT=" +
+           QByteArray::number(checkerPort) + "\n";
+  }
 
   testsupport::ProgramHome home;
   EventLog log;

@@ -1,0 +1,274 @@
+// The main view's Modbus-TCP server against real clients: libmodbus reading
+// holding registers, and a raw socket for what libmodbus would never send.
+#include <gtest/gtest.h>
+#include <modbus.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "ViewFixture.h"
+#include "camera/CDlgLive.h"
+#include "links/CClientSock.h"
+#include "links/CSeverSock.h"
+
+using testsupport::waitUntil;
+
+namespace {
+
+// A libmodbus client. Its calls block, so each runs on its own thread while
+// this thread keeps the view's event loop turning.
+class ModbusPeer {
+ public:
+  explicit ModbusPeer(quint16 port) : ctx_(modbus_new_tcp("127.0.0.1", port)) {
+    // A dropped request costs this much; short keeps the tests quick.
+    modbus_set_response_timeout(ctx_, 0, 300000);
+    connected_ = onPeerThread([this] { return Result{modbus_connect(ctx_), errno, 0}; }).rc == 0;
+  }
+  ~ModbusPeer() {
+    modbus_close(ctx_);
+    modbus_free(ctx_);
+  }
+  bool connected() const { return connected_; }
+
+  struct Result {
+    int rc = -1;
+    int error = 0;
+    uint16_t value = 0;
+  };
+
+  // Holding register `address` (ROI in the high byte, kind in the low) of unit `unit`.
+  Result read(int unit, int roi, int kind) {
+    return onPeerThread([this, unit, roi, kind] {
+      Result r;
+      if (modbus_set_slave(ctx_, unit) != 0) return r;
+      r.rc = modbus_read_registers(ctx_, roi * 256 + kind, 1, &r.value);
+      r.error = errno;
+      return r;
+    });
+  }
+
+ private:
+  template <typename F>
+  static Result onPeerThread(F f) {
+    auto done = std::async(std::launch::async, f);
+    waitUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return done.get();
+  }
+
+  modbus_t* ctx_;
+  bool connected_ = false;
+};
+
+void setRoi(CDlgLive& unit, int roi, float minimum, float maximum, float average) {
+  std::lock_guard<std::mutex> hold(unit.m_lock);
+  unit.m_fRoiMin[roi] = minimum;
+  unit.m_fRoiMax[roi] = maximum;
+  unit.m_fRoiAvg[roi] = average;
+  unit.m_bRoiResult[roi] = true;
+}
+
+// Linked with no camera behind it (port 0 opens no socket), so its ROI
+// results are what a test puts there.
+void linkWithoutCamera(CDlgLive& unit) {
+  unit.m_strIP = QStringLiteral("127.0.0.1");
+  unit.m_nPort = 0;
+  unit.Relink();
+}
+
+// A view whose cameras 3 and 200 are linked without cameras.
+class ViewModbusServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(f.start());
+    v = f.view.get();
+    ASSERT_NE(v->m_pServer, nullptr);
+    port = v->m_pServer->serverPort();
+    for (int index : {2, 199}) {
+      linkWithoutCamera(*v->m_pLive[index]);
+      ASSERT_TRUE(v->m_pLive[index]->linked());
+    }
+  }
+
+  ViewFixture f{ViewFixture::baseSettings()};
+  CYRALumetView* v = nullptr;
+  quint16 port = 0;
+};
+
+}  // namespace
+
+TEST_F(ViewModbusServer, ReadsTheRoiStatisticsInTenths) {
+  setRoi(*v->m_pLive[2], 1, 20.5f, 41.25f, 36.57f);
+  setRoi(*v->m_pLive[2], 19, -12.34f, -0.05f, -3300.0f);
+  setRoi(*v->m_pLive[199], 0, 1.0f, 1500.0f, 2.0f);
+
+  ModbusPeer peer(port);
+  ASSERT_TRUE(peer.connected());
+  struct Case {
+    int unit, roi, kind;
+    int16_t tenths;
+  };
+  const Case cases[] = {
+      {3, 1, 0, 205},
+      {3, 1, 1, 412},
+      {3, 1, 2, 365},
+      {3, 19, 0, -123},
+      {3, 19, 1, 0},
+      {3, 19, 2, -32768},
+      {200, 0, 1, 15000},
+      {200, 0, 2, 20},
+      // Linked, but ROI 5 has counted nothing since the link: -100.0.
+      {3, 5, 2, -1000},
+      {200, 19, 0, -1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.unit << " " << c.roi << " " << c.kind);
+    const ModbusPeer::Result r = peer.read(c.unit, c.roi, c.kind);
+    ASSERT_EQ(r.rc, 1) << modbus_strerror(r.error);
+    EXPECT_EQ(static_cast<int16_t>(r.value), c.tenths);
+  }
+}
+
+TEST_F(ViewModbusServer, NoResultAndNaNReadAsMinusHundredDegrees) {
+  setRoi(*v->m_pLive[2], 3, std::numeric_limits<float>::quiet_NaN(), -100.0f, 25.0f);
+  ModbusPeer peer(port);
+  ASSERT_TRUE(peer.connected());
+  EXPECT_EQ(static_cast<int16_t>(peer.read(3, 3, 0).value), -1000);
+  EXPECT_EQ(static_cast<int16_t>(peer.read(3, 3, 1).value), -1000);
+  EXPECT_EQ(static_cast<int16_t>(peer.read(3, 3, 2).value), 250);
+}
+
+TEST_F(ViewModbusServer, UnknownOrUnlinkedCamerasAreSilentAndBadAddressesAnException) {
+  setRoi(*v->m_pLive[2], 0, 1.0f, 2.0f, 3.0f);
+  ModbusPeer peer(port);
+  ASSERT_TRUE(peer.connected());
+
+  // Camera 4 is not linked, camera 201 does not exist: no answer at all.
+  for (int unit : {4, 201}) {
+    const ModbusPeer::Result r = peer.read(unit, 0, 2);
+    EXPECT_EQ(r.rc, -1);
+    EXPECT_EQ(r.error, ETIMEDOUT) << unit;
+  }
+  // ROI 20 and kind 3 do not exist: "illegal data address".
+  for (auto [roi, kind] : {std::pair{20, 0}, std::pair{0, 3}, std::pair{255, 255}}) {
+    const ModbusPeer::Result r = peer.read(3, roi, kind);
+    EXPECT_EQ(r.rc, -1);
+    EXPECT_EQ(r.error, EMBXILADD) << roi << " " << kind;
+  }
+  // The client is still served.
+  const ModbusPeer::Result r = peer.read(3, 0, 2);
+  ASSERT_EQ(r.rc, 1) << modbus_strerror(r.error);
+  EXPECT_EQ(r.value, 30);
+  EXPECT_NE(v->m_pLinkSlot[0], nullptr);
+}
+
+TEST_F(ViewModbusServer, MalformedReadsAreDroppedAndOnlyTheFirstRequestOfAReadIsAnswered) {
+  setRoi(*v->m_pLive[2], 1, 20.5f, 41.25f, 36.57f);
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, port);
+  ASSERT_TRUE(waitUntil([&] { return v->m_pLinkSlot[0] != nullptr; }));
+  // Connected after the view's own handler: counts the reads it has handled.
+  int handled = 0;
+  QObject::connect(v->m_pLinkSlot[0], &QIODevice::readyRead, [&] { ++handled; });
+
+  auto sendAndWaitHandled = [&](const QByteArray& bytes) {
+    const int before = handled;
+    client.write(bytes);
+    return waitUntil([&] { return handled > before; });
+  };
+  QByteArray replies;
+  auto nextReply = [&](int bytes) {
+    EXPECT_TRUE(waitUntil([&] {
+      replies += client.readAll();
+      return replies.size() >= bytes;
+    }));
+    const QByteArray r = replies.left(bytes);
+    replies.remove(0, bytes);
+    return r;
+  };
+
+  // Each of these is read whole and left unanswered.
+  const char* dropped[] = {
+      "0001000000060303010200",    // 11 bytes
+      "000200000006000301020001",  // unit 0
+      "000300000006FF0301020001",  // unit 255
+      "000400000006040301020001",  // camera 4, not linked
+      "00",
+  };
+  for (const char* bytes : dropped) ASSERT_TRUE(sendAndWaitHandled(QByteArray::fromHex(bytes)));
+
+  // Two requests in one write: the first is answered, the second dropped.
+  // The next answer must then be that of the third request.
+  ASSERT_TRUE(
+      sendAndWaitHandled(QByteArray::fromHex("000500000006030301020001 000600000006030301000001")));
+  EXPECT_EQ(nextReply(11).toHex(' '), "00 05 00 00 00 05 03 03 02 01 6d");
+  ASSERT_TRUE(sendAndWaitHandled(QByteArray::fromHex("000700000006030301010001")));
+  EXPECT_EQ(nextReply(11).toHex(' '), "00 07 00 00 00 05 03 03 02 01 9c");
+  // An exception has its own 9-byte form.
+  ASSERT_TRUE(sendAndWaitHandled(QByteArray::fromHex("000800000006030314000001")));
+  EXPECT_EQ(nextReply(9).toHex(' '), "00 08 00 00 00 03 03 83 02");
+
+  replies += client.readAll();
+  EXPECT_TRUE(replies.isEmpty());
+  EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
+  EXPECT_EQ(v->m_pLinkSlot[0]->state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(ViewModbusServer, EveryLinkSlotIsServedAndAFreedSlotIsTakenAgain) {
+  setRoi(*v->m_pLive[2], 0, 1.0f, 2.0f, 3.0f);
+  std::vector<std::unique_ptr<ModbusPeer>> peers;
+  for (int i = 0; i < CYRALumetView::kLinkSlots; ++i) {
+    peers.push_back(std::make_unique<ModbusPeer>(port));
+    ASSERT_TRUE(peers.back()->connected());
+    ASSERT_TRUE(waitUntil([&] { return v->m_pLinkSlot[i] != nullptr; }));
+  }
+  for (auto& p : peers) EXPECT_EQ(p->read(3, 0, 1).value, 20);
+
+  peers[1].reset();
+  ASSERT_TRUE(waitUntil([&] { return v->m_pLinkSlot[1] == nullptr; }));
+  peers[1] = std::make_unique<ModbusPeer>(port);
+  ASSERT_TRUE(peers[1]->connected());
+  ASSERT_TRUE(waitUntil([&] { return v->m_pLinkSlot[1] != nullptr; }));
+  EXPECT_EQ(peers[1]->read(3, 0, 0).value, 10);
+}
+
+TEST(ViewModbusServerBesideDevices, ClientsAreServedWhileDevicesAreSilentAndAfterTheyClose) {
+  QTcpServer plc, checker;
+  ASSERT_TRUE(plc.listen(QHostAddress::LocalHost, 0));
+  ASSERT_TRUE(checker.listen(QHostAddress::LocalHost, 0));
+  ViewFixture f(ViewFixture::plcAndCheckerSettings(checker.serverPort()), plc.serverPort());
+  ASSERT_TRUE(f.start());
+  CYRALumetView& v = *f.view;
+  v.LinkAll();
+  ASSERT_TRUE(waitUntil([&] { return plc.hasPendingConnections(); }));
+  ASSERT_TRUE(waitUntil([&] { return checker.hasPendingConnections(); }));
+  std::unique_ptr<QTcpSocket> plcPeer(plc.nextPendingConnection());
+  std::unique_ptr<QTcpSocket> checkerPeer(checker.nextPendingConnection());
+  linkWithoutCamera(*v.m_pLive[2]);
+  setRoi(*v.m_pLive[2], 0, 1.0f, 2.0f, 3.0f);
+
+  // The PLC connection is up with nothing to read.
+  ModbusPeer peer(v.m_pServer->serverPort());
+  ASSERT_TRUE(peer.connected());
+  EXPECT_EQ(peer.read(3, 0, 2).value, 30);
+
+  // The devices answer, then close: the Modbus client keeps its slot.
+  plcPeer->write(QByteArray::fromHex("010200000006010500000000"));
+  checkerPeer->write("OK");
+  ASSERT_TRUE(waitUntil([&] { return v.m_pPlcClient->bytesAvailable() == 0; }));
+  plcPeer->close();
+  checkerPeer->close();
+  ASSERT_TRUE(waitUntil([&] {
+    return v.m_pPlcClient->state() == QAbstractSocket::UnconnectedState &&
+           v.m_pCheckerClient->state() == QAbstractSocket::UnconnectedState;
+  }));
+  ASSERT_NE(v.m_pLinkSlot[0], nullptr);
+  EXPECT_EQ(v.m_pLinkSlot[0]->state(), QAbstractSocket::ConnectedState);
+  EXPECT_EQ(peer.read(3, 0, 1).value, 20);
+}
