@@ -86,6 +86,21 @@ TEST_F(RecorderTest, ReviewReadsBackWhatTheEventRecorderWrote) {
     const int tenths = (37 + i) % 1000 - 300;
     ASSERT_FLOAT_EQ(rec.map[size_t(i)], float(tenths / 10.0)) << i;
   }
+
+  // Played to its end, a replay starts the video again from its first frame.
+  cv::Mat frame;
+  int videoFrames = 0;
+  while (rec.video.read(frame)) ++videoFrames;
+  EXPECT_GT(videoFrames, 0);
+  engine.Play();
+  while (engine.playing()) engine.ComputeFrameStatistics();
+  EXPECT_TRUE(engine.atEnd());
+  EXPECT_FALSE(rec.video.read(frame));
+  engine.Play();
+  EXPECT_EQ(engine.position(), 0);
+  EXPECT_TRUE(rec.visibleLoaded);
+  ASSERT_TRUE(rec.video.read(frame));
+  EXPECT_EQ(frame.size(), cv::Size(160, 120));
 }
 
 class ReviewRecordingFiles : public ::testing::Test {
