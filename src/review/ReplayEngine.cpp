@@ -49,10 +49,8 @@ qint64 ReplayEngine::frameValues() const { return qint64(rec_.width) * rec_.heig
 void ReplayEngine::OpenRecording(const QString& path) {
   timer_.stop();
   emit plotCleared();
-  if (playing_) {
-    playing_ = false;
-    emit playingChanged(false);
-  }
+  playing_ = false;
+  emit playingChanged(false);
   // A capture belongs to the recording it was started on.
   closeCsv();
   position_ = 0;

@@ -37,9 +37,6 @@ bool ReviewRecording::Open(const QString& path) {
   binPath = base + QStringLiteral(".bin");
   aviPath = base + QStringLiteral(".avi");
   iniPath = base + QStringLiteral(".ini");
-  thermalLoaded = false;
-  visibleLoaded = false;
-
   thermalLoaded = loadThermal();
   visibleLoaded = loadVisible();
   if (!visibleLoaded) inform(kNoVisible);
