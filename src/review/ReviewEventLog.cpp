@@ -1,0 +1,78 @@
+#include "review/ReviewEventLog.h"
+
+#include <algorithm>
+
+#include "camera/ViewRecord.h"
+#include "platform/IniFile.h"
+#include "platform/TextNumber.h"
+
+namespace {
+
+QString sectionName(int index) { return QStringLiteral("EVENT") + QString::number(index); }
+
+void writeSection(IniFile& ring, int index, const EventRecord& e) {
+  const QString section = sectionName(index);
+  ring.setValue(section, u"CAM", QString::number(e.CAM));
+  ring.setValue(section, u"NAME", e.NAME);
+  ring.setValue(section, u"DATE", e.DATE);
+  ring.setValue(section, u"TIME", e.TIME);
+  ring.setValue(section, u"PATH", e.PATH);
+  ring.setValue(section, u"ROI", QString::number(e.ROI));
+  ring.setValue(section, u"TEMP", textnum::fixed(e.TEMP, 1));
+}
+
+}  // namespace
+
+int ReviewEventLog::listedCount() const {
+  return std::clamp(int(view_.m_nEventCnt), 0, kRingEntries);
+}
+
+void ReviewEventLog::ReadEventLog() {
+  table_.fill(EventRecord{});
+  const IniFile ring(view_.m_strEventPath);
+  for (int k = 0; k < listedCount(); ++k) {
+    const QString section = sectionName(k);
+    EventRecord& e = table_[size_t(k)];
+    e.CAM = ring.has(section, u"CAM") ? ring.intValue(section, u"CAM") : -1;
+    if (ring.has(section, u"NAME")) e.NAME = ring.value(section, u"NAME");
+    if (ring.has(section, u"DATE")) e.DATE = ring.value(section, u"DATE");
+    if (ring.has(section, u"TIME")) e.TIME = ring.value(section, u"TIME");
+    if (ring.has(section, u"PATH")) e.PATH = ring.value(section, u"PATH");
+    e.LABEL = e.DATE + u'_' + e.TIME + QStringLiteral("_Cam") + QString::number(e.CAM + 1);
+    if (ring.has(section, u"ROI")) e.ROI = ring.intValue(section, u"ROI");
+    if (ring.has(section, u"TEMP")) e.TEMP = float(ring.doubleValue(section, u"TEMP"));
+  }
+}
+
+QStringList ReviewEventLog::labels() const {
+  QStringList out;
+  for (int i = 0; i < listedCount(); ++i) out << table_[size_t(i)].LABEL;
+  return out;
+}
+
+QString ReviewEventLog::recordingPath(int row) const {
+  if (row < 0 || row >= listedCount()) return {};
+  return table_[size_t(row)].PATH + QStringLiteral(".bin");
+}
+
+bool ReviewEventLog::DeleteEvent(int row) {
+  if (row < 0 || row >= listedCount()) return false;
+  const int count = listedCount() - 1;
+  view_.m_nEventCnt = count;
+  // Paths not set yet: never write beside the working folder.
+  if (view_.m_strIniPath.isEmpty() || view_.m_strEventPath.isEmpty()) return true;
+
+  writeProfileString(view_.m_strIniPath, u"SET", u"EVENTCNT", QString::number(count));
+  // The last ring section stays as it is: the slots after the listed ones
+  // hold fresh records and are written as such.
+  const int last = kRingEntries - 1;
+  if (row < last) {
+    IniFile ring(view_.m_strEventPath);
+    for (int i = row; i < last; ++i) {
+      table_[size_t(i)] = table_[size_t(i) + 1];
+      writeSection(ring, i, table_[size_t(i)]);
+    }
+    ring.save();
+  }
+  return true;
+}
