@@ -324,15 +324,15 @@ void CYRALumetView::watchClient(CClientSock* socket) {
 }
 
 void CYRALumetView::LinkAll() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   // The database link connects here when DB USE is set.
+  auto cameras = std::make_shared<std::vector<int>>();
   for (int i = 0; i < m_nCameraCount; ++i) {
     CDlgLive* unit = m_pLive[i];
     if (!unit || unit->m_nPort == 0 || unit->m_strIP.isEmpty()) continue;
-    unit->Relink();
     m_bLink[i] = 1;
+    cameras->push_back(i);
   }
-  QApplication::restoreOverrideCursor();
+  RelinkSlice(++m_nLinkGeneration, std::move(cameras), 0);
 
   delete m_pSms;
   m_pSms = nullptr;
@@ -379,7 +379,24 @@ void CYRALumetView::LinkAll() {
   if (m_pDlgInfo) m_pDlgInfo->setPlcLinked(false);
 }
 
+void CYRALumetView::RelinkSlice(int generation, std::shared_ptr<const std::vector<int>> cameras,
+                                size_t from) {
+  // A camera takes about a millisecond to relink (sockets, threads, buffers):
+  // all 200 in one handler would hold the window for a fifth of a second, so
+  // the cameras go a slice per event-loop turn. A later Link, Unlink or the
+  // shutdown drops the slices still to come.
+  if (m_bShutDown || generation != m_nLinkGeneration) return;
+  const size_t end = std::min(cameras->size(), from + kCamerasPerLinkSlice);
+  for (size_t k = from; k < end; ++k)
+    if (CDlgLive* unit = m_pLive[(*cameras)[k]]) unit->Relink();
+  if (end < cameras->size())
+    QTimer::singleShot(0, this, [this, generation, cameras, end] {
+      RelinkSlice(generation, cameras, end);
+    });
+}
+
 void CYRALumetView::Unlink() {
+  ++m_nLinkGeneration;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   for (int i = 0; i < m_nCameraCount; ++i) {
     CDlgLive* unit = m_pLive[i];

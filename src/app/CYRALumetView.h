@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "app/InfoPanelHost.h"
 #include "camera/ViewRecord.h"
@@ -131,6 +132,10 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void startupFinished();
 
  private:
+  static constexpr size_t kCamerasPerLinkSlice = 25;
+  void RelinkSlice(int generation, std::shared_ptr<const std::vector<int>> cameras, size_t from);
+  int m_nLinkGeneration = 0;  // a new Link or an Unlink drops the old slices
+
   void OnLinkAccepted(int slot);
   void OnLinkClosed(int slot);
   void OnLineAccepted();

@@ -290,3 +290,32 @@ TEST(ViewCommands, LinkAlwaysConnectsTheCheckerAndUnlinkDropsThePlcQuietly) {
   ASSERT_TRUE(waitUntil([&] { return plcSide->state() == QAbstractSocket::UnconnectedState; }));
   EXPECT_TRUE(plcBytes.isEmpty());
 }
+
+TEST(ViewCommands, LinkRelinksTheCamerasASliceAtATime) {
+  QByteArray ini = ViewFixture::baseSettings();
+  for (int k = 0; k < 60; ++k)
+    ini += "[CAM" + QByteArray::number(k) + "]\nIP=127.0.0.2\nPORT=" +
+           QByteArray::number(41000 + k) + "\nTYPE=80\n";
+  ViewFixture f(ini);
+  ASSERT_TRUE(f.start());
+  CYRALumetView& v = *f.view;
+  auto linkedCount = [&] {
+    int n = 0;
+    for (CDlgLive* unit : v.m_pLive) n += unit->linked() ? 1 : 0;
+    return n;
+  };
+
+  v.LinkAll();
+  // Every camera is meant to be linked at once; the links themselves follow
+  // over the next turns of the event loop.
+  for (int k = 0; k < 60; ++k) EXPECT_EQ(v.m_bLink[k], 1);
+  EXPECT_EQ(linkedCount(), 25);
+  ASSERT_TRUE(waitUntil([&] { return linkedCount() == 60; }));
+
+  // An Unlink right after a Link drops the slices still to come.
+  for (CDlgLive* unit : v.m_pLive) unit->StopLink();
+  v.LinkAll();
+  v.Unlink();
+  pump(50);
+  EXPECT_EQ(linkedCount(), 25);
+}
