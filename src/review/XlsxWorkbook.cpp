@@ -85,6 +85,13 @@ QString prefixFor(const XmlNode* root, const QString& ns) {
   return QString();
 }
 
+// The prefix bound to a namespace where an element sits: on the element itself
+// or on the part's root, which is where the package writers put it.
+QString prefixAt(const XmlNode* element, const XmlNode* root, const QString& ns) {
+  const QString own = prefixFor(element, ns);
+  return own.isNull() ? prefixFor(root, ns) : own;
+}
+
 QString qualify(const QString& prefix, const QString& local) {
   return prefix.isEmpty() ? local : prefix + u':' + local;
 }
@@ -156,10 +163,11 @@ bool XlsxWorkbook::adopt(XlsxPackage package) {
   const XmlDocument* workbook = workbookPart_.isEmpty() ? nullptr : document(workbookPart_);
   const XmlNode* sheetList = workbook ? workbook->root()->child(QStringLiteral("sheets")) : nullptr;
   if (sheetList) {
-    const QString r = prefixFor(workbook->root(), kRelNs);
     const auto rels = relationships(workbookPart_);
     for (const XmlNode* s : sheetList->elements(QStringLiteral("sheet"))) {
-      const QString id = s->attribute(qualify(r.isNull() ? QStringLiteral("r") : r, QStringLiteral("id")));
+      const QString r = prefixAt(s, workbook->root(), kRelNs);
+      if (r.isNull()) continue;
+      const QString id = s->attribute(qualify(r, QStringLiteral("id")));
       for (const Relationship& rel : rels) {
         if (rel.id != id || !rel.type.endsWith(kTypeWorksheet) || rel.target.isEmpty()) continue;
         const XmlDocument* sheet = document(rel.target);
@@ -568,7 +576,8 @@ XmlNode* XlsxWorkbook::drawingFor(int sheet, QString* drawingPart) {
   XmlNode* root = document(sheetPart)->root();
   QString r = prefixFor(root, kRelNs);
   if (const XmlNode* existing = root->child(QStringLiteral("drawing"))) {
-    const QString id = r.isNull() ? QString() : existing->attribute(qualify(r, QStringLiteral("id")));
+    const QString own = prefixAt(existing, root, kRelNs);
+    const QString id = own.isNull() ? QString() : existing->attribute(qualify(own, QStringLiteral("id")));
     for (const Relationship& rel : relationships(sheetPart)) {
       if (rel.id != id || !rel.type.endsWith(kTypeDrawing) || rel.target.isEmpty()) continue;
       XmlDocument* doc = document(rel.target);
