@@ -57,8 +57,8 @@ class CXLAutomation {
   // gives false rather than write the workbook unprotected. createBackup keeps
   // the file replaced as "<name>.bak".
   bool SaveWorkbookAs(const QString& fileName, const QString& password = QString(),
-                      const QString& writeResPassword = QString(),
-                      bool readOnlyRecommended = false, bool createBackup = false);
+                      const QString& writeResPassword = QString(), bool readOnlyRecommended = false,
+                      bool createBackup = false);
   // Drops the workbook and the application; later operations give false until
   // LaunchExcel.
   void QuitExcel();

@@ -18,7 +18,8 @@ const QString kContentTypesNs =
     QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types");
 const QString kDrawingNs =
     QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing");
-const QString kDrawingMainNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
+const QString kDrawingMainNs =
+    QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
 
 const QString kContentTypesPart = QStringLiteral("[Content_Types].xml");
 
@@ -31,7 +32,8 @@ const QString kTypeCalcChain = QStringLiteral("/calcChain");
 const QString kTypeDrawing = QStringLiteral("/drawing");
 const QString kTypeImage = QStringLiteral("/image");
 
-const QString kDrawingContentType = QStringLiteral("application/vnd.openxmlformats-officedocument.drawing+xml");
+const QString kDrawingContentType =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.drawing+xml");
 
 // Pixels at 96 per inch in the drawing's English Metric Units.
 constexpr qint64 kEmuPerPixel = 9525;
@@ -188,15 +190,20 @@ void XlsxWorkbook::makeBlank() {
   const QByteArray types =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-      "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-      "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+      "<Override PartName=\"/xl/workbook.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+      "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
       "</Types>";
   const QByteArray rootRels =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+      "<Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+      "Target=\"xl/workbook.xml\"/>"
       "</Relationships>";
   const QByteArray workbook =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
@@ -206,7 +213,9 @@ void XlsxWorkbook::makeBlank() {
   const QByteArray workbookRels =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+      "<Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+      "Target=\"worksheets/sheet1.xml\"/>"
       "</Relationships>";
   const QByteArray sheet =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
@@ -256,8 +265,9 @@ std::vector<XlsxWorkbook::Relationship> XlsxWorkbook::relationships(const QStrin
   if (!rels) return out;
   for (const XmlNode* r : rels->root()->elements(QStringLiteral("Relationship"))) {
     const bool external = r->attribute(QStringLiteral("TargetMode")) == QStringLiteral("External");
-    out.push_back({r->attribute(QStringLiteral("Id")), r->attribute(QStringLiteral("Type")),
-                   external ? QString() : resolveTarget(sourcePart, r->attribute(QStringLiteral("Target")))});
+    out.push_back(
+        {r->attribute(QStringLiteral("Id")), r->attribute(QStringLiteral("Type")),
+         external ? QString() : resolveTarget(sourcePart, r->attribute(QStringLiteral("Target")))});
   }
   return out;
 }
@@ -269,7 +279,8 @@ QString XlsxWorkbook::addRelationship(const QString& sourcePart, const QString& 
   if (!rels) {
     if (package_.contains(relsPart)) return QString();  // there but unreadable: leave it be
     auto doc = std::make_unique<XmlDocument>();
-    doc->reset(QStringLiteral("Relationships"))->setAttribute(QStringLiteral("xmlns"), kPackageRelNs);
+    doc->reset(QStringLiteral("Relationships"))
+        ->setAttribute(QStringLiteral("xmlns"), kPackageRelNs);
     rels = doc.get();
     documents_[relsPart] = std::move(doc);
   }
@@ -279,7 +290,8 @@ QString XlsxWorkbook::addRelationship(const QString& sourcePart, const QString& 
   int n = 1;
   while (taken.contains(QStringLiteral("rId%1").arg(n))) ++n;
   const QString id = QStringLiteral("rId%1").arg(n);
-  XmlNode* r = rels->root()->appendElement(qualify(rels->root()->prefix(), QStringLiteral("Relationship")));
+  XmlNode* r =
+      rels->root()->appendElement(qualify(rels->root()->prefix(), QStringLiteral("Relationship")));
   r->setAttribute(QStringLiteral("Id"), id);
   r->setAttribute(QStringLiteral("Type"), type);
   r->setAttribute(QStringLiteral("Target"), relativeTarget(sourcePart, target));
@@ -305,8 +317,9 @@ bool XlsxWorkbook::ensureContentDefault(const QString& extension, const QString&
   for (const XmlNode* d : types->root()->elements(QStringLiteral("Default")))
     if (d->attribute(QStringLiteral("Extension")).compare(extension, Qt::CaseInsensitive) == 0)
       return d->attribute(QStringLiteral("ContentType")) == contentType;
-  XmlNode* d = types->root()->insertElement(types->root()->indexOfFirst({QStringLiteral("Override")}),
-                                            qualify(types->root()->prefix(), QStringLiteral("Default")));
+  XmlNode* d =
+      types->root()->insertElement(types->root()->indexOfFirst({QStringLiteral("Override")}),
+                                   qualify(types->root()->prefix(), QStringLiteral("Default")));
   d->setAttribute(QStringLiteral("Extension"), extension);
   d->setAttribute(QStringLiteral("ContentType"), contentType);
   markEdited(kContentTypesPart);
@@ -324,7 +337,8 @@ bool XlsxWorkbook::ensureOverride(const QString& part, const QString& contentTyp
       return true;
     }
   }
-  XmlNode* o = types->root()->appendElement(qualify(types->root()->prefix(), QStringLiteral("Override")));
+  XmlNode* o =
+      types->root()->appendElement(qualify(types->root()->prefix(), QStringLiteral("Override")));
   o->setAttribute(QStringLiteral("PartName"), name);
   o->setAttribute(QStringLiteral("ContentType"), contentType);
   markEdited(kContentTypesPart);
@@ -363,22 +377,38 @@ XmlNode* XlsxWorkbook::cell(int sheet, int column, int row, bool create) {
   if (!data) {
     if (!create) return nullptr;
     data = ensureChild(root, QStringLiteral("sheetData"),
-                       {QStringLiteral("sheetCalcPr"), QStringLiteral("sheetProtection"),
-                        QStringLiteral("protectedRanges"), QStringLiteral("scenarios"),
-                        QStringLiteral("autoFilter"), QStringLiteral("sortState"),
-                        QStringLiteral("dataConsolidate"), QStringLiteral("customSheetViews"),
-                        QStringLiteral("mergeCells"), QStringLiteral("phoneticPr"),
-                        QStringLiteral("conditionalFormatting"), QStringLiteral("dataValidations"),
-                        QStringLiteral("hyperlinks"), QStringLiteral("printOptions"),
-                        QStringLiteral("pageMargins"), QStringLiteral("pageSetup"),
-                        QStringLiteral("headerFooter"), QStringLiteral("rowBreaks"),
-                        QStringLiteral("colBreaks"), QStringLiteral("customProperties"),
-                        QStringLiteral("cellWatches"), QStringLiteral("ignoredErrors"),
-                        QStringLiteral("smartTags"), QStringLiteral("drawing"),
-                        QStringLiteral("legacyDrawing"), QStringLiteral("legacyDrawingHF"),
-                        QStringLiteral("picture"), QStringLiteral("oleObjects"),
-                        QStringLiteral("controls"), QStringLiteral("webPublishItems"),
-                        QStringLiteral("tableParts"), QStringLiteral("extLst")});
+                       {QStringLiteral("sheetCalcPr"),
+                        QStringLiteral("sheetProtection"),
+                        QStringLiteral("protectedRanges"),
+                        QStringLiteral("scenarios"),
+                        QStringLiteral("autoFilter"),
+                        QStringLiteral("sortState"),
+                        QStringLiteral("dataConsolidate"),
+                        QStringLiteral("customSheetViews"),
+                        QStringLiteral("mergeCells"),
+                        QStringLiteral("phoneticPr"),
+                        QStringLiteral("conditionalFormatting"),
+                        QStringLiteral("dataValidations"),
+                        QStringLiteral("hyperlinks"),
+                        QStringLiteral("printOptions"),
+                        QStringLiteral("pageMargins"),
+                        QStringLiteral("pageSetup"),
+                        QStringLiteral("headerFooter"),
+                        QStringLiteral("rowBreaks"),
+                        QStringLiteral("colBreaks"),
+                        QStringLiteral("customProperties"),
+                        QStringLiteral("cellWatches"),
+                        QStringLiteral("ignoredErrors"),
+                        QStringLiteral("smartTags"),
+                        QStringLiteral("drawing"),
+                        QStringLiteral("legacyDrawing"),
+                        QStringLiteral("legacyDrawingHF"),
+                        QStringLiteral("picture"),
+                        QStringLiteral("oleObjects"),
+                        QStringLiteral("controls"),
+                        QStringLiteral("webPublishItems"),
+                        QStringLiteral("tableParts"),
+                        QStringLiteral("extLst")});
     markEdited(part);
   }
 
@@ -473,7 +503,8 @@ bool XlsxWorkbook::setCellNumber(int sheet, int column, int row, double value) {
   if (!std::isfinite(value)) return false;
   XmlNode* c = beginCellValue(sheet, column, row);
   if (!c) return false;
-  c->insertElement(c->indexOfFirst({QStringLiteral("extLst")}), qualify(c->prefix(), QStringLiteral("v")))
+  c->insertElement(c->indexOfFirst({QStringLiteral("extLst")}),
+                   qualify(c->prefix(), QStringLiteral("v")))
       ->appendText(xlsxtext::formatNumber(value));
   return true;
 }
@@ -531,12 +562,12 @@ void XlsxWorkbook::recalculateOnLoad() {
   // results of the old values; the reader is asked to compute them afresh.
   XmlDocument* workbook = document(workbookPart_);
   if (!workbook) return;
-  XmlNode* calc = ensureChild(workbook->root(), QStringLiteral("calcPr"),
-                              {QStringLiteral("oleSize"), QStringLiteral("customWorkbookViews"),
-                               QStringLiteral("pivotCaches"), QStringLiteral("smartTagPr"),
-                               QStringLiteral("smartTagTypes"), QStringLiteral("webPublishing"),
-                               QStringLiteral("fileRecoveryPr"), QStringLiteral("webPublishObjects"),
-                               QStringLiteral("extLst")});
+  XmlNode* calc = ensureChild(
+      workbook->root(), QStringLiteral("calcPr"),
+      {QStringLiteral("oleSize"), QStringLiteral("customWorkbookViews"),
+       QStringLiteral("pivotCaches"), QStringLiteral("smartTagPr"), QStringLiteral("smartTagTypes"),
+       QStringLiteral("webPublishing"), QStringLiteral("fileRecoveryPr"),
+       QStringLiteral("webPublishObjects"), QStringLiteral("extLst")});
   if (calc->attribute(QStringLiteral("fullCalcOnLoad")) == QStringLiteral("1")) return;
   calc->setAttribute(QStringLiteral("fullCalcOnLoad"), QStringLiteral("1"));
   markEdited(workbookPart_);
@@ -560,12 +591,13 @@ bool XlsxWorkbook::setReadOnlyRecommended() {
   if (!workbook) return false;
   XmlNode* sharing = ensureChild(
       workbook->root(), QStringLiteral("fileSharing"),
-      {QStringLiteral("workbookPr"), QStringLiteral("workbookProtection"), QStringLiteral("bookViews"),
-       QStringLiteral("sheets"), QStringLiteral("functionGroups"),
-       QStringLiteral("externalReferences"), QStringLiteral("definedNames"), QStringLiteral("calcPr"),
-       QStringLiteral("oleSize"), QStringLiteral("customWorkbookViews"), QStringLiteral("pivotCaches"),
-       QStringLiteral("smartTagPr"), QStringLiteral("smartTagTypes"), QStringLiteral("webPublishing"),
-       QStringLiteral("fileRecoveryPr"), QStringLiteral("webPublishObjects"), QStringLiteral("extLst")});
+      {QStringLiteral("workbookPr"), QStringLiteral("workbookProtection"),
+       QStringLiteral("bookViews"), QStringLiteral("sheets"), QStringLiteral("functionGroups"),
+       QStringLiteral("externalReferences"), QStringLiteral("definedNames"),
+       QStringLiteral("calcPr"), QStringLiteral("oleSize"), QStringLiteral("customWorkbookViews"),
+       QStringLiteral("pivotCaches"), QStringLiteral("smartTagPr"), QStringLiteral("smartTagTypes"),
+       QStringLiteral("webPublishing"), QStringLiteral("fileRecoveryPr"),
+       QStringLiteral("webPublishObjects"), QStringLiteral("extLst")});
   sharing->setAttribute(QStringLiteral("readOnlyRecommended"), QStringLiteral("1"));
   markEdited(workbookPart_);
   return true;
@@ -577,7 +609,8 @@ XmlNode* XlsxWorkbook::drawingFor(int sheet, QString* drawingPart) {
   QString r = prefixFor(root, kRelNs);
   if (const XmlNode* existing = root->child(QStringLiteral("drawing"))) {
     const QString own = prefixAt(existing, root, kRelNs);
-    const QString id = own.isNull() ? QString() : existing->attribute(qualify(own, QStringLiteral("id")));
+    const QString id =
+        own.isNull() ? QString() : existing->attribute(qualify(own, QStringLiteral("id")));
     for (const Relationship& rel : relationships(sheetPart)) {
       if (rel.id != id || !rel.type.endsWith(kTypeDrawing) || rel.target.isEmpty()) continue;
       XmlDocument* doc = document(rel.target);
@@ -590,7 +623,8 @@ XmlNode* XlsxWorkbook::drawingFor(int sheet, QString* drawingPart) {
 
   const QString part = freePartName(QStringLiteral("xl/drawings/drawing"), QStringLiteral("xml"));
   const QString id = addRelationship(
-      sheetPart, QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing"),
+      sheetPart,
+      QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing"),
       part);
   if (id.isEmpty() || !ensureOverride(part, kDrawingContentType)) return nullptr;
   if (r.isNull()) {
@@ -600,9 +634,10 @@ XmlNode* XlsxWorkbook::drawingFor(int sheet, QString* drawingPart) {
   }
   XmlNode* link = ensureChild(
       root, QStringLiteral("drawing"),
-      {QStringLiteral("legacyDrawing"), QStringLiteral("legacyDrawingHF"), QStringLiteral("drawingHF"),
-       QStringLiteral("picture"), QStringLiteral("oleObjects"), QStringLiteral("controls"),
-       QStringLiteral("webPublishItems"), QStringLiteral("tableParts"), QStringLiteral("extLst")});
+      {QStringLiteral("legacyDrawing"), QStringLiteral("legacyDrawingHF"),
+       QStringLiteral("drawingHF"), QStringLiteral("picture"), QStringLiteral("oleObjects"),
+       QStringLiteral("controls"), QStringLiteral("webPublishItems"), QStringLiteral("tableParts"),
+       QStringLiteral("extLst")});
   link->setAttribute(qualify(r, QStringLiteral("id")), id);
   markEdited(sheetPart);
 
@@ -650,7 +685,8 @@ bool XlsxWorkbook::placePicture(int sheet, int column, int row, const QByteArray
   if (!wsDr) return false;
   const QString media = freePartName(QStringLiteral("xl/media/image"), extension);
   const QString embed = addRelationship(
-      drawingPart, QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image"),
+      drawingPart,
+      QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image"),
       media);
   if (embed.isEmpty()) return false;
   package_.setPart(media, encoded);

@@ -11,6 +11,14 @@ namespace {
 // writer's stack bounded.
 constexpr int kMaxDepth = 256;
 
+void appendLeaf(XmlNode* parent, XmlNode::Kind kind, const QString& name, const QString& text) {
+  auto node = std::make_unique<XmlNode>();
+  node->kind = kind;
+  node->name = name;
+  node->text = text;
+  parent->children.push_back(std::move(node));
+}
+
 void writeNode(QXmlStreamWriter& w, const XmlNode& n) {
   switch (n.kind) {
     case XmlNode::Kind::Text:
@@ -109,12 +117,7 @@ XmlNode* XmlNode::appendElement(const QString& qualifiedName) {
   return insertElement(static_cast<int>(children.size()), qualifiedName);
 }
 
-void XmlNode::appendText(const QString& value) {
-  auto node = std::make_unique<XmlNode>();
-  node->kind = Kind::Text;
-  node->text = value;
-  children.push_back(std::move(node));
-}
+void XmlNode::appendText(const QString& value) { appendLeaf(this, Kind::Text, QString(), value); }
 
 void XmlNode::removeChild(const XmlNode* node) {
   std::erase_if(children, [&](const auto& c) { return c.get() == node; });
@@ -157,29 +160,18 @@ bool XmlDocument::parse(const QByteArray& bytes) {
       case QXmlStreamReader::EndElement:
         stack.pop_back();
         break;
-      case QXmlStreamReader::Characters: {
+      case QXmlStreamReader::Characters:
         if (parent == &top_) break;  // whitespace between the prologue and the root
-        auto node = std::make_unique<XmlNode>();
-        node->kind = r.isCDATA() ? XmlNode::Kind::CData : XmlNode::Kind::Text;
-        node->text = r.text().toString();
-        parent->children.push_back(std::move(node));
+        appendLeaf(parent, r.isCDATA() ? XmlNode::Kind::CData : XmlNode::Kind::Text, QString(),
+                   r.text().toString());
         break;
-      }
-      case QXmlStreamReader::Comment: {
-        auto node = std::make_unique<XmlNode>();
-        node->kind = XmlNode::Kind::Comment;
-        node->text = r.text().toString();
-        parent->children.push_back(std::move(node));
+      case QXmlStreamReader::Comment:
+        appendLeaf(parent, XmlNode::Kind::Comment, QString(), r.text().toString());
         break;
-      }
-      case QXmlStreamReader::ProcessingInstruction: {
-        auto node = std::make_unique<XmlNode>();
-        node->kind = XmlNode::Kind::Instruction;
-        node->name = r.processingInstructionTarget().toString();
-        node->text = r.processingInstructionData().toString();
-        parent->children.push_back(std::move(node));
+      case QXmlStreamReader::ProcessingInstruction:
+        appendLeaf(parent, XmlNode::Kind::Instruction, r.processingInstructionTarget().toString(),
+                   r.processingInstructionData().toString());
         break;
-      }
       case QXmlStreamReader::DTD:
       case QXmlStreamReader::EntityReference:
         return false;

@@ -5,6 +5,7 @@
 
 #include "XlsxPeer.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -157,7 +157,8 @@ TEST_F(CXLAutomationTest, ReportFilledIntoTheTemplateReadsBackInOpenpyxl) {
     EXPECT_EQ(xl->CellText(1, 1), QStringLiteral("열화상 점검 보고서"));  // shared string
 
     const QByteArray dib = reportDib(318, 238);
-    ASSERT_TRUE(PutDibOnClipboard(reinterpret_cast<const unsigned char*>(dib.constData()), dib.size()));
+    ASSERT_TRUE(
+        PutDibOnClipboard(reinterpret_cast<const unsigned char*>(dib.constData()), dib.size()));
     EXPECT_TRUE(ez.PastePictureAt(1, 7));
     EXPECT_TRUE(xl->PlacePicture(5, 7, jpeg(318, 238)));
     EXPECT_TRUE(xl->PlacePicture(1, 30, xlsxpeer::cornerPixelsPng(64, 20), 638, 200));
@@ -194,7 +195,8 @@ TEST_F(CXLAutomationTest, ReportFilledIntoTheTemplateReadsBackInOpenpyxl) {
   struct Expected {
     int col, row, widthPx, heightPx;
   };
-  const Expected expected[] = {{7, 0, 40, 20}, {0, 6, 318, 238}, {4, 6, 318, 238}, {0, 29, 638, 200}};
+  const Expected expected[] = {
+      {7, 0, 40, 20}, {0, 6, 318, 238}, {4, 6, 318, 238}, {0, 29, 638, 200}};
   for (int i = 0; i < 4; ++i) {
     const QJsonObject img = images[i].toObject();
     SCOPED_TRACE(i);

@@ -1,9 +1,9 @@
 #include "review/PutDibOnClipboard.h"
 
+#include <gtest/gtest.h>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(PutDibOnClipboard, BlockSizesFollowTheHeader) {
   const Case cases[] = {
       {318, 238, 24, 227568},  // rows of 954 bytes padded to 956
       {638, 200, 24, 383240},
-      {3, 2, 8, 1072},         // 256-entry palette, rows of 3 padded to 4
+      {3, 2, 8, 1072},           // 256-entry palette, rows of 3 padded to 4
       {4, -2, 24, 40 + 12 * 2},  // top row first
   };
   for (const Case& c : cases) {

@@ -4,13 +4,13 @@
 
 #include "XlsxPeer.h"
 
+#include <gtest/gtest.h>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
 
@@ -174,8 +174,10 @@ print(json.dumps({c.coordinate: [c.value, type(c.value).__name__] for row in ws.
                                       {out});
   EXPECT_EQ(r[QStringLiteral("A1")].toArray(), QJsonArray({36.5, QStringLiteral("float")}));
   EXPECT_EQ(r[QStringLiteral("A2")].toArray(), QJsonArray({-2, QStringLiteral("int")}));
-  EXPECT_EQ(r[QStringLiteral("A5")].toArray(), QJsonArray({QStringLiteral("1/2"), QStringLiteral("str")}));
-  EXPECT_EQ(r[QStringLiteral("A7")].toArray(), QJsonArray({QStringLiteral("=1+1"), QStringLiteral("str")}));
+  EXPECT_EQ(r[QStringLiteral("A5")].toArray(),
+            QJsonArray({QStringLiteral("1/2"), QStringLiteral("str")}));
+  EXPECT_EQ(r[QStringLiteral("A7")].toArray(),
+            QJsonArray({QStringLiteral("=1+1"), QStringLiteral("str")}));
   EXPECT_EQ(r[QStringLiteral("A8")].toArray().at(0).toString(), QStringLiteral("탭\t줄\n끝 "));
   EXPECT_EQ(r[QStringLiteral("A11")].toArray().at(0).toString(), QStringLiteral("<&>'\""));
 }
@@ -207,7 +209,8 @@ TEST_F(XlsxEditTest, BrokenPackagesAreRefusedAndTheCurrentWorkbookStays) {
   XlsxPackage bomb;
   ASSERT_TRUE(bomb.loadBytes(handMadeWorkbook()));
   // Deflates to a few kilobytes; declares more than a part may hold.
-  bomb.setPart(QStringLiteral("xl/media/huge.bin"), QByteArray(XlsxPackage::kMaxPartBytes + 1, '\0'));
+  bomb.setPart(QStringLiteral("xl/media/huge.bin"),
+               QByteArray(XlsxPackage::kMaxPartBytes + 1, '\0'));
 
   struct Case {
     const char* what;
@@ -221,8 +224,9 @@ TEST_F(XlsxEditTest, BrokenPackagesAreRefusedAndTheCurrentWorkbookStays) {
       {"part larger than allowed", bomb.save()},
       {"sheet that is not XML", withSheet("<worksheet><sheetData><row>")},
       {"sheet with a document type",
-       withSheet(R"(<?xml version="1.0"?><!DOCTYPE worksheet [<!ENTITY a "aaaa">]>)"
-                 R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/></worksheet>)")},
+       withSheet(
+           R"(<?xml version="1.0"?><!DOCTYPE worksheet [<!ENTITY a "aaaa">]>)"
+           R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/></worksheet>)")},
   };
   CXLAutomation xl;
   ASSERT_TRUE(xl.SetCellText(1, 1, QStringLiteral("kept")));
@@ -253,7 +257,8 @@ TEST_F(XlsxEditTest, SavingReplacesWholeFilesAndRefusesWhatItCannotDo) {
   EXPECT_FALSE(xl.SaveWorkbookAs(QString()));
   // A password this editor cannot apply: nothing is written unprotected.
   EXPECT_FALSE(xl.SaveWorkbookAs(file(QStringLiteral("secret.xlsx")), QStringLiteral("pw")));
-  EXPECT_FALSE(xl.SaveWorkbookAs(file(QStringLiteral("secret.xlsx")), QString(), QStringLiteral("pw")));
+  EXPECT_FALSE(
+      xl.SaveWorkbookAs(file(QStringLiteral("secret.xlsx")), QString(), QStringLiteral("pw")));
   EXPECT_FALSE(QFile::exists(file(QStringLiteral("secret.xlsx"))));
 
   // A second report within the same second replaces the first, keeping a backup when asked.
