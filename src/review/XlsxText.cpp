@@ -64,7 +64,7 @@ QString escape(const QString& text) {
     if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
       out += c;
       out += text[++i];
-    } else if (!xmlAllows(c.unicode()) || c.isSurrogate()) {
+    } else if (!xmlAllows(c.unicode()) || c.isSurrogate() || c == u'\r') {
       out += QStringLiteral("_x") +
              QStringLiteral("%1").arg(c.unicode(), 4, 16, QChar(u'0')).toUpper() + u'_';
     } else if (isEscapeAt(text, i)) {

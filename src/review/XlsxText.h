@@ -17,7 +17,8 @@ struct CellRef {
 std::optional<CellRef> parseCellRef(const QString& ref);
 QString cellRef(int column, int row);
 
-// Characters XML cannot carry are written "_xHHHH_", and a literal "_xHHHH_"
+// Characters XML cannot carry, and the carriage return (which XML readers
+// fold into a line feed), are written "_xHHHH_", and a literal "_xHHHH_"
 // gets its underscore written "_x005F_" so that it reads back as itself.
 QString escape(const QString& text);
 QString unescape(const QString& text);

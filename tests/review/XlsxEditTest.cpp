@@ -153,6 +153,7 @@ TEST_F(XlsxEditTest, TextsSurviveASaveAndReopen) {
       {1, 10, QStringLiteral("_x0041_"), QStringLiteral("_x0041_")},
       {1, 11, QStringLiteral("<&>'\""), QStringLiteral("<&>'\"")},
       {2.4, 12.6, QStringLiteral("rounded"), QStringLiteral("rounded")},  // lands in B13
+      {1, 14, QStringLiteral("a\r\nb"), QStringLiteral("a\r\nb")},
       {16384, 1048576, QStringLiteral("XFD1048576"), QStringLiteral("XFD1048576")},
   };
   const QString out = file(QStringLiteral("texts.xlsx"));
@@ -166,10 +167,12 @@ TEST_F(XlsxEditTest, TextsSurviveASaveAndReopen) {
   for (const Case& c : cases) EXPECT_EQ(reopened.CellText(c.column, c.row), c.readBack) << c.row;
   EXPECT_EQ(reopened.CellText(2, 13), QStringLiteral("rounded"));
 
+  // openpyxl 3.0 shows "_xHHHH_" escapes as they stand, so the escaped texts
+  // (A9, A10, A14) are left to this client's own reading above.
   const QJsonObject r = xlsxpeer::run(QStringLiteral(R"(
 import sys, json, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).active
-print(json.dumps({c.coordinate: [c.value, type(c.value).__name__] for row in ws.iter_rows(max_row=13) for c in row if c.value is not None}, ensure_ascii=False))
+print(json.dumps({c.coordinate: [c.value, type(c.value).__name__] for row in ws.iter_rows(max_row=14) for c in row if c.value is not None}, ensure_ascii=False))
 )"),
                                       {out});
   EXPECT_EQ(r[QStringLiteral("A1")].toArray(), QJsonArray({36.5, QStringLiteral("float")}));
