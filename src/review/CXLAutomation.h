@@ -13,7 +13,8 @@ class XlsxWorkbook;
 // and show no message: the only messages of the Excel client came from starting
 // Excel and from calls that cannot fail on a package.
 //
-// User-interface thread (or any one thread); nothing here blocks on a peer.
+// User-interface thread: the pictures come through the clipboard. Nothing here
+// waits on another process; a report takes some milliseconds.
 class CXLAutomation {
  public:
   // Starts the editor with a blank workbook of one worksheet.

@@ -10,6 +10,9 @@ namespace {
 // A part deeper than this is no spreadsheet; refusing it keeps the recursive
 // writer's stack bounded.
 constexpr int kMaxDepth = 256;
+// Tiny elements cost far more in the tree than in the file; this caps the
+// memory one part can take (some hundreds of thousands of cells fit).
+constexpr qint64 kMaxNodes = 2'000'000;
 
 void appendLeaf(XmlNode* parent, XmlNode::Kind kind, const QString& name, const QString& text) {
   auto node = std::make_unique<XmlNode>();
@@ -136,13 +139,22 @@ QString XmlNode::textContent() const {
 }
 
 bool XmlDocument::parse(const QByteArray& bytes) {
+  if (read(bytes)) return true;
+  top_.children.clear();
+  root_ = nullptr;
+  return false;
+}
+
+bool XmlDocument::read(const QByteArray& bytes) {
   top_.children.clear();
   root_ = nullptr;
   QXmlStreamReader r(bytes);
   r.setNamespaceProcessing(false);
   std::vector<XmlNode*> stack{&top_};
+  qint64 nodes = 0;
   while (!r.atEnd()) {
     const auto token = r.readNext();
+    if (++nodes > kMaxNodes) return false;
     XmlNode* parent = stack.back();
     switch (token) {
       case QXmlStreamReader::StartElement: {
@@ -179,12 +191,7 @@ bool XmlDocument::parse(const QByteArray& bytes) {
         break;
     }
   }
-  if (r.hasError() || !root_) {
-    top_.children.clear();
-    root_ = nullptr;
-    return false;
-  }
-  return true;
+  return !r.hasError() && root_;
 }
 
 QByteArray XmlDocument::serialize() const {

@@ -60,6 +60,8 @@ class XmlDocument {
   XmlNode* reset(const QString& rootName);
 
  private:
+  bool read(const QByteArray& bytes);
+
   XmlNode top_;  // holds the root element with comments and instructions around it
   XmlNode* root_ = nullptr;
 };

@@ -226,6 +226,9 @@ TEST_F(XlsxEditTest, BrokenPackagesAreRefusedAndTheCurrentWorkbookStays) {
       {"zip without a workbook", noWorkbook.save()},
       {"part larger than allowed", bomb.save()},
       {"sheet that is not XML", withSheet("<worksheet><sheetData><row>")},
+      {"sheet of more elements than a part may hold",
+       withSheet("<worksheet><sheetData>" + QByteArray("<c/>").repeated(2'000'001) +
+                 "</sheetData></worksheet>")},
       {"sheet with a document type",
        withSheet(
            R"(<?xml version="1.0"?><!DOCTYPE worksheet [<!ENTITY a "aaaa">]>)"
