@@ -12,26 +12,12 @@
 
 namespace {
 
+// A thermal picture is smooth but not flat; a gradient compresses like one.
 QByteArray pictureBlock(int width, int height) {
-  const int stride = 4 * ((width * 3 + 3) / 4);
-  QByteArray dib(40 + stride * height, '\0');
-  auto put32 = [&](int at, quint32 v) {
-    for (int i = 0; i < 4; ++i) dib[at + i] = char((v >> (8 * i)) & 0xFF);
-  };
-  put32(0, 40);
-  put32(4, width);
-  put32(8, height);
-  dib[12] = 1;
-  dib[14] = 24;
-  // A thermal picture is smooth but not flat; a gradient compresses like one.
+  QImage image(width, height, QImage::Format_RGB888);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      char* p = dib.data() + 40 + stride * y + 3 * x;
-      p[0] = char(x);
-      p[1] = char(y);
-      p[2] = char(x + y);
-    }
-  return dib;
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x + y, y, x));
+  return packDib24(image);
 }
 
 void BM_ReportWorkbook(benchmark::State& state) {

@@ -12,6 +12,12 @@ constexpr qint64 kPaletteBytes = 1024;
 // Far beyond any picture of the report; keeps the size arithmetic in range.
 constexpr qint64 kMaxSidePx = 20000;
 
+constexpr quint32 kPixelsPerMetre = 3780;  // 96 per inch
+
+void put32(QByteArray& b, int at, quint32 v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
 quint32 u32(const unsigned char* p) {
   return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
 }
@@ -70,6 +76,27 @@ QImage packedDibToImage(const unsigned char* dib, qsizetype sizeBytes) {
     std::memcpy(image.scanLine(y), dib + h.pixelsAt + h.stride * sourceRow, rowBytes);
   }
   return image;
+}
+
+QByteArray packDib24(const QImage& picture) {
+  if (picture.isNull()) return QByteArray();
+  const QImage bgr = picture.convertToFormat(QImage::Format_BGR888);
+  const int width = bgr.width();
+  const int height = bgr.height();
+  const qint64 stride = 4 * ((qint64(width) * 3 + 3) / 4);
+  QByteArray block(kHeaderBytes + stride * height, '\0');
+  put32(block, 0, kHeaderBytes);
+  put32(block, 4, quint32(width));
+  put32(block, 8, quint32(height));
+  block[12] = 1;
+  block[14] = 24;
+  put32(block, 20, quint32(stride * height));
+  put32(block, 24, kPixelsPerMetre);
+  put32(block, 28, kPixelsPerMetre);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(block.data() + kHeaderBytes + stride * (height - 1 - y), bgr.constScanLine(y),
+                size_t(width) * 3);
+  return block;
 }
 
 bool PutDibOnClipboard(const unsigned char* dib, qsizetype sizeBytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QtGlobal>
 
@@ -12,6 +13,10 @@
 qint64 packedDibBytes(const unsigned char* dib, qsizetype sizeBytes);
 // The block as a picture; null when it is refused or shorter than it declares.
 QImage packedDibToImage(const unsigned char* dib, qsizetype sizeBytes);
+
+// The 24-bit block of a picture as the report hands pictures over: bottom row
+// first, blue-green-red, 3780 pixels per metre, the image size filled in.
+QByteArray packDib24(const QImage& picture);
 
 // Puts the block's picture on the clipboard for CXLAutomation::PasteClipboardPicture.
 // False, with the clipboard untouched, for a refused or short block or when

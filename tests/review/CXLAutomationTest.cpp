@@ -85,33 +85,14 @@ QString cellType(const QJsonObject& report, const QString& ref) {
   return report[QStringLiteral("cells")].toObject()[ref].toArray().at(1).toString();
 }
 
-// The report's picture block: header, then rows bottom first, blue-green-red,
-// padded to 4 bytes. The top-left pixel is red and the bottom-right one white.
-QByteArray reportDib(int width, int height) {
-  const int stride = 4 * ((width * 3 + 3) / 4);
-  QByteArray dib(40 + stride * height, '\0');
-  auto put32 = [&](int at, quint32 v) {
-    for (int i = 0; i < 4; ++i) dib[at + i] = char((v >> (8 * i)) & 0xFF);
-  };
-  put32(0, 40);
-  put32(4, width);
-  put32(8, height);
-  dib[12] = 1;
-  dib[14] = 24;
-  put32(20, stride * height);
-  put32(24, 3780);
-  put32(28, 3780);
-  for (int y = 0; y < height; ++y) {
-    char* row = dib.data() + 40 + stride * (height - 1 - y);  // y counts from the top
-    for (int x = 0; x < width; ++x) {
-      const bool topLeft = x == 0 && y == 0;
-      const bool bottomRight = x == width - 1 && y == height - 1;
-      row[3 * x + 0] = char(bottomRight ? 255 : 40);
-      row[3 * x + 1] = char(bottomRight ? 255 : 40);
-      row[3 * x + 2] = char(topLeft || bottomRight ? 255 : 40);
-    }
-  }
-  return dib;
+// A camera picture of the report's size: top-left red, bottom-right white,
+// dark grey elsewhere.
+QImage cameraPicture() {
+  QImage image(318, 238, QImage::Format_RGB888);
+  image.fill(QColor(40, 40, 40));
+  image.setPixelColor(0, 0, QColor(255, 40, 40));
+  image.setPixelColor(317, 237, Qt::white);
+  return image;
 }
 
 QByteArray jpeg(int width, int height) {
@@ -156,7 +137,7 @@ TEST_F(CXLAutomationTest, ReportFilledIntoTheTemplateReadsBackInOpenpyxl) {
     EXPECT_EQ(xl->CellText(2, 3), QStringLiteral("1호기 <A&B> \"열\""));
     EXPECT_EQ(xl->CellText(1, 1), QStringLiteral("열화상 점검 보고서"));  // shared string
 
-    const QByteArray dib = reportDib(318, 238);
+    const QByteArray dib = packDib24(cameraPicture());
     ASSERT_TRUE(
         PutDibOnClipboard(reinterpret_cast<const unsigned char*>(dib.constData()), dib.size()));
     EXPECT_TRUE(ez.PastePictureAt(1, 7));
@@ -207,7 +188,7 @@ TEST_F(CXLAutomationTest, ReportFilledIntoTheTemplateReadsBackInOpenpyxl) {
       EXPECT_EQ(img[QStringLiteral("cy")].toInteger(), qint64(expected[i].heightPx) * kEmuPerPixel);
     }
   }
-  // The pasted block is bottom row first: its first stored row is the picture's bottom.
+  // The pasted picture stands the right way up.
   const QJsonObject pasted = images[1].toObject();
   EXPECT_EQ(pasted[QStringLiteral("w")].toInt(), 318);
   EXPECT_EQ(pasted[QStringLiteral("h")].toInt(), 238);

@@ -42,6 +42,30 @@ TEST(PutDibOnClipboard, BlockSizesFollowTheHeader) {
   }
 }
 
+TEST(PutDibOnClipboard, ReportPictureBlockHasTheReportsHeaderAndRowsBottomFirst) {
+  QImage picture(318, 238, QImage::Format_RGB888);
+  for (int y = 0; y < 238; ++y)
+    for (int x = 0; x < 318; ++x) picture.setPixel(x, y, qRgb(x % 256, y, (x + y) % 256));
+  const QByteArray block = packDib24(picture);
+  ASSERT_EQ(block.size(), 227568);
+  auto u32 = [&](int at) {
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | quint8(block[at + i]);
+    return v;
+  };
+  // size, width, height, planes|bits, compression, image size, resolution x/y, colours
+  const quint32 header[] = {40, 318, 238, 1 | 24 << 16, 0, 227528, 3780, 3780, 0, 0};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(u32(4 * i), header[i]) << "field at " << 4 * i;
+  // The first stored row is the picture's bottom row, blue first; rows are 956 bytes.
+  EXPECT_EQ(quint8(block[40]), (0 + 237) % 256);
+  EXPECT_EQ(quint8(block[41]), 237);
+  EXPECT_EQ(quint8(block[42]), 0);
+  EXPECT_EQ(quint8(block[40 + 956 + 2]), 0);
+  EXPECT_EQ(quint8(block[40 + 956 + 1]), 236);
+  EXPECT_EQ(packedDibToImage(bytes(block), block.size()).convertToFormat(QImage::Format_RGB888),
+            picture);
+}
+
 TEST(PutDibOnClipboard, RefusedBlocksLeaveTheClipboardAlone) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   struct Case {
