@@ -26,12 +26,11 @@ bool write(const QString& path) {
   label(6, 3, QStringLiteral("날짜"));
   label(1, 6, QStringLiteral("열화상"));
   label(5, 6, QStringLiteral("실화상"));
-  const QStringList heads{QStringLiteral("ROI"), QStringLiteral("MAX"), QStringLiteral("MIN"),
-                          QStringLiteral("AVG"), QStringLiteral("LV1"), QStringLiteral("LV2"),
+  const QStringList heads{QStringLiteral("ROI"), QStringLiteral("MAX"),   QStringLiteral("MIN"),
+                          QStringLiteral("AVG"), QStringLiteral("LV1"),   QStringLiteral("LV2"),
                           QStringLiteral("DT"),  QStringLiteral("DT_LIM")};
   for (int c = 0; c < heads.size(); ++c) label(c + 1, kFirstRoiRow - 1, heads[c]);
-  for (int i = 0; i < kRoiSlots; ++i)
-    ok = book.setCellNumber(0, 1, kFirstRoiRow + i, i + 1) && ok;
+  for (int i = 0; i < kRoiSlots; ++i) ok = book.setCellNumber(0, 1, kFirstRoiRow + i, i + 1) && ok;
   if (!ok) return false;
   const QByteArray bytes = book.toBytes();
   return !bytes.isEmpty() && writeFileAtomically(path, bytes);

@@ -8,9 +8,9 @@
 #include "review/PutDibOnClipboard.h"
 #include "review/ReviewRecording.h"
 
-#include <algorithm>
 #include <QCursor>
 #include <QGuiApplication>
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 
 namespace {

@@ -42,7 +42,9 @@ images.sort(key=lambda i: (i["row"], i["col"]))
 print(json.dumps({"cells": cells, "images": images}, ensure_ascii=False))
 )";
 
-QJsonObject inspect(const QString& path) { return xlsxpeer::run(QString::fromUtf8(kInspect), {path}); }
+QJsonObject inspect(const QString& path) {
+  return xlsxpeer::run(QString::fromUtf8(kInspect), {path});
+}
 
 // Quadrants in four colours, so that a flipped or mirrored picture shows.
 QImage quadrants(int width, int height) {
@@ -51,8 +53,9 @@ QImage quadrants(int width, int height) {
     for (int x = 0; x < width; ++x) {
       const bool right = x >= width / 2;
       const bool bottom = y >= height / 2;
-      image.setPixelColor(x, y, !bottom ? (right ? QColor(0, 255, 0) : QColor(255, 0, 0))
-                                        : (right ? QColor(255, 255, 255) : QColor(0, 0, 255)));
+      image.setPixelColor(x, y,
+                          !bottom ? (right ? QColor(0, 255, 0) : QColor(255, 0, 0))
+                                  : (right ? QColor(255, 255, 255) : QColor(0, 0, 255)));
     }
   return image;
 }
@@ -181,7 +184,8 @@ TEST_F(ReviewReportTest, UnreadableTemplateShowsTheMessageAndWritesNothing) {
     EXPECT_FALSE(ReviewReport::MakeReport(recording_, pictures_, names_, view_, opener_));
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown[0].text, ReviewReport::missingTemplateText(view_.m_strReportPath));
-    EXPECT_TRUE(messages_.shown[0].text.startsWith(QStringLiteral("보고서 양식 파일을 열 수 없습니다.")));
+    EXPECT_TRUE(
+        messages_.shown[0].text.startsWith(QStringLiteral("보고서 양식 파일을 열 수 없습니다.")));
     EXPECT_TRUE(reportsWritten().isEmpty());
     EXPECT_TRUE(opened_.isEmpty());
   }
@@ -225,10 +229,6 @@ TEST(ReviewReportBlock, ReportCopyAndChartBlocksHaveTheirFixedShapes) {
   EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(638, 200));
   EXPECT_TRUE(ReviewReport::CopyImageForReport(QImage()).isEmpty());
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(ReviewReportTest, ShippedTemplateTakesTheReport) {
   ASSERT_TRUE(QFile::copy(QStringLiteral(YRALUMET_SOURCE_DIR "/resources/Report.xlsx"),
