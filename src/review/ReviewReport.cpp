@@ -1,6 +1,7 @@
 #include "review/ReviewReport.h"
 
 #include "camera/ViewRecord.h"
+#include "monitor/CiPlotX.h"
 #include "platform/MessageService.h"
 #include "platform/ShellOpen.h"
 #include "platform/TextNumber.h"
@@ -10,6 +11,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPainter>
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 
@@ -62,6 +64,13 @@ QString ReviewReport::reportPath(const QString& programFolder, const DateTimeNam
 
 QString ReviewReport::missingTemplateText(const QString& templatePath) {
   return QStringLiteral("보고서 양식 파일을 열 수 없습니다.\n%1").arg(templatePath);
+}
+
+QImage ReviewReport::chartPicture(const CiPlotX& plot) {
+  QImage image(plot.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  QPainter painter(&image);
+  plot.paintTo(painter, image.rect());
+  return image;
 }
 
 QByteArray ReviewReport::CopyImageForReport(const QImage& reportCopy) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+class CiPlotX;
 class ReviewRecording;
 class ViewRecord;
 
@@ -47,6 +48,10 @@ class ReviewReport {
   static QByteArray CopyImageForReport(const QImage& reportCopy);
   // The same for the chart at 638 x 200.
   static QByteArray CopyChartForReport(const QImage& chart);
+
+  // The trend plot's picture as its save-picture method would write it, taken
+  // without the round trip through a chart file in the program folder.
+  static QImage chartPicture(const CiPlotX& plot);
 
   static QString missingTemplateText(const QString& templatePath);
 };

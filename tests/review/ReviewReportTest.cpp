@@ -1,6 +1,7 @@
 #include "review/ReviewReport.h"
 
 #include "camera/ViewRecord.h"
+#include "monitor/CiPlotX.h"
 #include "platform/MessageService.h"
 #include "review/ReportTemplate.h"
 #include "review/ReviewRecording.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <cstring>
 
 namespace {
@@ -239,6 +241,18 @@ TEST_F(ReviewReportTest, ShippedTemplateTakesTheReport) {
   EXPECT_EQ(cells[QStringLiteral("A18")].toString(), QStringLiteral("ROI"));
   EXPECT_EQ(cells[QStringLiteral("B3")].toString(), QStringLiteral("가열로 3호"));
   EXPECT_DOUBLE_EQ(cells[QStringLiteral("H21")].toDouble(), 12.5);
+}
+
+TEST(ReviewReportChart, ChartPictureIsWhatThePlotSavesAndFillsTheReportRow) {
+  CiPlotX plot;
+  plot.resize(700, 260);
+  QTemporaryDir dir;
+  const QString bmp = dir.filePath(QStringLiteral("chart.bmp"));
+  ASSERT_TRUE(plot.savePicture(bmp));
+  const QImage picture = ReviewReport::chartPicture(plot);
+  EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB888),
+            QImage(bmp).convertToFormat(QImage::Format_RGB888));
+  EXPECT_EQ(ReviewReport::CopyChartForReport(picture).size(), 40 + 383200);
 }
 
 }  // namespace
