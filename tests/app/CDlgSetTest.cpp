@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QComboBox>
 #include <QFile>
@@ -451,4 +454,60 @@ TEST(CDlgGroupName, NewNameReachesTheGroupTabs) {
   QStringList tabs;
   for (int i = 0; i < f.view->m_pTabGroup->count(); ++i) tabs << f.view->m_pTabGroup->tabText(i);
   EXPECT_TRUE(tabs.contains(QStringLiteral("Kiln"))) << tabs.join(u',').toStdString();
+}
+
+TEST(CDlgSet, PlcTestButtonsSendTheCoilFrames) {
+  QTcpServer checker;
+  ASSERT_TRUE(checker.listen(QHostAddress::LocalHost, 0));
+  QTcpServer plc;
+  ASSERT_TRUE(plc.listen(QHostAddress::LocalHost, 0));
+  QByteArray plcBytes;
+  QObject::connect(&plc, &QTcpServer::newConnection, [&] {
+    QTcpSocket* side = plc.nextPendingConnection();
+    QObject::connect(side, &QTcpSocket::readyRead, [&, side] { plcBytes += side->readAll(); });
+  });
+  ViewFixture f(ViewFixture::plcAndCheckerSettings(checker.serverPort()), plc.serverPort());
+  ASSERT_TRUE(f.start());
+  f.view->LinkAll();
+  // The new connection first switches every output off: 8 frames of 12 bytes.
+  ASSERT_TRUE(testsupport::waitUntil([&] { return plcBytes.size() >= 96; }));
+  plcBytes.clear();
+
+  RecordingMessageService messages;
+  CDlgSet dialog(*f.view);
+  dialog.plcDO->setText(QStringLiteral("259"));  // the low 8 bits: coil 3
+  dialog.OnBnClickedTestOn();
+  ASSERT_TRUE(testsupport::waitUntil([&] { return plcBytes.size() >= 12; }));
+  EXPECT_EQ(plcBytes.toHex(), QByteArray("010200000006010500 03ff00").replace(' ', ""));
+  plcBytes.clear();
+  dialog.OnBnClickedTestOff();
+  ASSERT_TRUE(testsupport::waitUntil([&] { return plcBytes.size() >= 96; }));
+  EXPECT_EQ(plcBytes.size(), 96);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST(CDlgSet, EnglishLabelsWhenTheLanguageFlagIsZero) {
+  SettingsFixture korean;
+  CDlgSet k(korean.view());
+  EXPECT_EQ(k.pwChange->text(), QStringLiteral("PW변경"));
+  EXPECT_EQ(k.batchPoint->text(), QStringLiteral("일괄기준잡기"));
+  SettingsFixture english(ViewFixture::baseSettings() + "LANG=1\n");
+  ASSERT_EQ(english.view().m_nLang, 0);
+  CDlgSet e(english.view());
+  EXPECT_EQ(e.pwChange->text(), QStringLiteral("PW change"));
+  EXPECT_EQ(e.batchSet->text(), QStringLiteral("Batch Set"));
+  QStringList labels;
+  for (QLabel* l : e.findChildren<QLabel*>()) labels << l->text();
+  for (const char* text : {"Auto Del:", "Del Capa:", "Shift val:", "Auto Shift:", "Shift End:",
+                           "Always Rec:", "Allow Temp:", "Popup Delay:"}) {
+    EXPECT_TRUE(labels.contains(QString::fromLatin1(text))) << text;
+  }
+}
+
+TEST(CDlgSet, GroupListDoubleClickWithoutASelectedRowDoesNothing) {
+  SettingsFixture s;
+  CDlgSet dialog(s.view());
+  dialog.groupList->clearSelection();
+  dialog.OnNMDblclkGroupList();  // would block in a modal dialog otherwise
+  EXPECT_TRUE(s.value("SET", "GROUP1").isEmpty());
 }
