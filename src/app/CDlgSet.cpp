@@ -334,19 +334,9 @@ void CDlgSet::OnInitDialog() {
   siemensInterval->setText(QString::number(v.m_nSiemensInterval));
   siemensCount->setText(QString::number(v.m_nSiemensCount));
   // The view's flags decide what these three show.
-  smsUse->setChecked(v.m_Sms.m_bUse != 0);
-  dbUse->setChecked(v.m_Db.m_bUse != 0);
-  deltaUse->setChecked(v.m_bDeltaUse != 0);
-  for (QWidget* w : {static_cast<QWidget*>(smsIP), static_cast<QWidget*>(smsPort),
-                     static_cast<QWidget*>(smsMax), static_cast<QWidget*>(smsMaxUnit)}) {
-    w->setVisible(v.m_Sms.m_bUse != 0);
-  }
-  for (QLineEdit* n : smsNum) n->setVisible(v.m_Sms.m_bUse != 0);
-  for (QLineEdit* e : {dbIP, dbPort, dbID, dbPW, dbName}) e->setVisible(v.m_Db.m_bUse != 0);
-  for (QWidget* w : {static_cast<QWidget*>(batchPoint), static_cast<QWidget*>(deltaAllow),
-                     static_cast<QWidget*>(batchSet)}) {
-    w->setVisible(v.m_bDeltaUse != 0);
-  }
+  showSms(v.m_Sms.m_bUse != 0);
+  showDb(v.m_Db.m_bUse != 0);
+  showDelta(v.m_bDeltaUse != 0);
   OnBnClickedPlcUse();
   OnBnClickedSiemensUse();
 
@@ -384,9 +374,7 @@ void CDlgSet::OnBnClickedSiemensUse() {
 }
 
 // These three flip the running system at once; the file follows at Apply.
-void CDlgSet::OnBnClickedSmsUse() {
-  view_.m_Sms.m_bUse = view_.m_Sms.m_bUse ? 0 : 1;
-  const bool on = view_.m_Sms.m_bUse != 0;
+void CDlgSet::showSms(bool on) {
   smsUse->setChecked(on);
   for (QWidget* w : {static_cast<QWidget*>(smsIP), static_cast<QWidget*>(smsPort),
                      static_cast<QWidget*>(smsMax), static_cast<QWidget*>(smsMaxUnit)}) {
@@ -395,21 +383,32 @@ void CDlgSet::OnBnClickedSmsUse() {
   for (QLineEdit* n : smsNum) n->setVisible(on);
 }
 
-void CDlgSet::OnBnClickedDbUse() {
-  view_.m_Db.m_bUse = view_.m_Db.m_bUse ? 0 : 1;
-  const bool on = view_.m_Db.m_bUse != 0;
+void CDlgSet::showDb(bool on) {
   dbUse->setChecked(on);
   for (QLineEdit* e : {dbIP, dbPort, dbID, dbPW, dbName}) e->setVisible(on);
 }
 
-void CDlgSet::OnBnClickedDeltaUse() {
-  view_.m_bDeltaUse = view_.m_bDeltaUse ? 0 : 1;
-  const bool on = view_.m_bDeltaUse != 0;
+void CDlgSet::showDelta(bool on) {
   deltaUse->setChecked(on);
   for (QWidget* w : {static_cast<QWidget*>(batchPoint), static_cast<QWidget*>(deltaAllow),
                      static_cast<QWidget*>(batchSet)}) {
     w->setVisible(on);
   }
+}
+
+void CDlgSet::OnBnClickedSmsUse() {
+  view_.m_Sms.m_bUse = view_.m_Sms.m_bUse ? 0 : 1;
+  showSms(view_.m_Sms.m_bUse != 0);
+}
+
+void CDlgSet::OnBnClickedDbUse() {
+  view_.m_Db.m_bUse = view_.m_Db.m_bUse ? 0 : 1;
+  showDb(view_.m_Db.m_bUse != 0);
+}
+
+void CDlgSet::OnBnClickedDeltaUse() {
+  view_.m_bDeltaUse = view_.m_bDeltaUse ? 0 : 1;
+  showDelta(view_.m_bDeltaUse != 0);
 }
 
 void CDlgSet::OnBnClickedLogin() {

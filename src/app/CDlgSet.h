@@ -129,6 +129,10 @@ class CDlgSet : public QDialog {
  private:
   void buildControls();
   void FillGroupList();
+  // The SMS, DB and ΔT fields are shown while their "Use" is on.
+  void showSms(bool on);
+  void showDb(bool on);
+  void showDelta(bool on);
   void RefreshAfterGroupName();
   void sendToLinkedCameras(int command);
   QString protectedDatabasePassword() const;

@@ -18,6 +18,7 @@
 
 #include "ViewFixture.h"
 #include "app/CDlgGroupName.h"
+#include "app/CDlgInfo.h"
 #include "app/CDlgPW.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
@@ -510,4 +511,24 @@ TEST(CDlgSet, GroupListDoubleClickWithoutASelectedRowDoesNothing) {
   dialog.groupList->clearSelection();
   dialog.OnNMDblclkGroupList();  // would block in a modal dialog otherwise
   EXPECT_TRUE(s.value("SET", "GROUP1").isEmpty());
+}
+
+TEST(CDlgSet, ApplyRestartsOrStopsTheGroupAutoShift) {
+  ViewFixture f(ViewFixture::baseSettings());
+  ASSERT_TRUE(f.start());
+  RecordingMessageService messages;
+  {
+    CDlgSet dialog(*f.view);
+    dialog.shiftAuto->setChecked(true);
+    dialog.shiftSpeed->setText(QStringLiteral("7"));
+    dialog.OnBnClickedApply();
+  }
+  EXPECT_TRUE(f.view->m_pDlgInfo->pageShiftRunning());
+  EXPECT_EQ(f.view->m_pDlgInfo->pageShiftPeriodMs(), 7000);
+  {
+    CDlgSet dialog(*f.view);
+    dialog.shiftAuto->setChecked(false);
+    dialog.OnBnClickedApply();
+  }
+  EXPECT_FALSE(f.view->m_pDlgInfo->pageShiftRunning());
 }
