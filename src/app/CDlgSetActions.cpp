@@ -36,7 +36,7 @@ int checked(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
 }  // namespace
 
 QString CDlgSet::databaseKeyFile(const CYRALumetView& view) {
-  return view.m_strProgramFolder + QStringLiteral("/YRALumet.key");
+  return secret::keyFileIn(view.m_strProgramFolder);
 }
 
 // What PW of section DB becomes: the typed text when there is one, else the

@@ -57,6 +57,10 @@ constexpr auto kBase64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailin
 
 bool isProtected(const QString& stored) { return stored.startsWith(kMarker); }
 
+QString keyFileIn(const QString& programFolder) {
+  return programFolder + QStringLiteral("/YRALumet.key");
+}
+
 QString protect(const QString& plain, const QString& keyFile) {
   const QByteArray utf8 = plain.toUtf8();
   if (utf8.isEmpty() || utf8.size() > kMaxSecretBytes) return QString();

@@ -14,6 +14,9 @@ constexpr int kMaxSecretBytes = 29;
 
 bool isProtected(const QString& stored);
 
+// The key file of a program folder (given without a trailing separator).
+QString keyFileIn(const QString& programFolder);
+
 // The protected form of `plain`; empty when the key cannot be had, the
 // secret does not fit, or `plain` is empty.
 QString protect(const QString& plain, const QString& keyFile);

@@ -41,8 +41,11 @@ TEST(SecretBox, ClearTextPassesAndAlteredOrForeignValuesDoNotOpen) {
   EXPECT_EQ(secret::reveal(QStringLiteral("old clear"), key, &ok), QStringLiteral("old clear"));
   EXPECT_TRUE(ok);
   QString stored = secret::protect(QStringLiteral("abc"), key);
+  // A character in the middle: every bit of it counts (the last one may
+  // carry padding bits only).
   QString altered = stored;
-  altered[altered.size() - 1] = altered.back() == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+  const qsizetype middle = stored.size() / 2;
+  altered[middle] = stored[middle] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
   EXPECT_TRUE(secret::reveal(altered, key, &ok).isEmpty());
   EXPECT_FALSE(ok);
   // Another installation's key.
