@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/CDlgInspectPW.h"
+#include "app/CDlgSet.h"
 #include "app/CMainFrame.h"
 #include "app/CYRALumetView.h"
 #include "platform/MessageService.h"
@@ -88,7 +89,8 @@ void CYRALumetApp::runPlaceholderWindow(const QString& title) {
 void CYRALumetApp::OnSet() {
   if (!g_pMainView) return;
   g_pMainView->HideSetupWindows();
-  runPlaceholderWindow(QStringLiteral("Set"));
+  CDlgSet dialog(*g_pMainView, dialogParent());
+  dialog.exec();
 }
 
 void CYRALumetApp::OnReview() { runPlaceholderWindow(QStringLiteral("Review")); }

@@ -11,6 +11,7 @@
 #include "ViewFixture.h"
 #include "app/CDlgInfo.h"
 #include "app/CDlgInspectPW.h"
+#include "app/CDlgSet.h"
 #include "app/CYRALumetApp.h"
 #include "app/InfoPanelField.h"
 #include "links/CClientSock.h"
@@ -227,7 +228,7 @@ TEST(ViewCommands, SetHidesTheSetupWindowsAndFreesTheirSlots) {
   }
   bool settingsShown = false;
   onNextModal([&](QDialog* d) {
-    settingsShown = true;
+    settingsShown = qobject_cast<CDlgSet*>(d) != nullptr;
     d->reject();
   });
   CYRALumetApp(nullptr).OnSet();
