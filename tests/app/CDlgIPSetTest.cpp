@@ -170,8 +170,8 @@ TEST_F(IPSetTest, LinkSavesRelinksAndSetsTheFlag) {
   monitortest::LinkBindScope bind;
   const int port = monitortest::freeCameraPort(1);
   ASSERT_GT(port, 0);
-  monitortest::CommandPeer camera(port);
-  ASSERT_TRUE(camera.ok());
+  const auto camera = monitortest::commandPeer(port);
+  ASSERT_TRUE(camera->bound());
 
   CDlgIPSet dlg(view, 3);
   dlg.addressEdit()->setText(QStringLiteral("127.0.0.2"));
@@ -185,8 +185,8 @@ TEST_F(IPSetTest, LinkSavesRelinksAndSetsTheFlag) {
   EXPECT_EQ(unit(3).m_pLink->width(), 80);
   EXPECT_TRUE(view.m_bLink[3]);
   // The camera is really being talked to: the connect sequence arrives.
-  EXPECT_TRUE(camera.waitFor(5));
-  EXPECT_EQ(camera.received.front(), monitortest::padded("RI", 4));
+  EXPECT_TRUE(camera->receive(5));
+  EXPECT_EQ(camera->received.front(), monitortest::padded("RI", 4));
   EXPECT_TRUE(sectionLines(QStringLiteral("CAM3")).contains(QStringLiteral("PORT=%1").arg(port)));
 }
 

@@ -19,8 +19,8 @@ class CmosSetTest : public monitortest::UnitViewFixture {
   void SetUp() override {
     port = monitortest::freeCameraPort(2);
     ASSERT_GT(port, 0);
-    camera = std::make_unique<monitortest::CommandPeer>(port);
-    ASSERT_TRUE(camera->ok());
+    camera = monitortest::commandPeer(port);
+    ASSERT_TRUE(camera->bound());
   }
 
   // Links camera i to the peer and takes the connect sequence off it.
@@ -30,7 +30,7 @@ class CmosSetTest : public monitortest::UnitViewFixture {
     u.m_nPort = port;
     u.m_nType = 80;
     u.Relink();
-    EXPECT_TRUE(camera->waitFor(5));
+    EXPECT_TRUE(camera->receive(5));
     camera->received.clear();
     return u;
   }
@@ -42,7 +42,7 @@ class CmosSetTest : public monitortest::UnitViewFixture {
 
   monitortest::LinkBindScope bind;
   int port = 0;
-  std::unique_ptr<monitortest::CommandPeer> camera;
+  std::unique_ptr<testsupport::DatagramPeer> camera;
 };
 
 TEST_F(CmosSetTest, ButtonsMoveTheLinksAlignmentAndSaveSendsItInTwentyBytes) {
@@ -57,7 +57,7 @@ TEST_F(CmosSetTest, ButtonsMoveTheLinksAlignmentAndSaveSendsItInTwentyBytes) {
   EXPECT_EQ(a.yOffset, -1);
   EXPECT_EQ(a.sizeDelta, 2);
   dlg.OnBnClickedSave();
-  ASSERT_TRUE(camera->waitFor(1));
+  ASSERT_TRUE(camera->receive(1));
   EXPECT_EQ(camera->received.front(), padded("RO9,-1,2", 20));
 
   // The other buttons, and nothing is sent until Save.
@@ -74,7 +74,7 @@ TEST_F(CmosSetTest, ButtonsMoveTheLinksAlignmentAndSaveSendsItInTwentyBytes) {
   EXPECT_EQ(alignment(u).sizeDelta, 0);
   dlg.OnBnClickedLightOn();
   dlg.OnBnClickedSave();
-  ASSERT_TRUE(camera->waitFor(3));
+  ASSERT_TRUE(camera->receive(3));
   EXPECT_EQ(camera->received[1], padded("LN", 4));
   EXPECT_EQ(camera->received[2], padded("RO0,0,0", 20));
 }
@@ -92,7 +92,7 @@ TEST_F(CmosSetTest, AMirrorSavesThroughTheLinkOfTheCameraItMirrors) {
   CDlgCmosSet dlg(view, 7);
   dlg.OnBnClickedRight();
   dlg.OnBnClickedSave();
-  ASSERT_TRUE(camera->waitFor(1));
+  ASSERT_TRUE(camera->receive(1));
   EXPECT_EQ(camera->received.front(), padded("RO-3,0,0", 20));
   // The source's own alignment is not what was sent.
   EXPECT_EQ(alignment(unit(2)).xOffset, 0);
@@ -108,8 +108,7 @@ TEST_F(CmosSetTest, WithoutALinkEveryButtonDoesNothing) {
   EXPECT_FALSE(unit(4).linked());
   CDlgCmosSet outOfRange(view, 200);
   outOfRange.OnBnClickedSave();
-  testsupport::pump(20);
-  EXPECT_TRUE(camera->received.empty());
+  EXPECT_TRUE(camera->drainUntilMarker().isEmpty());
 }
 
 TEST_F(CmosSetTest, PreviewShowsTheFusedPictureOnceBothImagesExist) {

@@ -6,9 +6,10 @@
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QUdpSocket>
-#include <vector>
+#include <memory>
 
-#include "TestSupport.h"
+#include "DatagramPeer.h"
+
 
 namespace monitortest {
 
@@ -52,28 +53,10 @@ inline int freeCameraPort(int salt = 0) {
 }
 
 // The camera's command port on 127.0.0.2: keeps every datagram the link sends.
-class CommandPeer {
- public:
-  explicit CommandPeer(int port) {
-    socket_.setProxy(QNetworkProxy::NoProxy);
-    ok_ = socket_.bind(QHostAddress(QStringLiteral("127.0.0.2")), static_cast<quint16>(port + 10000));
-    QObject::connect(&socket_, &QUdpSocket::readyRead, [this] {
-      while (socket_.hasPendingDatagrams()) {
-        QByteArray d(static_cast<qsizetype>(socket_.pendingDatagramSize()), '\0');
-        socket_.readDatagram(d.data(), d.size());
-        received.push_back(d);
-      }
-    });
-  }
-  bool ok() const { return ok_; }
-  bool waitFor(size_t n) { return testsupport::waitUntil([&] { return received.size() >= n; }); }
-
-  std::vector<QByteArray> received;
-
- private:
-  bool ok_ = false;
-  QUdpSocket socket_;
-};
+inline std::unique_ptr<testsupport::DatagramPeer> commandPeer(int port) {
+  return std::make_unique<testsupport::DatagramPeer>(QHostAddress(QStringLiteral("127.0.0.2")),
+                                                     static_cast<quint16>(port + 10000));
+}
 
 inline QByteArray padded(const QByteArray& text, int length) {
   QByteArray b = text.left(length);
