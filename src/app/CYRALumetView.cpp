@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/CDlgIPSet.h"
 #include "app/CDlgInfo.h"
 #include "app/CDlgIntro.h"
 #include "app/ViewAlarmOutputs.h"
@@ -142,6 +143,11 @@ void CYRALumetView::InitializeView() {
   m_pDlgList->hide();
   m_pDlgList->OnInitDialog();
   m_pDlgList->setSettingsLoader([this] { LoadSettings(); });
+  m_pDlgList->setAddressDialog([this](int camera) {
+    CDlgIPSet dlg(*this, camera, this);
+    dlg.setRepaintWindows(m_pDlgView, m_pDlgSubView);
+    dlg.exec();
+  });
   m_pDlgInfo = new CDlgInfo(*this, this);
   m_pDlgInfo->OnInitDialog();
   m_pDlgChart = new CDlgChart(*this, this);

@@ -9,6 +9,10 @@ namespace testsupport {
 
 DatagramPeer::DatagramPeer() { bound_ = socket_.bind(QHostAddress::LocalHost, 0); }
 
+DatagramPeer::DatagramPeer(const QHostAddress& host, quint16 port) {
+  bound_ = socket_.bind(host, port);
+}
+
 void DatagramPeer::take() {
   while (socket_.hasPendingDatagrams()) received << socket_.receiveDatagram().data();
 }
@@ -23,7 +27,7 @@ bool DatagramPeer::receive(int n) {
 QList<QByteArray> DatagramPeer::drainUntilMarker() {
   static const QByteArray kMarker("--marker--");
   QUdpSocket marker;
-  marker.writeDatagram(kMarker, QHostAddress::LocalHost, port());
+  marker.writeDatagram(kMarker, socket_.localAddress(), port());
   waitUntil([&] {
     take();
     return received.contains(kMarker);

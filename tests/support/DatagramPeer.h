@@ -7,10 +7,12 @@
 namespace testsupport {
 
 // A datagram device on 127.0.0.1 (a free port) standing in for a plant peer
-// that only listens, such as the SMS gateway.
+// that only listens, such as the SMS gateway or a camera's command port.
 class DatagramPeer {
  public:
   DatagramPeer();
+  // Bound to a chosen loopback address and port (a device whose port is fixed).
+  DatagramPeer(const QHostAddress& host, quint16 port);
   bool bound() const { return bound_; }
   quint16 port() const { return socket_.localPort(); }
 
