@@ -11,12 +11,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include "camera/CDlgLive.h"
-#include "camera/FuseVisibleEdges.h"
 #include "camera/MatImage.h"
-#include "camera/Palette.h"
 #include "camera/ViewRecord.h"
 #include "monitor/CDlgChart.h"
 #include "monitor/CSSPNCtrl.h"
+#include "monitor/CellAssignment.h"
 #include "monitor/DarkTheme.h"
 #include "monitor/EnterEscKeys.h"
 #include "platform/AtomicFile.h"
@@ -93,12 +92,12 @@ void CDlgView::SetLayout(int code) {
   const RectLTRB& first = rects_.front().picture;
   const int w = first.right - first.left - 30;
   const int h = first.bottom - first.top;
-  palette_.release();
-  visible_.release();
+  images_.palette.release();
+  images_.visible.release();
   bar_.release();
   if (w > 0 && h > 0) {
-    palette_.create(h, w, CV_8UC3);
-    visible_.create(h, w, CV_8UC3);
+    images_.palette.create(h, w, CV_8UC3);
+    images_.visible.create(h, w, CV_8UC3);
     bar_.create(h, kBarWidth, CV_8UC3);
   }
   for (std::size_t k = 0; k < pictures_.size(); ++k) {
@@ -113,32 +112,18 @@ void CDlgView::SetLayout(int code) {
 void CDlgView::AssignCells() {
   for (int k = 0; k < gridlayout::kMaxCells; ++k) {
     titles_[k]->setCaption(QString());
-    cellMap_[k] = -1;
     indicators_[k]->setBackColor(cellpainter::kPanelDark);
     titles_[k]->setBackColor(cellpainter::kPanelDark);
   }
   for (CDlgLive* unit : view_.m_pLive)
     if (unit) unit->m_nMainCell = -1;
 
-  const int cells = cellsPerPage();
-  int next = 0;
-  int member = 0;  // position among the cameras of the filtered group
-  for (int i = 0; i < ViewRecord::kCameraCount && next < cells; ++i) {
-    CDlgLive* unit = view_.m_pLive[i];
-    bool eligible = false;
-    if (groupFilter_ == 0) {
-      eligible = i >= pageStart_;
-    } else {
-      const int group = unit ? unit->m_nGroup : 1;
-      if (group != groupFilter_) continue;
-      eligible = member++ >= pageStart_;
-    }
-    if (!eligible) continue;
-    titles_[next]->setCaption(
-        QStringLiteral(" %1. %2").arg(i + 1).arg(unit ? unit->m_strPos : QString()));
-    cellMap_[next] = i;
-    if (unit) unit->m_nMainCell = next;
-    ++next;
+  cellMap_ = gridlayout::assignCameras(view_, groupFilter_, pageStart_, cellsPerPage());
+  for (int k = 0; k < gridlayout::kMaxCells && cellMap_[k] >= 0; ++k) {
+    CDlgLive* unit = view_.m_pLive[cellMap_[k]];
+    titles_[k]->setCaption(
+        QStringLiteral(" %1. %2").arg(cellMap_[k] + 1).arg(unit ? unit->m_strPos : QString()));
+    if (unit) unit->m_nMainCell = k;
   }
   clearCellPictures();
 }
@@ -248,40 +233,9 @@ void CDlgView::DrawCamera(int camera) {
   if (!unit) return;
   const int cell = unit->m_nMainCell;
   if (cell < 0 || cell >= cellsPerPage() || cellMap_[cell] != camera) return;
-  if (palette_.empty()) return;
-
   const CellSource source = copyCellSource(*unit, unit->m_nOptionA);
-  const bool thermalOk = !source.thermal.empty() && source.thermal.type() == CV_8UC1;
-  switch (source.optionA) {
-    case 0:
-      if (!thermalOk) return;
-      ColorizeImage(source.thermal, work_, source.palette, 0, 256);
-      cv::resize(work_, palette_, palette_.size(), 0, 0, cv::INTER_LINEAR);
-      drawOverlay(palette_, source, *unit, cell);
-      return;
-    case 1:
-      if (source.visible.empty()) return;
-      cv::resize(source.visible, visible_, visible_.size(), 0, 0, cv::INTER_LINEAR);
-      drawOverlay(visible_, source, *unit, cell);
-      return;
-    case 2:
-      if (source.visible.empty() || !thermalOk) return;
-      if (source.palette == 0)
-        cv::cvtColor(source.thermal, work_, cv::COLOR_GRAY2BGR);
-      else
-        ColorizeImage(source.thermal, work_, source.palette, 0, 256);
-      if (gridlayout::isLargeCellLayout(layoutCode_)) {
-        FuseVisibleEdges(work_, source.visible, fused_, source.dx, source.dy, source.dsize);
-        if (fused_.empty()) return;
-        cv::resize(fused_, visible_, visible_.size(), 0, 0, cv::INTER_LINEAR);
-      } else {
-        cv::resize(work_, visible_, visible_.size(), 0, 0, cv::INTER_LINEAR);
-      }
-      drawOverlay(visible_, source, *unit, cell);
-      return;
-    default:
-      return;
-  }
+  if (cv::Mat* image = cellpainter::renderCellImage(source, layoutCode_, 256, images_))
+    drawOverlay(*image, source, *unit, cell);
 }
 
 void CDlgView::drawOverlay(cv::Mat& image, const CellSource& source, CDlgLive& unit, int cell) {

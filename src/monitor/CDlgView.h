@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "monitor/CDlgChart.h"
+#include "monitor/CellImage.h"
 #include "monitor/CellPainter.h"
 #include "monitor/GridLayout.h"
 #include "monitor/LabelCache.h"
@@ -84,8 +85,8 @@ class CDlgView : public QWidget {
   RectLTRB pictureRect(int cell) const;  // an empty rectangle for cells off the layout
   // The picture of a cell as last drawn (image at (0, 0), colour bar at w + 2).
   const QImage& cellPicture(int cell) const;
-  int imageWidth() const { return palette_.cols; }  // w; 0 while cells are too small
-  int imageHeight() const { return palette_.rows; }
+  int imageWidth() const { return images_.palette.cols; }  // w; 0 while cells are too small
+  int imageHeight() const { return images_.palette.rows; }
   // Hit test: the cell whose picture strictly contains the point, or -1.
   int cellAt(QPoint at) const;
 
@@ -122,11 +123,8 @@ class CDlgView : public QWidget {
 
   // Made again by each layout; shared by all cells, as the cells are drawn
   // one after another.
-  cv::Mat palette_;  // w x h
-  cv::Mat visible_;  // w x h
-  cv::Mat bar_;      // 29 x h
-  cv::Mat work_;     // thermal size, reused between passes
-  cv::Mat fused_;
+  cellpainter::CellImages images_;
+  cv::Mat bar_;  // 29 x h
   cellpainter::ColourBarImages barImages_;
   LabelCache labels_;
 
