@@ -9,14 +9,11 @@
 #include "app/CDlgInspectPW.h"
 #include "app/CYRALumetApp.h"
 #include "camera/CDlgLive.h"
-#include "camera/MatImage.h"
 #include "camera/ViewRecord.h"
 #include "monitor/CSSPNCtrl.h"
-#include "monitor/CellAssignment.h"
 #include "monitor/CiPlotX.h"
 #include "monitor/DarkTheme.h"
 #include "monitor/TrendPlotSetup.h"
-#include "platform/ColorRef.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 
@@ -27,17 +24,12 @@ constexpr int kBarWidth = 49;
 constexpr int kBarColumnsShown = 39;
 // The thermal values coloured in display mode 0: 255 stays white.
 constexpr int kPaletteEnd = 255;
-constexpr std::uint32_t kTitleText = 0xFFFFFF;
 constexpr std::uint32_t kIndicatorText = 0x808080;
 constexpr int kPlotLeft = 635;
 constexpr int kPlotTop = 9;
 constexpr int kPlotBottom = 111;
 constexpr int kInitialWidth = 1024;
 constexpr int kInitialHeight = 768;
-
-QRect toQRect(const RectLTRB& r) {
-  return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
 
 struct BandButton {
   const char* caption;  // UTF-8
@@ -62,23 +54,10 @@ constexpr int kColumnStep = 45;
 CDlgSubView::CDlgSubView(ViewRecord& view, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowTitleHint),
-      view_(view) {
+      view_(view),
+      cells_(*this, kIndicatorText) {
   setWindowTitle(QStringLiteral("Sub View"));
   darktheme::apply(*this);
-  for (int k = 0; k < gridlayout::kMaxCells; ++k) {
-    auto* title = new CSSPNCtrl(this);
-    title->setBackColor(cellpainter::kPanelDark);
-    title->setForeColor(kTitleText);
-    title->hide();
-    titles_[k] = title;
-    auto* indicator = new CSSPNCtrl(this);
-    indicator->setCaption(QStringLiteral("Rec"));
-    indicator->setBackColor(cellpainter::kPanelDark);
-    indicator->setForeColor(kIndicatorText);
-    indicator->hide();
-    indicators_[k] = indicator;
-  }
-  cellMap_.fill(-1);
   makeBand();
   resize(kInitialWidth, kInitialHeight);
 }
@@ -146,65 +125,15 @@ void CDlgSubView::takeCellArea() {
 void CDlgSubView::SetLayout(int code) {
   layoutCode_ = gridlayout::normalizeCode(code);
   takeCellArea();
-  const int fontSize = view_.m_nFontSize;
-  PanelFont font = titles_[0]->panelFont();
-  font.name = QStringLiteral("Tahoma");
-  font.bold = true;
-  font.sizePoints = gridlayout::titlePoints(fontSize);
-  for (CSSPNCtrl* title : titles_) title->setPanelFont(font);
-
-  for (int k = 0; k < gridlayout::kMaxCells; ++k) {
-    titles_[k]->hide();
-    indicators_[k]->hide();
-  }
   plot_->setGeometry(kPlotLeft, kPlotTop, std::max(0, client_.right - 5 - kPlotLeft),
                      kPlotBottom - kPlotTop);
-  rects_ = gridlayout::cellRects(layoutCode_, fontSize, client_);
-  for (std::size_t k = 0; k < rects_.size(); ++k) {
-    titles_[k]->setGeometry(toQRect(rects_[k].title));
-    indicators_[k]->setGeometry(toQRect(rects_[k].indicator));
-    titles_[k]->show();
-    indicators_[k]->show();
-  }
-
-  // A cell too small for the colour bar and a picture beside it gets no
-  // images, and nothing is drawn into it.
-  const RectLTRB& first = rects_.front().picture;
-  const int w = first.right - first.left - kImageMargin;
-  const int h = first.bottom - first.top;
-  images_.palette.release();
-  images_.visible.release();
-  bar_.release();
-  if (w > 0 && h > 0) {
-    images_.palette.create(h, w, CV_8UC3);
-    images_.visible.create(h, w, CV_8UC3);
-    bar_.create(h, kBarWidth, CV_8UC3);
-  }
-  for (std::size_t k = 0; k < pictures_.size(); ++k) {
-    const RectLTRB& r = k < rects_.size() ? rects_[k].picture : RectLTRB{};
-    const int pw = r.right - r.left, ph = r.bottom - r.top;
-    pictures_[k] =
-        w > 0 && h > 0 && pw > 0 && ph > 0 ? QImage(pw, ph, QImage::Format_BGR888) : QImage();
-  }
+  const cv::Size size = cells_.layOut(layoutCode_, view_.m_nFontSize, client_, kImageMargin);
+  cellpainter::makeCellImages(images_, bar_, size, kBarWidth);
   AssignCells();
 }
 
 void CDlgSubView::AssignCells() {
-  for (int k = 0; k < gridlayout::kMaxCells; ++k) {
-    titles_[k]->setCaption(QString());
-    indicators_[k]->setBackColor(cellpainter::kPanelDark);
-    titles_[k]->setBackColor(cellpainter::kPanelDark);
-  }
-  for (CDlgLive* unit : view_.m_pLive)
-    if (unit) unit->m_nSubCell = -1;
-  cellMap_ = gridlayout::assignCameras(view_, groupFilter_, pageStart_, cellsPerPage());
-  for (int k = 0; k < gridlayout::kMaxCells && cellMap_[k] >= 0; ++k) {
-    CDlgLive* unit = view_.m_pLive[cellMap_[k]];
-    titles_[k]->setCaption(
-        QStringLiteral(" %1. %2").arg(cellMap_[k] + 1).arg(unit ? unit->m_strPos : QString()));
-    if (unit) unit->m_nSubCell = k;
-  }
-  clearCellPictures();
+  cells_.assign(view_, groupFilter_, pageStart_, cellsPerPage(), &CDlgLive::m_nSubCell);
 }
 
 void CDlgSubView::PageBack(int step) {
@@ -234,36 +163,6 @@ void CDlgSubView::fillGroupSelector() {
   group_->addItem(QStringLiteral("ALL"));
   for (int g = 1; g < ViewRecord::kGroupNames; ++g) group_->addItem(view_.m_strGroupName[g]);
   group_->setCurrentIndex(groupFilter_);
-}
-
-int CDlgSubView::cellCamera(int cell) const {
-  return cell >= 0 && cell < gridlayout::kMaxCells ? cellMap_[cell] : -1;
-}
-
-CSSPNCtrl* CDlgSubView::titlePanel(int cell) const {
-  return cell >= 0 && cell < gridlayout::kMaxCells ? titles_[cell] : nullptr;
-}
-
-CSSPNCtrl* CDlgSubView::indicatorPanel(int cell) const {
-  return cell >= 0 && cell < gridlayout::kMaxCells ? indicators_[cell] : nullptr;
-}
-
-RectLTRB CDlgSubView::pictureRect(int cell) const {
-  return cell >= 0 && cell < static_cast<int>(rects_.size()) ? rects_[cell].picture : RectLTRB{};
-}
-
-const QImage& CDlgSubView::cellPicture(int cell) const {
-  static const QImage none;
-  return cell >= 0 && cell < gridlayout::kMaxCells ? pictures_[cell] : none;
-}
-
-int CDlgSubView::cellAt(QPoint at) const {
-  for (std::size_t k = 0; k < rects_.size(); ++k) {
-    const RectLTRB& r = rects_[k].picture;
-    if (r.left < at.x() && at.x() < r.right && r.top < at.y() && at.y() < r.bottom)
-      return static_cast<int>(k);
-  }
-  return -1;
 }
 
 void CDlgSubView::OnLButtonDblClk(QPoint at) {
@@ -330,14 +229,7 @@ void CDlgSubView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CDlgSubView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  for (std::size_t k = 0; k < rects_.size(); ++k)
-    if (!pictures_[k].isNull())
-      painter.drawImage(QPoint(rects_[k].picture.left, rects_[k].picture.top), pictures_[k]);
-}
-
-void CDlgSubView::clearCellPictures() {
-  for (QImage& picture : pictures_)
-    if (!picture.isNull()) picture.fill(colorref::toQColor(darktheme::kBackground));
+  cells_.paint(painter);
 }
 
 void CDlgSubView::DrawCamera(int camera) {
@@ -345,7 +237,7 @@ void CDlgSubView::DrawCamera(int camera) {
   CDlgLive* unit = view_.m_pLive[camera];
   if (!unit) return;
   const int cell = unit->m_nSubCell;
-  if (cell < 0 || cell >= cellsPerPage() || cellMap_[cell] != camera) return;
+  if (cell < 0 || cell >= cellsPerPage() || cells_.camera(cell) != camera) return;
   const CellSource source = copyCellSource(*unit, unit->m_nOptionA2);
   if (cv::Mat* image = cellpainter::renderCellImage(source, layoutCode_, kPaletteEnd, images_))
     drawOverlay(*image, source, cell);
@@ -363,30 +255,7 @@ void CDlgSubView::drawOverlay(cv::Mat& image, const CellSource& source, int cell
   cellpainter::drawRoiOverlay(image, source, style);
   cellpainter::drawRecordingDots(image, source);
 
-  CSSPNCtrl* indicator = indicators_[cell];
-  const std::uint32_t rec =
-      cellpainter::indicatorColour(indicator->backColor(), source.isRecording());
-  if (rec != indicator->backColor()) indicator->setBackColor(rec);
-  CSSPNCtrl* title = titles_[cell];
-  const std::uint32_t alarm = cellpainter::titleColour(title->backColor(), source.alarmLevel);
-  if (alarm != title->backColor()) title->setBackColor(alarm);
-
+  cells_.colourPanels(cell, source);
   cellpainter::drawColourBar(bar_, barImages_, source, style);
-  copyToCell(image, cell);
-}
-
-void CDlgSubView::copyToCell(const cv::Mat& image, int cell) {
-  QImage& picture = pictures_[cell];
-  if (picture.isNull()) return;
-  cv::Mat target = matView(picture);
-  const int w = std::min(image.cols, target.cols);
-  const int h = std::min(image.rows, target.rows);
-  image(cv::Rect(0, 0, w, h)).copyTo(target(cv::Rect(0, 0, w, h)));
-  const int barLeft = image.cols + 2;
-  const int barColumns = std::min(kBarColumnsShown, target.cols - barLeft);
-  const int barRows = std::min(bar_.rows, target.rows);
-  if (barColumns > 0 && barRows > 0)
-    bar_(cv::Rect(0, 0, barColumns, barRows))
-        .copyTo(target(cv::Rect(barLeft, 0, barColumns, barRows)));
-  update(toQRect(rects_[cell].picture));
+  update(cells_.copyToCell(image, bar_, kBarColumnsShown, cell));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ToolCommand.h"
+#include "monitor/CellGrid.h"
 #include "monitor/CellImage.h"
 #include "monitor/CellPainter.h"
 #include "monitor/GridLayout.h"
@@ -65,15 +66,15 @@ class CDlgSubView : public QWidget {
   int cellsPerPage() const { return gridlayout::cellsPerPage(layoutCode_); }
   int pageStart() const { return pageStart_; }
   int groupFilter() const { return groupFilter_; }
-  int cellCamera(int cell) const;
-  CSSPNCtrl* titlePanel(int cell) const;
-  CSSPNCtrl* indicatorPanel(int cell) const;
-  RectLTRB pictureRect(int cell) const;
+  int cellCamera(int cell) const { return cells_.camera(cell); }
+  CSSPNCtrl* titlePanel(int cell) const { return cells_.title(cell); }
+  CSSPNCtrl* indicatorPanel(int cell) const { return cells_.indicator(cell); }
+  RectLTRB pictureRect(int cell) const { return cells_.pictureRect(cell); }
   RectLTRB cellArea() const { return client_; }
-  const QImage& cellPicture(int cell) const;
+  const QImage& cellPicture(int cell) const { return cells_.picture(cell); }
   int imageWidth() const { return images_.palette.cols; }
   int imageHeight() const { return images_.palette.rows; }
-  int cellAt(QPoint at) const;
+  int cellAt(QPoint at) const { return cells_.cellAt(at); }
   CiPlotX* plot() const { return plot_; }
   QComboBox* groupSelector() const { return group_; }
   // A band button by its caption ("1", "《《", "INS", "SET", ...); null if none.
@@ -100,16 +101,10 @@ class CDlgSubView : public QWidget {
   void takeCellArea();
   void fillGroupSelector();
   void drawOverlay(cv::Mat& image, const CellSource& source, int cell);
-  void copyToCell(const cv::Mat& image, int cell);
-  void clearCellPictures();
 
   ViewRecord& view_;
   RectLTRB client_;
-  std::array<CSSPNCtrl*, gridlayout::kMaxCells> titles_{};
-  std::array<CSSPNCtrl*, gridlayout::kMaxCells> indicators_{};
-  std::array<int, gridlayout::kMaxCells> cellMap_{};
-  std::array<QImage, gridlayout::kMaxCells> pictures_;
-  std::vector<gridlayout::CellRects> rects_;
+  CellGrid cells_;
   int groupFilter_ = 0;
   int layoutCode_ = 1;
   int pageStart_ = 0;

@@ -8,6 +8,16 @@
 
 namespace cellpainter {
 
+void makeCellImages(CellImages& images, cv::Mat& bar, cv::Size size, int barWidth) {
+  images.palette.release();
+  images.visible.release();
+  bar.release();
+  if (size.empty()) return;
+  images.palette.create(size, CV_8UC3);
+  images.visible.create(size, CV_8UC3);
+  bar.create(size.height, barWidth, CV_8UC3);
+}
+
 cv::Mat* renderCellImage(const CellSource& source, int layoutCode, int paletteEnd,
                          CellImages& images) {
   if (images.palette.empty() || images.visible.empty()) return nullptr;

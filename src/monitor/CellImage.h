@@ -16,6 +16,10 @@ struct CellImages {
   cv::Mat fused;
 };
 
+// The images of a new layout: palette and visible at `size`, the colour bar
+// `barWidth` x height; all released when the size is empty.
+void makeCellImages(CellImages& images, cv::Mat& bar, cv::Size size, int barWidth);
+
 // Draws the camera's picture for its display mode into the palette image
 // (mode 0) or the visible image (modes 1 and 2) and returns it, or null when
 // nothing is drawn (another mode, no visible image, no thermal image): the

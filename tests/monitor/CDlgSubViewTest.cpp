@@ -15,14 +15,6 @@
 
 namespace {
 
-QColor paletteColour(int palette, int value) {
-  cv::Mat grey(1, 1, CV_8UC1, cv::Scalar(value));
-  cv::Mat colour;
-  ColorizeImage(grey, colour, palette);
-  const cv::Vec3b bgr = colour.at<cv::Vec3b>(0, 0);
-  return QColor(bgr[2], bgr[1], bgr[0]);
-}
-
 using Edges = std::array<int, 4>;  // left, top, right, bottom (exclusive)
 Edges edges(const RectLTRB& r) { return {r.left, r.top, r.right, r.bottom}; }
 Edges edges(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
