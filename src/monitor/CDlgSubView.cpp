@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -198,6 +199,7 @@ void CDlgSubView::resizeEvent(QResizeEvent* event) {
 
 void CDlgSubView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (event->spontaneous()) return;  // a restore from the task bar is no new show
   fillGroupSelector();
   SetLayout(layoutCode_);
 }
