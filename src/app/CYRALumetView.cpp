@@ -15,6 +15,7 @@
 #include "app/CDlgIPSet.h"
 #include "app/CDlgInfo.h"
 #include "app/CDlgIntro.h"
+#include "app/CYRALumetApp.h"
 #include "app/ViewAlarmOutputs.h"
 #include "camera/CDlgLive.h"
 #include "camera/MainSettingsLoader.h"
@@ -29,6 +30,7 @@
 #include "monitor/CDlgChart.h"
 #include "monitor/CDlgList.h"
 #include "monitor/CDlgPopUp.h"
+#include "monitor/CDlgSubView.h"
 #include "monitor/CDlgView.h"
 #include "platform/IniFile.h"
 #include "platform/PasswordHash.h"
@@ -159,7 +161,17 @@ void CYRALumetView::InitializeView() {
   connect(m_pDlgView, &CDlgView::setupWindowRequested, this, [this](int slot, int, int) {
     if (slot >= 0 && slot < kSetupWindows && m_pDlgLiveSet[slot]) m_pDlgLiveSet[slot]->show();
   });
-  m_pDlgSubView = makePlaceholder(QStringLiteral("second monitoring window"), true);
+  m_pDlgSubView = new CDlgSubView(*this);
+  m_pDlgSubView->hide();
+  m_pDlgChart->setSecondPlot(m_pDlgSubView->plot());
+  // Its shared buttons run the toolbar's own handlers.
+  auto* subCommands = new CYRALumetApp(nullptr, m_pDlgSubView);
+  connect(m_pDlgSubView, &CDlgSubView::commandRequested, subCommands, &CYRALumetApp::run);
+  connect(m_pDlgSubView, &CDlgSubView::inspectionToggleConfirmed, this,
+          [this] { SetInspection(m_bInspection == 0); });
+  connect(m_pDlgSubView, &CDlgSubView::setupWindowRequested, this, [this](int slot, int, int) {
+    if (slot >= 0 && slot < kSetupWindows && m_pDlgLiveSet[slot]) m_pDlgLiveSet[slot]->show();
+  });
   m_pDlgList->setRepaintWindows(m_pDlgView, m_pDlgSubView);
   for (auto*& setup : m_pDlgLiveSet) setup = makePlaceholder(QStringLiteral("set-up window"), true);
   for (int i = 0; i < m_nCameraCount; ++i) {
@@ -169,9 +181,10 @@ void CYRALumetView::InitializeView() {
     // The unit owns its popup and deletes it before the windows go.
     m_pLive[i]->m_pPopup = std::make_unique<CDlgPopUp>(*m_pLive[i], *this);
     // An unlinked camera's titles turn grey in the grids.
-    connect(m_pLive[i], &CDlgLive::cellTitlesGrey, this, [this](int mainCell, int) {
-      if (mainCell < 0 || !m_pDlgView) return;
-      if (CSSPNCtrl* title = m_pDlgView->titlePanel(mainCell))
+    connect(m_pLive[i], &CDlgLive::cellTitlesGrey, this, [this](int mainCell, int subCell) {
+      if (CSSPNCtrl* title = m_pDlgView ? m_pDlgView->titlePanel(mainCell) : nullptr)
+        title->setBackColor(darktheme::kBackground);
+      if (CSSPNCtrl* title = m_pDlgSubView ? m_pDlgSubView->titlePanel(subCell) : nullptr)
         title->setBackColor(darktheme::kBackground);
     });
   }
@@ -437,7 +450,7 @@ void CYRALumetView::ToggleSubView() {
     writeProfileString(m_strIniPath, kSet, QStringLiteral("SUBOPEN"), QStringLiteral("0"));
     return;
   }
-  m_nSubLayoutCode = m_pDlgView ? m_pDlgView->layoutCode() : m_nLayoutCode;
+  m_pDlgSubView->setLayoutCode(m_pDlgView ? m_pDlgView->layoutCode() : m_nLayoutCode);
   m_pDlgSubView->show();
   writeProfileString(m_strIniPath, kSet, QStringLiteral("SUBOPEN"), QStringLiteral("1"));
 }
@@ -494,6 +507,7 @@ void CYRALumetView::PlcWriteCoil(bool on, int coil) {
 
 void CYRALumetView::redrawGrid() {
   if (m_pDlgView) m_pDlgView->repaint();
+  if (m_pDlgSubView && m_pDlgSubView->isVisible()) m_pDlgSubView->repaint();
 }
 
 void CYRALumetView::OnLinkAccepted(int slot) {
@@ -558,17 +572,21 @@ bool CYRALumetView::pageMainGridForward(int step) {
   return m_pDlgView ? m_pDlgView->PageForward(step) : true;
 }
 
-// The second window pages here once it takes its place.
-void CYRALumetView::pageSubGridForward(int) {}
-
-void CYRALumetView::returnGridsToFirstPage() {
-  if (!m_pDlgView) return;
-  m_pDlgView->SetGroupFilter(m_pDlgView->groupFilter());
-  redrawGrid();
+void CYRALumetView::pageSubGridForward(int step) {
+  if (m_pDlgSubView) m_pDlgSubView->PageForward(step);
 }
 
-// The second window's and the set-up windows' plots join here once they exist.
+void CYRALumetView::returnGridsToFirstPage() {
+  if (m_pDlgView) {
+    m_pDlgView->SetGroupFilter(m_pDlgView->groupFilter());
+    redrawGrid();
+  }
+  if (m_pDlgSubView) m_pDlgSubView->OnCbnSelchangeGroup(m_pDlgSubView->groupFilter());
+}
+
+// The set-up windows' plots join here once they exist.
 void CYRALumetView::clearTrendPlots() {
+  if (m_pDlgSubView) m_pDlgSubView->plot()->clearData();
   if (m_pDlgChart) m_pDlgChart->plot()->clearData();
 }
 // The per-second plant outputs (lamp, signal device, PLC, meter) run here.

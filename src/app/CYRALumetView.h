@@ -16,6 +16,7 @@ class CDlgChart;
 class CDlgInfo;
 class CDlgList;
 class CDlgView;
+class CDlgSubView;
 class CDlgIntro;
 class CSeverSock;
 class CSeverSock2;
@@ -101,19 +102,16 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // The camera workers read the names through the view record.
   void publishDateTimeNames(const DateTimeNames& names) override { setDateTimeNames(names); }
 
-  // Windows. The second window and the set-up windows are plain placeholders
-  // until their own classes take these places.
+  // Windows. The set-up windows are plain placeholders until their own class
+  // takes these places.
   CDlgIntro* m_pDlgIntro = nullptr;
   CDlgChart* m_pDlgChart = nullptr;  // live trend
   CDlgList* m_pDlgList = nullptr;    // camera list
   CDlgInfo* m_pDlgInfo = nullptr;    // information panel
   CDlgView* m_pDlgView = nullptr;    // camera grid
-  QWidget* m_pDlgSubView = nullptr;  // second monitoring window
+  CDlgSubView* m_pDlgSubView = nullptr;  // second monitoring window
   QWidget* m_pDlgLiveSet[kSetupWindows] = {};
   QTabBar* m_pTabGroup = nullptr;  // group tabs above the grid
-
-  // Held here until the second window takes it.
-  int m_nSubLayoutCode = 1;
 
   // Plant links.
   CSeverSock* m_pServer = nullptr;            // Modbus-TCP server

@@ -3,6 +3,7 @@
 #include "app/CYRALumetView.h"
 #include "links/CClientSock.h"
 #include "links/CUdpSMS.h"
+#include "monitor/CDlgSubView.h"
 #include "monitor/CDlgView.h"
 
 namespace {
@@ -33,6 +34,11 @@ void ViewAlarmOutputs::SendAlarmToLinks() {
 
 void ViewAlarmOutputs::DrawCamera(int cameraIndex) {
   if (view_.m_pDlgView) view_.m_pDlgView->DrawCamera(cameraIndex);
+}
+
+void ViewAlarmOutputs::DrawSubCamera(int cameraIndex) {
+  if (view_.m_pDlgSubView && view_.m_pDlgSubView->isVisible())
+    view_.m_pDlgSubView->DrawCamera(cameraIndex);
 }
 
 void ViewAlarmOutputs::SendSiemensAlarm(const QByteArray& frame) {

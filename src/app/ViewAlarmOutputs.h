@@ -22,6 +22,8 @@ class ViewAlarmOutputs : public AlarmOutputs {
   void SendCheckerSwitch(int value, bool on) override;
   void SendAlarmToLinks() override;
   void DrawCamera(int cameraIndex) override;
+  // Only while the second window is visible.
+  void DrawSubCamera(int cameraIndex) override;
   void SendSiemensAlarm(const QByteArray& frame) override;
   // One datagram per configured number on the view's SMS socket, 50 ms
   // apart; nothing while the view has no SMS socket (SMS USE off, unlinked).

@@ -7,12 +7,12 @@
 #include "camera/ViewRecord.h"
 #include "monitor/CiPlotX.h"
 #include "monitor/DarkTheme.h"
+#include "monitor/TrendPlotSetup.h"
 #include "platform/OleDate.h"
 
 namespace {
 
 constexpr int kSamplePeriodMs = 2000;
-constexpr double kSpanDays = 30.0 / 86400.0;
 // A frame maximum at or below this means the camera has no valid frame yet.
 constexpr float kNoTemperature = -100.0f;
 constexpr int kHighlightWidth = 4;
@@ -24,22 +24,7 @@ CDlgChart::CDlgChart(ViewRecord& view, QWidget* parent)
   darktheme::apply(*this);
   PlaceChartWindow();
 
-  plot_->setLegendVisible(false);
-  plot_->setFrameVisible(false);
-  plot_->setBackgroundColor(darktheme::kBackground);
-  plot_->setChannelTitle(0, QStringLiteral("Cam1"));
-  plot_->setXAxisMinorTicksVisible(false);
-  plot_->setYAxisMinorTicksVisible(false);
-  for (PlotGridLine line :
-       {PlotGridLine::XMajor, PlotGridLine::XMinor, PlotGridLine::YMajor, PlotGridLine::YMinor})
-    plot_->setGridLineVisible(line, false);
-  for (int i = 1; i < ViewRecord::kCameraCount; ++i)
-    plot_->setChannelTitle(plot_->addChannel(), QStringLiteral("Cam%1").arg(i + 1));
-  plot_->setXAxisLabelStyle(PlotLabelStyle::DateTime);
-  plot_->setXAxisLabelFormat(QStringLiteral("hh:nn:ss"));
-  plot_->setXAxisSpan(kSpanDays);
-  plot_->setYAxisTitle(QStringLiteral("Temp('C)"));
-  plot_->setYAxisAutoScale(true);
+  setupTrendPlot(*plot_);
   connect(plot_, &CiPlotX::channelClicked, this, &CDlgChart::HighlightChannel);
 
   connect(&timer_, &QTimer::timeout, this, &CDlgChart::OnTimer);

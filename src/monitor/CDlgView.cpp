@@ -11,12 +11,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include "camera/CDlgLive.h"
-#include "camera/FuseVisibleEdges.h"
 #include "camera/MatImage.h"
-#include "camera/Palette.h"
 #include "camera/ViewRecord.h"
 #include "monitor/CDlgChart.h"
 #include "monitor/CSSPNCtrl.h"
+#include "monitor/CellAssignment.h"
 #include "monitor/DarkTheme.h"
 #include "monitor/EnterEscKeys.h"
 #include "platform/AtomicFile.h"
@@ -29,36 +28,17 @@ constexpr int kLeft = 605;
 constexpr int kTop = 235;
 constexpr int kBarWidth = 29;
 constexpr int kBarColumnsShown = 28;
-constexpr std::uint32_t kTitleText = 0xFFFFFF;
+constexpr int kImageMargin = 30;  // picture width - image width
 constexpr std::uint32_t kIndicatorText = 0x696969;
-
-QRect toQRect(const RectLTRB& r) {
-  return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
-
-void place(QWidget& w, const RectLTRB& r) { w.setGeometry(toQRect(r)); }
 
 }  // namespace
 
-CDlgView::CDlgView(ViewRecord& view, QWidget* parent) : QWidget(parent), view_(view) {
+CDlgView::CDlgView(ViewRecord& view, QWidget* parent)
+    : QWidget(parent), view_(view), cells_(*this, kIndicatorText) {
   darktheme::apply(*this);
   setGeometry(kLeft, kTop, std::max(0, view_.m_nWorkRight - 10 - kLeft),
               std::max(0, view_.m_nWorkBottom - 80 - kTop));
   client_ = {0, 0, width(), height()};
-  for (int k = 0; k < gridlayout::kMaxCells; ++k) {
-    auto* title = new CSSPNCtrl(this);
-    title->setBackColor(cellpainter::kPanelDark);
-    title->setForeColor(kTitleText);
-    title->hide();
-    titles_[k] = title;
-    auto* indicator = new CSSPNCtrl(this);
-    indicator->setCaption(QStringLiteral("Rec"));
-    indicator->setBackColor(cellpainter::kPanelDark);
-    indicator->setForeColor(kIndicatorText);
-    indicator->hide();
-    indicators_[k] = indicator;
-  }
-  cellMap_.fill(-1);
 }
 
 CDlgView::~CDlgView() = default;
@@ -69,78 +49,13 @@ void CDlgView::SetLayout(int code) {
   if (!view_.m_strIniPath.isEmpty())
     writeProfileString(view_.m_strIniPath, u"ETC", u"VIEW", QString::number(layoutCode_));
 
-  const int fontSize = view_.m_nFontSize;
-  PanelFont font = titles_[0]->panelFont();
-  font.name = QStringLiteral("Tahoma");
-  font.bold = true;
-  font.sizePoints = gridlayout::titlePoints(fontSize);
-  for (CSSPNCtrl* title : titles_) title->setPanelFont(font);
-
-  for (int k = 0; k < gridlayout::kMaxCells; ++k) {
-    titles_[k]->hide();
-    indicators_[k]->hide();
-  }
-  rects_ = gridlayout::cellRects(layoutCode_, fontSize, client_);
-  for (std::size_t k = 0; k < rects_.size(); ++k) {
-    place(*titles_[k], rects_[k].title);
-    place(*indicators_[k], rects_[k].indicator);
-    titles_[k]->show();
-    indicators_[k]->show();
-  }
-
-  // The images follow the first picture; a cell too small for the colour bar
-  // and a picture beside it gets no images, and nothing is drawn into it.
-  const RectLTRB& first = rects_.front().picture;
-  const int w = first.right - first.left - 30;
-  const int h = first.bottom - first.top;
-  palette_.release();
-  visible_.release();
-  bar_.release();
-  if (w > 0 && h > 0) {
-    palette_.create(h, w, CV_8UC3);
-    visible_.create(h, w, CV_8UC3);
-    bar_.create(h, kBarWidth, CV_8UC3);
-  }
-  for (std::size_t k = 0; k < pictures_.size(); ++k) {
-    const RectLTRB& r = k < rects_.size() ? rects_[k].picture : RectLTRB{};
-    const int pw = r.right - r.left, ph = r.bottom - r.top;
-    pictures_[k] =
-        w > 0 && h > 0 && pw > 0 && ph > 0 ? QImage(pw, ph, QImage::Format_BGR888) : QImage();
-  }
+  const cv::Size size = cells_.layOut(layoutCode_, view_.m_nFontSize, client_, kImageMargin);
+  cellpainter::makeCellImages(images_, bar_, size, kBarWidth);
   AssignCells();
 }
 
 void CDlgView::AssignCells() {
-  for (int k = 0; k < gridlayout::kMaxCells; ++k) {
-    titles_[k]->setCaption(QString());
-    cellMap_[k] = -1;
-    indicators_[k]->setBackColor(cellpainter::kPanelDark);
-    titles_[k]->setBackColor(cellpainter::kPanelDark);
-  }
-  for (CDlgLive* unit : view_.m_pLive)
-    if (unit) unit->m_nMainCell = -1;
-
-  const int cells = cellsPerPage();
-  int next = 0;
-  int member = 0;  // position among the cameras of the filtered group
-  for (int i = 0; i < ViewRecord::kCameraCount && next < cells; ++i) {
-    CDlgLive* unit = view_.m_pLive[i];
-    bool eligible = false;
-    if (groupFilter_ == 0) {
-      eligible = i >= pageStart_;
-    } else {
-      const int group = unit ? unit->m_nGroup : 1;
-      if (group != groupFilter_) continue;
-      eligible = member++ >= pageStart_;
-    }
-    if (!eligible) continue;
-    titles_[next]->setCaption(
-        QStringLiteral(" %1. %2").arg(i + 1).arg(unit ? unit->m_strPos : QString()));
-    cellMap_[next] = i;
-    if (unit) unit->m_nMainCell = next;
-    ++next;
-  }
-  clearCellPictures();
+  cells_.assign(view_, groupFilter_, pageStart_, cellsPerPage(), &CDlgLive::m_nMainCell);
 }
 
 void CDlgView::PageBack(int step) {
@@ -167,36 +82,6 @@ void CDlgView::SetGroupFilter(int group) {
   pageStart_ = 0;
   AssignCells();
   update();
-}
-
-int CDlgView::cellCamera(int cell) const {
-  return cell >= 0 && cell < gridlayout::kMaxCells ? cellMap_[cell] : -1;
-}
-
-CSSPNCtrl* CDlgView::titlePanel(int cell) const {
-  return cell >= 0 && cell < gridlayout::kMaxCells ? titles_[cell] : nullptr;
-}
-
-CSSPNCtrl* CDlgView::indicatorPanel(int cell) const {
-  return cell >= 0 && cell < gridlayout::kMaxCells ? indicators_[cell] : nullptr;
-}
-
-RectLTRB CDlgView::pictureRect(int cell) const {
-  return cell >= 0 && cell < static_cast<int>(rects_.size()) ? rects_[cell].picture : RectLTRB{};
-}
-
-const QImage& CDlgView::cellPicture(int cell) const {
-  static const QImage none;
-  return cell >= 0 && cell < gridlayout::kMaxCells ? pictures_[cell] : none;
-}
-
-int CDlgView::cellAt(QPoint at) const {
-  for (std::size_t k = 0; k < rects_.size(); ++k) {
-    const RectLTRB& r = rects_[k].picture;
-    if (r.left < at.x() && at.x() < r.right && r.top < at.y() && at.y() < r.bottom)
-      return static_cast<int>(k);
-  }
-  return -1;
 }
 
 void CDlgView::OnLButtonDblClk(QPoint at) {
@@ -232,14 +117,7 @@ void CDlgView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CDlgView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  for (std::size_t k = 0; k < rects_.size(); ++k)
-    if (!pictures_[k].isNull())
-      painter.drawImage(QPoint(rects_[k].picture.left, rects_[k].picture.top), pictures_[k]);
-}
-
-void CDlgView::clearCellPictures() {
-  for (QImage& picture : pictures_)
-    if (!picture.isNull()) picture.fill(colorref::toQColor(darktheme::kBackground));
+  cells_.paint(painter);
 }
 
 void CDlgView::DrawCamera(int camera) {
@@ -247,41 +125,10 @@ void CDlgView::DrawCamera(int camera) {
   CDlgLive* unit = view_.m_pLive[camera];
   if (!unit) return;
   const int cell = unit->m_nMainCell;
-  if (cell < 0 || cell >= cellsPerPage() || cellMap_[cell] != camera) return;
-  if (palette_.empty()) return;
-
+  if (cell < 0 || cell >= cellsPerPage() || cells_.camera(cell) != camera) return;
   const CellSource source = copyCellSource(*unit, unit->m_nOptionA);
-  const bool thermalOk = !source.thermal.empty() && source.thermal.type() == CV_8UC1;
-  switch (source.optionA) {
-    case 0:
-      if (!thermalOk) return;
-      ColorizeImage(source.thermal, work_, source.palette, 0, 256);
-      cv::resize(work_, palette_, palette_.size(), 0, 0, cv::INTER_LINEAR);
-      drawOverlay(palette_, source, *unit, cell);
-      return;
-    case 1:
-      if (source.visible.empty()) return;
-      cv::resize(source.visible, visible_, visible_.size(), 0, 0, cv::INTER_LINEAR);
-      drawOverlay(visible_, source, *unit, cell);
-      return;
-    case 2:
-      if (source.visible.empty() || !thermalOk) return;
-      if (source.palette == 0)
-        cv::cvtColor(source.thermal, work_, cv::COLOR_GRAY2BGR);
-      else
-        ColorizeImage(source.thermal, work_, source.palette, 0, 256);
-      if (gridlayout::isLargeCellLayout(layoutCode_)) {
-        FuseVisibleEdges(work_, source.visible, fused_, source.dx, source.dy, source.dsize);
-        if (fused_.empty()) return;
-        cv::resize(fused_, visible_, visible_.size(), 0, 0, cv::INTER_LINEAR);
-      } else {
-        cv::resize(work_, visible_, visible_.size(), 0, 0, cv::INTER_LINEAR);
-      }
-      drawOverlay(visible_, source, *unit, cell);
-      return;
-    default:
-      return;
-  }
+  if (cv::Mat* image = cellpainter::renderCellImage(source, layoutCode_, 256, images_))
+    drawOverlay(*image, source, *unit, cell);
 }
 
 void CDlgView::drawOverlay(cv::Mat& image, const CellSource& source, CDlgLive& unit, int cell) {
@@ -296,13 +143,7 @@ void CDlgView::drawOverlay(cv::Mat& image, const CellSource& source, CDlgLive& u
   cellpainter::drawRoiOverlay(image, source, style);
   cellpainter::drawRecordingDots(image, source);
 
-  CSSPNCtrl* indicator = indicators_[cell];
-  const std::uint32_t rec =
-      cellpainter::indicatorColour(indicator->backColor(), source.isRecording());
-  if (rec != indicator->backColor()) indicator->setBackColor(rec);
-  CSSPNCtrl* title = titles_[cell];
-  const std::uint32_t alarm = cellpainter::titleColour(title->backColor(), source.alarmLevel);
-  if (alarm != title->backColor()) title->setBackColor(alarm);
+  cells_.colourPanels(cell, source);
 
   cellpainter::drawLightDot(image, source);
   cellpainter::drawColourBar(bar_, barImages_, source, style);
@@ -315,7 +156,7 @@ void CDlgView::drawOverlay(cv::Mat& image, const CellSource& source, CDlgLive& u
       labels_.draw(image, QString::asprintf("%.1f", *tenths / 10.0), 14, image.cols - 30, 10,
                    cv::Scalar(0, 255, 0));
   }
-  copyToCell(image, cell);
+  update(cells_.copyToCell(image, bar_, kBarColumnsShown, cell));
 }
 
 QString CDlgView::dateFolder() const {
@@ -341,22 +182,6 @@ void CDlgView::takeInstantSnapshot(const cv::Mat& image, int camera) {
     opener_(path);
   else
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
-void CDlgView::copyToCell(const cv::Mat& image, int cell) {
-  QImage& picture = pictures_[cell];
-  if (picture.isNull()) return;
-  cv::Mat target = matView(picture);
-  const int w = std::min(image.cols, target.cols);
-  const int h = std::min(image.rows, target.rows);
-  image(cv::Rect(0, 0, w, h)).copyTo(target(cv::Rect(0, 0, w, h)));
-  const int barLeft = image.cols + 2;
-  const int barColumns = std::min(kBarColumnsShown, target.cols - barLeft);
-  const int barRows = std::min(bar_.rows, target.rows);
-  if (barColumns > 0 && barRows > 0)
-    bar_(cv::Rect(0, 0, barColumns, barRows))
-        .copyTo(target(cv::Rect(barLeft, 0, barColumns, barRows)));
-  update(toQRect(rects_[cell].picture));
 }
 
 void CDlgView::keyPressEvent(QKeyEvent* event) {

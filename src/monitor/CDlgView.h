@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "monitor/CDlgChart.h"
+#include "monitor/CellGrid.h"
+#include "monitor/CellImage.h"
 #include "monitor/CellPainter.h"
 #include "monitor/GridLayout.h"
 #include "monitor/LabelCache.h"
@@ -78,16 +80,17 @@ class CDlgView : public QWidget {
   int cellsPerPage() const { return gridlayout::cellsPerPage(layoutCode_); }
   int pageStart() const { return pageStart_; }
   int groupFilter() const { return groupFilter_; }
-  int cellCamera(int cell) const;  // -1 for an empty or unknown cell
-  CSSPNCtrl* titlePanel(int cell) const;
-  CSSPNCtrl* indicatorPanel(int cell) const;
-  RectLTRB pictureRect(int cell) const;  // an empty rectangle for cells off the layout
+  int cellCamera(int cell) const { return cells_.camera(cell); }  // -1 for none
+  CSSPNCtrl* titlePanel(int cell) const { return cells_.title(cell); }
+  CSSPNCtrl* indicatorPanel(int cell) const { return cells_.indicator(cell); }
+  // An empty rectangle for cells off the layout.
+  RectLTRB pictureRect(int cell) const { return cells_.pictureRect(cell); }
   // The picture of a cell as last drawn (image at (0, 0), colour bar at w + 2).
-  const QImage& cellPicture(int cell) const;
-  int imageWidth() const { return palette_.cols; }  // w; 0 while cells are too small
-  int imageHeight() const { return palette_.rows; }
+  const QImage& cellPicture(int cell) const { return cells_.picture(cell); }
+  int imageWidth() const { return images_.palette.cols; }  // w; 0 while cells are too small
+  int imageHeight() const { return images_.palette.rows; }
   // Hit test: the cell whose picture strictly contains the point, or -1.
-  int cellAt(QPoint at) const;
+  int cellAt(QPoint at) const { return cells_.cellAt(at); }
 
  signals:
   // A double-click took set-up window `slot` (its in-use flag is now 1) for
@@ -105,28 +108,19 @@ class CDlgView : public QWidget {
  private:
   void drawOverlay(cv::Mat& image, const CellSource& source, CDlgLive& unit, int cell);
   void takeInstantSnapshot(const cv::Mat& image, int camera);
-  void copyToCell(const cv::Mat& image, int cell);
-  void clearCellPictures();
   QString dateFolder() const;
 
   ViewRecord& view_;
   RectLTRB client_;
-  std::array<CSSPNCtrl*, gridlayout::kMaxCells> titles_{};
-  std::array<CSSPNCtrl*, gridlayout::kMaxCells> indicators_{};
-  std::array<int, gridlayout::kMaxCells> cellMap_{};
-  std::array<QImage, gridlayout::kMaxCells> pictures_;
-  std::vector<gridlayout::CellRects> rects_;
+  CellGrid cells_;
   int groupFilter_ = 0;
   int layoutCode_ = 1;
   int pageStart_ = 0;
 
   // Made again by each layout; shared by all cells, as the cells are drawn
   // one after another.
-  cv::Mat palette_;  // w x h
-  cv::Mat visible_;  // w x h
-  cv::Mat bar_;      // 29 x h
-  cv::Mat work_;     // thermal size, reused between passes
-  cv::Mat fused_;
+  cellpainter::CellImages images_;
+  cv::Mat bar_;  // 29 x h
   cellpainter::ColourBarImages barImages_;
   LabelCache labels_;
 

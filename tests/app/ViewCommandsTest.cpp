@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "ViewFixture.h"
+#include "monitor/CDlgSubView.h"
 #include "app/CDlgInfo.h"
 #include "app/CDlgInspectPW.h"
 #include "app/CDlgSet.h"
@@ -211,7 +212,7 @@ TEST(ViewCommands, SubwindowTogglesAndRemembersItsState) {
   f.view->SetGridLayout(5);
   app.OnSubwindow();
   EXPECT_FALSE(f.view->m_pDlgSubView->isHidden());
-  EXPECT_EQ(f.view->m_nSubLayoutCode, 5);
+  EXPECT_EQ(f.view->m_pDlgSubView->layoutCode(), 5);
   EXPECT_EQ(iniValue(f, "SET", "SUBOPEN"), QStringLiteral("1"));
   app.OnSubwindow();
   EXPECT_TRUE(f.view->m_pDlgSubView->isHidden());

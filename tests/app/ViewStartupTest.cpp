@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ViewFixture.h"
+#include "monitor/CDlgSubView.h"
 #include "app/CDlgInfo.h"
 #include "app/InfoPanelField.h"
 #include "camera/CDlgLive.h"
@@ -200,7 +201,7 @@ TEST(ViewStartup, SecondWindowReopensWithTheGridLayout) {
   ViewFixture f(ViewFixture::baseSettings() + "SUBOPEN=1\n[ETC]\nVIEW=4\n");
   ASSERT_TRUE(f.start());
   EXPECT_FALSE(f.view->m_pDlgSubView->isHidden());
-  EXPECT_EQ(f.view->m_nSubLayoutCode, 4);
+  EXPECT_EQ(f.view->m_pDlgSubView->layoutCode(), 4);
 }
 
 TEST(ViewShutdown, UnitsGoBeforeWindowsAndThePlcHearsAllOffBeforeTheLamps) {

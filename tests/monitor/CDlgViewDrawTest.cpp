@@ -19,14 +19,6 @@ namespace {
 constexpr int kW = 960;
 constexpr int kH = 570;
 
-QColor paletteColour(int palette, int value) {
-  cv::Mat grey(1, 1, CV_8UC1, cv::Scalar(value));
-  cv::Mat colour;
-  ColorizeImage(grey, colour, palette);
-  const cv::Vec3b bgr = colour.at<cv::Vec3b>(0, 0);
-  return QColor(bgr[2], bgr[1], bgr[0]);
-}
-
 int countColour(const QImage& image, QRect area, QColor colour) {
   int n = 0;
   for (int y = area.top(); y <= area.bottom(); ++y)

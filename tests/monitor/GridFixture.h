@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <array>
 #include <memory>
 #include <opencv2/core.hpp>
@@ -9,7 +10,17 @@
 #include "TestSupport.h"
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
+#include "camera/Palette.h"
 #include "camera/ViewRecord.h"
+
+// The colour a palette gives a thermal value, as a grid cell shows it.
+inline QColor paletteColour(int palette, int value) {
+  cv::Mat grey(1, 1, CV_8UC1, cv::Scalar(value));
+  cv::Mat colour;
+  ColorizeImage(grey, colour, palette);
+  const cv::Vec3b bgr = colour.at<cv::Vec3b>(0, 0);
+  return QColor(bgr[2], bgr[1], bgr[0]);
+}
 
 // A view record with 200 real units named "Cam-<n>" (all of group 1) in a
 // temporary program folder, and a work area that gives the grid a client

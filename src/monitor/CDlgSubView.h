@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <array>
+#include <vector>
+
+#include "app/ToolCommand.h"
+#include "monitor/CellGrid.h"
+#include "monitor/CellImage.h"
+#include "monitor/CellPainter.h"
+#include "monitor/GridLayout.h"
+#include "monitor/LabelCache.h"
+
+class CDlgLive;
+class CiPlotX;
+class CSSPNCtrl;
+class QComboBox;
+class QPushButton;
+class ViewRecord;
+
+// The second monitoring window: a top-level twin of the camera grid with its
+// own layout, page and group filter, below a band of 110 pixels holding the
+// group selector, the layout and paging buttons, the commands it shares with
+// the toolbar and a trend plot of all 200 cameras.
+//
+// Its cells are drawn with the unit's second display mode (OPTION_A2); it
+// writes each unit's second-window cell index. Nothing of it is stored but
+// SUBOPEN, which the close box sets to 0.
+//
+// Ownership: made hidden by the main view, which wires the signals below; it
+// reads the settings and units through the ViewRecord, which must outlive
+// it. User-interface thread only.
+class CDlgSubView : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kBandHeight = 110;
+
+  explicit CDlgSubView(ViewRecord& view, QWidget* parent = nullptr);
+  ~CDlgSubView() override;
+
+  // As the main grid's, except that the code is not stored and the trend
+  // plot is placed first, along the band's right part.
+  void SetLayout(int code);
+  void AssignCells();
+  void PageBack(int step);
+  // Bounded by the camera count, not SHIFT_END.
+  void PageForward(int step);
+  // Selector entry `index` (0 all, else group index) as the filter, first page.
+  void OnCbnSelchangeGroup(int index);
+
+  // The unit tick's entry: draws camera `camera` into its cell when it stands
+  // on this page. The caller draws only while the window is visible.
+  void DrawCamera(int camera);
+
+  void OnLButtonDblClk(QPoint at);
+  // Asks for the level-1 password (window-modal, without blocking); a match
+  // emits inspectionToggleConfirmed, anything else shows "PW Error!".
+  void OnBnClickedIns();
+
+  // The code the next show lays the cells out with (the Subwindow command
+  // gives it the main grid's).
+  void setLayoutCode(int code) { layoutCode_ = gridlayout::normalizeCode(code); }
+  int layoutCode() const { return layoutCode_; }
+  int cellsPerPage() const { return gridlayout::cellsPerPage(layoutCode_); }
+  int pageStart() const { return pageStart_; }
+  int groupFilter() const { return groupFilter_; }
+  int cellCamera(int cell) const { return cells_.camera(cell); }
+  CSSPNCtrl* titlePanel(int cell) const { return cells_.title(cell); }
+  CSSPNCtrl* indicatorPanel(int cell) const { return cells_.indicator(cell); }
+  RectLTRB pictureRect(int cell) const { return cells_.pictureRect(cell); }
+  RectLTRB cellArea() const { return client_; }
+  const QImage& cellPicture(int cell) const { return cells_.picture(cell); }
+  int imageWidth() const { return images_.palette.cols; }
+  int imageHeight() const { return images_.palette.rows; }
+  int cellAt(QPoint at) const { return cells_.cellAt(at); }
+  CiPlotX* plot() const { return plot_; }
+  QComboBox* groupSelector() const { return group_; }
+  // A band button by its caption ("1", "《《", "INS", "SET", ...); null if none.
+  QPushButton* button(const QString& caption) const;
+
+ signals:
+  // A shared toolbar command (Set, Review, DbSearch, Search, Help).
+  void commandRequested(ToolCommand command);
+  // The password matched: inspection mode is to be switched.
+  void inspectionToggleConfirmed();
+  // A double-click took set-up window `slot` for `camera`; opener 1.
+  void setupWindowRequested(int slot, int camera, int opener);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void makeBand();
+  void takeCellArea();
+  void fillGroupSelector();
+  void drawOverlay(cv::Mat& image, const CellSource& source, int cell);
+
+  ViewRecord& view_;
+  RectLTRB client_;
+  CellGrid cells_;
+  int groupFilter_ = 0;
+  int layoutCode_ = 1;
+  int pageStart_ = 0;
+
+  cellpainter::CellImages images_;
+  cv::Mat bar_;  // 49 x h
+  cellpainter::ColourBarImages barImages_;
+  LabelCache labels_;
+
+  QComboBox* group_ = nullptr;
+  CiPlotX* plot_ = nullptr;
+  std::vector<QPushButton*> buttons_;
+};

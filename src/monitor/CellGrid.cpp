@@ -1,0 +1,155 @@
+#include "monitor/CellGrid.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include "camera/MatImage.h"
+#include "camera/ViewRecord.h"
+#include "monitor/CSSPNCtrl.h"
+#include "monitor/CellAssignment.h"
+#include "monitor/CellPainter.h"
+#include "monitor/DarkTheme.h"
+#include "platform/ColorRef.h"
+
+namespace {
+
+constexpr std::uint32_t kTitleText = 0xFFFFFF;
+
+QRect toQRect(const RectLTRB& r) {
+  return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+}  // namespace
+
+CellGrid::CellGrid(QWidget& owner, std::uint32_t indicatorText) {
+  for (int k = 0; k < gridlayout::kMaxCells; ++k) {
+    auto* title = new CSSPNCtrl(&owner);
+    title->setBackColor(cellpainter::kPanelDark);
+    title->setForeColor(kTitleText);
+    title->hide();
+    titles_[k] = title;
+    auto* indicator = new CSSPNCtrl(&owner);
+    indicator->setCaption(QStringLiteral("Rec"));
+    indicator->setBackColor(cellpainter::kPanelDark);
+    indicator->setForeColor(indicatorText);
+    indicator->hide();
+    indicators_[k] = indicator;
+  }
+  cellMap_.fill(-1);
+}
+
+cv::Size CellGrid::layOut(int code, int fontSize, RectLTRB client, int imageMargin) {
+  PanelFont font = titles_[0]->panelFont();
+  font.name = QStringLiteral("Tahoma");
+  font.bold = true;
+  font.sizePoints = gridlayout::titlePoints(fontSize);
+  for (CSSPNCtrl* title : titles_) title->setPanelFont(font);
+
+  for (int k = 0; k < gridlayout::kMaxCells; ++k) {
+    titles_[k]->hide();
+    indicators_[k]->hide();
+  }
+  rects_ = gridlayout::cellRects(code, fontSize, client);
+  for (std::size_t k = 0; k < rects_.size(); ++k) {
+    titles_[k]->setGeometry(toQRect(rects_[k].title));
+    indicators_[k]->setGeometry(toQRect(rects_[k].indicator));
+    titles_[k]->show();
+    indicators_[k]->show();
+  }
+
+  const RectLTRB& first = rects_.front().picture;
+  const int w = first.right - first.left - imageMargin;
+  const int h = first.bottom - first.top;
+  const bool drawable = w > 0 && h > 0;
+  for (std::size_t k = 0; k < pictures_.size(); ++k) {
+    const RectLTRB& r = k < rects_.size() ? rects_[k].picture : RectLTRB{};
+    const int pw = r.right - r.left, ph = r.bottom - r.top;
+    pictures_[k] = drawable && pw > 0 && ph > 0 ? QImage(pw, ph, QImage::Format_BGR888) : QImage();
+  }
+  return drawable ? cv::Size(w, h) : cv::Size();
+}
+
+void CellGrid::assign(ViewRecord& view, int groupFilter, int pageStart, int cells,
+                      int CDlgLive::*cellIndex) {
+  for (int k = 0; k < gridlayout::kMaxCells; ++k) {
+    titles_[k]->setCaption(QString());
+    indicators_[k]->setBackColor(cellpainter::kPanelDark);
+    titles_[k]->setBackColor(cellpainter::kPanelDark);
+  }
+  for (CDlgLive* unit : view.m_pLive)
+    if (unit) unit->*cellIndex = -1;
+  cellMap_ = gridlayout::assignCameras(view, groupFilter, pageStart, cells);
+  for (int k = 0; k < gridlayout::kMaxCells && cellMap_[k] >= 0; ++k) {
+    CDlgLive* unit = view.m_pLive[cellMap_[k]];
+    titles_[k]->setCaption(
+        QStringLiteral(" %1. %2").arg(cellMap_[k] + 1).arg(unit ? unit->m_strPos : QString()));
+    if (unit) unit->*cellIndex = k;
+  }
+  clearPictures();
+}
+
+int CellGrid::camera(int cell) const {
+  return cell >= 0 && cell < gridlayout::kMaxCells ? cellMap_[cell] : -1;
+}
+
+CSSPNCtrl* CellGrid::title(int cell) const {
+  return cell >= 0 && cell < gridlayout::kMaxCells ? titles_[cell] : nullptr;
+}
+
+CSSPNCtrl* CellGrid::indicator(int cell) const {
+  return cell >= 0 && cell < gridlayout::kMaxCells ? indicators_[cell] : nullptr;
+}
+
+RectLTRB CellGrid::pictureRect(int cell) const {
+  return cell >= 0 && cell < cells() ? rects_[cell].picture : RectLTRB{};
+}
+
+const QImage& CellGrid::picture(int cell) const {
+  static const QImage none;
+  return cell >= 0 && cell < gridlayout::kMaxCells ? pictures_[cell] : none;
+}
+
+int CellGrid::cellAt(QPoint at) const {
+  for (std::size_t k = 0; k < rects_.size(); ++k) {
+    const RectLTRB& r = rects_[k].picture;
+    if (r.left < at.x() && at.x() < r.right && r.top < at.y() && at.y() < r.bottom)
+      return static_cast<int>(k);
+  }
+  return -1;
+}
+
+void CellGrid::colourPanels(int cell, const CellSource& source) {
+  CSSPNCtrl* rec = indicators_[cell];
+  const std::uint32_t recColour =
+      cellpainter::indicatorColour(rec->backColor(), source.isRecording());
+  if (recColour != rec->backColor()) rec->setBackColor(recColour);
+  CSSPNCtrl* title = titles_[cell];
+  const std::uint32_t alarm = cellpainter::titleColour(title->backColor(), source.alarmLevel);
+  if (alarm != title->backColor()) title->setBackColor(alarm);
+}
+
+QRect CellGrid::copyToCell(const cv::Mat& image, const cv::Mat& bar, int barColumns, int cell) {
+  QImage& picture = pictures_[cell];
+  if (picture.isNull()) return {};
+  cv::Mat target = matView(picture);
+  const int w = std::min(image.cols, target.cols);
+  const int h = std::min(image.rows, target.rows);
+  image(cv::Rect(0, 0, w, h)).copyTo(target(cv::Rect(0, 0, w, h)));
+  const int barLeft = image.cols + 2;
+  const int columns = std::min({barColumns, bar.cols, target.cols - barLeft});
+  const int rows = std::min(bar.rows, target.rows);
+  if (columns > 0 && rows > 0)
+    bar(cv::Rect(0, 0, columns, rows)).copyTo(target(cv::Rect(barLeft, 0, columns, rows)));
+  return toQRect(rects_[cell].picture);
+}
+
+void CellGrid::clearPictures() {
+  for (QImage& picture : pictures_)
+    if (!picture.isNull()) picture.fill(colorref::toQColor(darktheme::kBackground));
+}
+
+void CellGrid::paint(QPainter& painter) const {
+  for (std::size_t k = 0; k < rects_.size(); ++k)
+    if (!pictures_[k].isNull())
+      painter.drawImage(QPoint(rects_[k].picture.left, rects_[k].picture.top), pictures_[k]);
+}

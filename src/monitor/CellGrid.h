@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <array>
+#include <cstdint>
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "camera/CDlgLive.h"
+#include "monitor/GridLayout.h"
+
+class CSSPNCtrl;
+class QPainter;
+class QWidget;
+class ViewRecord;
+struct CellSource;
+
+// The cells of a camera grid window: 50 title panels, 50 "Rec" indicators,
+// the camera of each cell and the last picture drawn into it. Both monitoring
+// windows keep one; they differ in where the cells lie, how wide the colour
+// bar is and which cell index of the units they write. UI thread only.
+class CellGrid {
+ public:
+  // Makes the panels on `owner`, hidden, titles white on dark and indicators
+  // "Rec" in `indicatorText` on dark.
+  CellGrid(QWidget& owner, std::uint32_t indicatorText);
+
+  // Lays the cells of a layout code out in `client` and shows them; the title
+  // font follows the font size. Each picture gets an image of its own; the
+  // returned size is the first picture's less `imageMargin` columns (the
+  // cameras' image size), empty when the cells are too small to draw in.
+  cv::Size layOut(int code, int fontSize, RectLTRB client, int imageMargin);
+  // Captions and colours back to empty and dark, then up to `cells` cameras
+  // from the filter and page start; `cellIndex` is the units' member this
+  // window writes.
+  void assign(ViewRecord& view, int groupFilter, int pageStart, int cells,
+              int CDlgLive::*cellIndex);
+
+  int cells() const { return static_cast<int>(rects_.size()); }
+  int camera(int cell) const;  // -1 for an empty or unknown cell
+  CSSPNCtrl* title(int cell) const;
+  CSSPNCtrl* indicator(int cell) const;
+  RectLTRB pictureRect(int cell) const;
+  const QImage& picture(int cell) const;
+  // The cell whose picture strictly contains the point, or -1.
+  int cellAt(QPoint at) const;
+
+  // The indicator and the title of a cell after the camera's recordings and
+  // alarm level, each set only when its colour changes.
+  void colourPanels(int cell, const CellSource& source);
+  // The image at (0, 0) and the first `barColumns` of the colour bar at
+  // (image width + 2, 0); returns the picture's area for the repaint.
+  QRect copyToCell(const cv::Mat& image, const cv::Mat& bar, int barColumns, int cell);
+  void clearPictures();
+  void paint(QPainter& painter) const;
+
+ private:
+  std::array<CSSPNCtrl*, gridlayout::kMaxCells> titles_{};
+  std::array<CSSPNCtrl*, gridlayout::kMaxCells> indicators_{};
+  std::array<int, gridlayout::kMaxCells> cellMap_{};
+  std::array<QImage, gridlayout::kMaxCells> pictures_;
+  std::vector<gridlayout::CellRects> rects_;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+class CiPlotX;
+
+// The look of the camera trend plots: dark, no legend, frame or grid lines,
+// 200 channels "Cam1" to "Cam200" (channel i is camera i), a 30-second time
+// axis labelled "hh:nn:ss" and the Y title "Temp('C)" with automatic scale.
+void setupTrendPlot(CiPlotX& plot);
