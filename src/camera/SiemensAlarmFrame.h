@@ -19,6 +19,9 @@ class ViewRecord;
 namespace siemensframe {
 inline constexpr int kBytes = 50;
 inline constexpr int kCameras = 5;
+using Frame = std::array<uint8_t, kBytes>;
+// One 16-bit word at `offset`, high byte first; only the low 16 bits count.
+void putWord(Frame& frame, int offset, int value);
 }  // namespace siemensframe
 
 struct SiemensCameraState {
