@@ -210,6 +210,7 @@ TEST(ViewShutdown, UnitsGoBeforeWindowsAndThePlcHearsAllOffBeforeTheLamps) {
   CYRALumetView& v = *f.view;
 
   v.LinkAll();
+  v.m_bPlcUse = 0;  // the information panel's seconds leave the coils alone
   ASSERT_NE(v.m_pPlcClient, nullptr);
   // Still connecting: nothing may be queued for a module that is not there yet.
   v.PlcWriteCoil(false, 0);
