@@ -97,7 +97,7 @@ void CYRALumetView::runPlantOutputs() {
 void CYRALumetView::SendSiemensFrame(int line) {
   // Nothing is queued on a connection still being made.
   if (!m_pSiemensClient || m_pSiemensClient->state() != QAbstractSocket::ConnectedState) return;
-  m_pSiemensClient->write(SiemensStatusFrameBytes(m_SiemensLine, SiemensCameraFlagsOf(*this), line));
+  m_pSiemensClient->write(SiemensStatusFrameBytes(m_SiemensLine, SiemensCamerasOf(*this), line));
   m_strLineStatus.clear();
 }
 

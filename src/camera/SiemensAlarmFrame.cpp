@@ -43,7 +43,8 @@ SiemensCameraStates SiemensCamerasOf(const ViewRecord& view) {
     CDlgLive* unit = view.m_pLive[k];
     if (!unit) continue;
     std::lock_guard<std::mutex> hold(unit->m_lock);
-    states[static_cast<size_t>(k)] = {unit->m_fMax, unit->m_bAlarmActive.load()};
+    states[static_cast<size_t>(k)] = {unit->m_fMax, unit->m_bAlarmActive.load(),
+                                      unit->m_bConnected.load()};
   }
   return states;
 }

@@ -1,16 +1,11 @@
 #include "camera/SiemensStatusFrame.h"
 
-#include <mutex>
-
-#include "camera/CDlgLive.h"
-#include "camera/ViewRecord.h"
-
 siemensframe::Frame SiemensStatusFrame(const SiemensLineData& lines,
-                                       const SiemensCameraFlagSet& cameras, int line) {
+                                       const SiemensCameraStates& cameras, int line) {
   siemensframe::Frame frame{};
   for (int k = 0; k < siemensframe::kCameras; ++k) {
     const SiemensLineData::Line& l = lines.lines[static_cast<size_t>(k)];
-    const SiemensCameraFlags& c = cameras[static_cast<size_t>(k)];
+    const SiemensCameraState& c = cameras[static_cast<size_t>(k)];
     siemensframe::putWord(frame, 2 * k, l.averageResult);
     siemensframe::putWord(frame, 10 + 2 * k, c.connected);
     siemensframe::putWord(frame, 20 + 2 * k, c.alarmActive);
@@ -23,18 +18,7 @@ siemensframe::Frame SiemensStatusFrame(const SiemensLineData& lines,
 }
 
 QByteArray SiemensStatusFrameBytes(const SiemensLineData& lines,
-                                   const SiemensCameraFlagSet& cameras, int line) {
+                                   const SiemensCameraStates& cameras, int line) {
   const auto frame = SiemensStatusFrame(lines, cameras, line);
   return QByteArray(reinterpret_cast<const char*>(frame.data()), siemensframe::kBytes);
-}
-
-SiemensCameraFlagSet SiemensCameraFlagsOf(const ViewRecord& view) {
-  SiemensCameraFlagSet flags{};
-  for (int k = 0; k < siemensframe::kCameras; ++k) {
-    CDlgLive* unit = view.m_pLive[k];
-    if (!unit) continue;
-    std::lock_guard<std::mutex> hold(unit->m_lock);
-    flags[static_cast<size_t>(k)] = {unit->m_bConnected.load(), unit->m_bAlarmActive.load()};
-  }
-  return flags;
 }

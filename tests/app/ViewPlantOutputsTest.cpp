@@ -92,18 +92,23 @@ TEST(ViewPlantOutputs, LampAndSignalFollowTheAlarmLevels) {
   EXPECT_TRUE(f.log->isEmpty());
 }
 
-TEST(ViewPlantOutputs, PlcSwitchesTheFirstDangerCoilThenAllOff) {
-  Peer plc;
-  ViewFixture f(ViewFixture::plcAndCheckerSettings(1), plc.server.serverPort());
-  CYRALumetView& v = startedView(f);
-  ASSERT_TRUE(v.startupComplete());
-  v.LinkAll();
-  ASSERT_TRUE(plc.accept());
-  QByteArray allOff;
-  for (int c = 0; c < kPlcCoilCount; ++c) allOff += CoilWriteFrame(c, false);
-  ASSERT_EQ(plc.read(allOff.size()), allOff);  // on connecting
-  plc.got.clear();
+// The PLC module on loopback, linked, its all-off on connecting read.
+class PlcOutputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(v.startupComplete());
+    v.LinkAll();
+    ASSERT_TRUE(plc.accept());
+    ASSERT_EQ(plc.read(allOffFrames().size()), allOffFrames());
+    plc.got.clear();
+  }
 
+  Peer plc;
+  ViewFixture f{ViewFixture::plcAndCheckerSettings(1), plc.server.serverPort()};
+  CYRALumetView& v = startedView(f);
+};
+
+TEST_F(PlcOutputs, FirstDangerCoilThenAllOff) {
   setCamera(v, 1, 2, 3);
   setCamera(v, 4, 2, 5);
   v.runPlantOutputs();
@@ -115,16 +120,10 @@ TEST(ViewPlantOutputs, PlcSwitchesTheFirstDangerCoilThenAllOff) {
   setCamera(v, 1, 0, 3);
   setCamera(v, 4, 0, 5);
   v.runPlantOutputs();
-  EXPECT_EQ(plc.read(allOff.size()), allOff);
+  EXPECT_EQ(plc.read(allOffFrames().size()), allOffFrames());
 }
 
-TEST(ViewPlantOutputs, SilentPlcConnectionIsRebuiltAfter30Seconds) {
-  Peer plc;
-  ViewFixture f(ViewFixture::plcAndCheckerSettings(1), plc.server.serverPort());
-  CYRALumetView& v = startedView(f);
-  ASSERT_TRUE(v.startupComplete());
-  v.LinkAll();
-  ASSERT_TRUE(plc.accept());
+TEST_F(PlcOutputs, SilentConnectionIsRebuiltAfter30Seconds) {
   QTcpSocket* first = plc.socket;
   CClientSock* firstClient = v.m_pPlcClient;
 
@@ -137,9 +136,9 @@ TEST(ViewPlantOutputs, SilentPlcConnectionIsRebuiltAfter30Seconds) {
   ASSERT_TRUE(plc.accept());
   EXPECT_NE(plc.socket, first);
   EXPECT_TRUE(waitUntil([&] { return first->state() == QAbstractSocket::UnconnectedState; }));
-  QByteArray allOff;
-  for (int c = 0; c < kPlcCoilCount; ++c) allOff += CoilWriteFrame(c, false);
-  EXPECT_EQ(plc.read(allOff.size()), allOff);  // the new connection starts all off
+  plc.got.clear();
+  // The new connection starts all off.
+  EXPECT_EQ(plc.read(allOffFrames().size()), allOffFrames());
 
   // Anything from the module is a sign of life.
   v.m_nPlcSilence = 20;

@@ -24,12 +24,6 @@ using testsupport::waitUntil;
 
 namespace {
 
-QByteArray allOffFrames() {
-  QByteArray bytes;
-  for (int c = 0; c < kPlcCoilCount; ++c) bytes += CoilWriteFrame(c, false);
-  return bytes;
-}
-
 // The PLC I/O module: accepts one connection at a time and keeps what it got.
 class PlcPeer {
  public:

@@ -43,9 +43,9 @@ TEST(SiemensStatusFrame, GoldenBytesOfACycleOnLineTwo) {
   SiemensLineData lines;
   lines.lines[2].averageResult = 253;
   lines.lines[2].maximumResult = 412;
-  SiemensCameraFlagSet cameras{};
-  cameras[0] = {1, 0};
-  cameras[2] = {1, 1};
+  SiemensCameraStates cameras{};
+  cameras[0] = {0.0f, 0, 1};
+  cameras[2] = {0.0f, 1, 1};
   const QByteArray expected = hex(
       "00 00 00 00 00 FD 00 00 00 00"
       "00 01 00 00 00 01 00 00 00 00"
@@ -60,8 +60,8 @@ TEST(SiemensStatusFrame, NegativeResultsAndWideFlagsKeepTheirLow16Bits) {
   lines.lines[0].averageResult = -15;
   lines.lines[4].maximumResult = -32768;
   lines.lines[5].averageResult = 999;  // lines 5 to 7 are not in the frame
-  SiemensCameraFlagSet cameras{};
-  cameras[4] = {0x10001, 0};
+  SiemensCameraStates cameras{};
+  cameras[4] = {0.0f, 0, 0x10001};
   const QByteArray frame = SiemensStatusFrameBytes(lines, cameras, 4);
   ASSERT_EQ(frame.size(), 50);
   EXPECT_EQ(frame.mid(0, 2), hex("FFF1"));
