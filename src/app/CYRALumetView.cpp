@@ -223,12 +223,16 @@ void CYRALumetView::startServers() {
   connect(m_pServer, &CSeverSock::linkAccepted, this, &CYRALumetView::OnLinkAccepted);
   if (const auto port = settingPort(m_nServerPort)) m_pServer->Listen(*port);
 
-  m_pServer2 = new CSeverSock2(this);
-  connect(m_pServer2, &CSeverSock2::lineAccepted, this, &CYRALumetView::OnLineAccepted);
-  m_pServer2->Listen(m_ports.lineServer);
+  startLineServer();
 
   if (m_bSubOpen) ToggleSubView();
   finishStartup();
+}
+
+void CYRALumetView::startLineServer() {
+  m_pServer2 = new CSeverSock2(this);
+  connect(m_pServer2, &CSeverSock2::lineAccepted, this, &CYRALumetView::OnLineAccepted);
+  m_pServer2->Listen(m_ports.lineServer);
 }
 
 void CYRALumetView::finishStartup() {
@@ -362,17 +366,7 @@ void CYRALumetView::LinkAll() {
   }
 
   // abort() releases a socket at once, so the old connection needs no wait.
-  if (m_bPlcUse) {
-    dropClient(m_pPlcClient);
-    if (!m_strPlcIP.isEmpty()) {
-      m_pPlcClient = new CClientSock(this);
-      watchClient(m_pPlcClient);
-      // The outputs go off once the module has answered the connect; frames
-      // written earlier would wait in a socket that may never connect.
-      connect(m_pPlcClient, &QAbstractSocket::connected, this, [this] { PlcWriteCoil(false, 0); });
-      m_pPlcClient->ConnectTo(m_strPlcIP, m_ports.plc);
-    }
-  }
+  if (m_bPlcUse) connectPlc();
 
   if (m_bSiemensUse) {
     dropClient(m_pSiemensClient);
@@ -381,7 +375,7 @@ void CYRALumetView::LinkAll() {
       watchClient(m_pSiemensClient);
       m_pSiemensClient->ConnectTo(m_strSiemensIP, m_ports.siemens);
     }
-    m_SiemensLine = SiemensLineData{};
+    m_SiemensLine.ResetCycles();
   }
 
   if (m_pDlgInfo) m_pDlgInfo->restartPageShift();
@@ -396,6 +390,17 @@ void CYRALumetView::LinkAll() {
     m_pCheckerClient->ConnectTo(m_strCheckerIP, *port);
 
   if (m_pDlgInfo) m_pDlgInfo->setPlcLinked(false);
+}
+
+void CYRALumetView::connectPlc() {
+  dropClient(m_pPlcClient);
+  if (m_strPlcIP.isEmpty()) return;
+  m_pPlcClient = new CClientSock(this);
+  watchClient(m_pPlcClient);
+  // The outputs go off once the module has answered the connect; frames
+  // written earlier would wait in a socket that may never connect.
+  connect(m_pPlcClient, &QAbstractSocket::connected, this, [this] { PlcWriteCoil(false, 0); });
+  m_pPlcClient->ConnectTo(m_strPlcIP, m_ports.plc);
 }
 
 void CYRALumetView::RelinkSlice(int generation, std::shared_ptr<const std::vector<int>> cameras,
@@ -552,8 +557,8 @@ void CYRALumetView::OnSocketReceive(int slot) {
     });
     if (!reply.isEmpty()) client->write(reply);
   }
-  // The input-line read plugs in here.
   if (m_pCheckerClient) m_pCheckerClient->readAll();
+  ReadInputLine();
 }
 
 int CYRALumetView::connectedCameraCount() const {
@@ -589,5 +594,3 @@ void CYRALumetView::clearTrendPlots() {
   if (m_pDlgSubView) m_pDlgSubView->plot()->clearData();
   if (m_pDlgChart) m_pDlgChart->plot()->clearData();
 }
-// The per-second plant outputs (lamp, signal device, PLC, meter) run here.
-void CYRALumetView::runPlantOutputs() {}

@@ -83,6 +83,10 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // established connection: nothing is queued on a connection still being made.
   void PlcWriteCoil(bool on, int coil);
 
+  // The measuring-cycle frame of `line` to the Siemens controller, when that
+  // connection exists; clears the line status text.
+  void SendSiemensFrame(int line);
+
   // InfoPanelHost.
   QString recordRoot() const override { return ViewRecord::recordRoot(); }
   int pageStep() const override { return m_nShift; }
@@ -123,6 +127,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   CClientSock* m_pCheckerClient = nullptr;
   CUdpSMS* m_pSms = nullptr;
   CComPort m_ComPort;
+  QString m_strLineStatus;  // the input-line device's last message, shown on the form
 
   QString m_strPW2;  // SET/PW2: the level-2 password, stored hashed
 
@@ -139,6 +144,9 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void OnLineAccepted();
   void OnSocketReceive(int slot);
   void watchClient(CClientSock* socket);
+  void ReadInputLine();
+  void connectPlc();
+  void startLineServer();
 
   void startServers();
   void finishStartup();
@@ -159,3 +167,5 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
 
 // The one main view, set by OnInitialUpdate; null before and after its life.
 extern CYRALumetView* g_pMainView;
+// The meter channel (0 to 3) the next second writes.
+extern int g_nMeterChannel;

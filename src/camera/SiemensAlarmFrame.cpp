@@ -7,14 +7,10 @@
 #include "camera/CDlgLive.h"
 #include "camera/ViewRecord.h"
 
-namespace {
-
-void putWord(std::array<uint8_t, siemensframe::kBytes>& frame, int offset, int value) {
+void siemensframe::putWord(Frame& frame, int offset, int value) {
   frame[static_cast<size_t>(offset)] = static_cast<uint8_t>((value >> 8) & 0xFF);
   frame[static_cast<size_t>(offset) + 1] = static_cast<uint8_t>(value & 0xFF);
 }
-
-}  // namespace
 
 int16_t SiemensTenths(float degrees) {
   const float tenths = degrees * 10.0f;
@@ -28,10 +24,10 @@ std::array<uint8_t, siemensframe::kBytes> SiemensAlarmFrame(const SiemensCameraS
   std::array<uint8_t, siemensframe::kBytes> frame{};
   for (int k = 0; k < siemensframe::kCameras; ++k) {
     const SiemensCameraState& c = cameras[static_cast<size_t>(k)];
-    putWord(frame, 2 * k, SiemensTenths(c.maximum));
-    putWord(frame, 20 + 2 * k, c.alarmActive);
+    siemensframe::putWord(frame, 2 * k, SiemensTenths(c.maximum));
+    siemensframe::putWord(frame, 20 + 2 * k, c.alarmActive);
   }
-  putWord(frame, 40, 1);
+  siemensframe::putWord(frame, 40, 1);
   frame[49] = 2;
   return frame;
 }
@@ -47,7 +43,8 @@ SiemensCameraStates SiemensCamerasOf(const ViewRecord& view) {
     CDlgLive* unit = view.m_pLive[k];
     if (!unit) continue;
     std::lock_guard<std::mutex> hold(unit->m_lock);
-    states[static_cast<size_t>(k)] = {unit->m_fMax, unit->m_bAlarmActive.load()};
+    states[static_cast<size_t>(k)] = {unit->m_fMax, unit->m_bAlarmActive.load(),
+                                      unit->m_bConnected.load()};
   }
   return states;
 }

@@ -19,11 +19,15 @@ class ViewRecord;
 namespace siemensframe {
 inline constexpr int kBytes = 50;
 inline constexpr int kCameras = 5;
+using Frame = std::array<uint8_t, kBytes>;
+// One 16-bit word at `offset`, high byte first; only the low 16 bits count.
+void putWord(Frame& frame, int offset, int value);
 }  // namespace siemensframe
 
 struct SiemensCameraState {
   float maximum = 0.0f;  // frame maximum, degrees
   int alarmActive = 0;   // 0 or 1
+  int connected = 0;     // 0 or 1; the measuring-cycle frame sends it
 };
 using SiemensCameraStates = std::array<SiemensCameraState, siemensframe::kCameras>;
 
@@ -35,6 +39,6 @@ int16_t SiemensTenths(float degrees);
 std::array<uint8_t, siemensframe::kBytes> SiemensAlarmFrame(const SiemensCameraStates& cameras);
 QByteArray SiemensAlarmFrameBytes(const SiemensCameraStates& cameras);
 
-// Cameras 1 to 5 of the view, linked or not, each read under its own lock in
+// Cameras 1 to 5 (index 0 to 4) of the view, linked or not, each read under its own lock in
 // turn (call it holding no unit's lock); a missing unit counts as 0 and 0.
 SiemensCameraStates SiemensCamerasOf(const ViewRecord& view);

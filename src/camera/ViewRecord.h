@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "camera/DateTimeNames.h"
+#include "camera/SiemensLineData.h"
 
 class CDlgLive;
 
@@ -32,9 +33,6 @@ struct DatabaseLink {
   int m_bConnected = 0;
 };
 
-// State of the 8 input lines kept by the per-second plant outputs; filled in
-// by that code, zero until then.
-struct SiemensLineData {};
 
 // The main view's data: every system-wide setting of the main settings file,
 // the program paths, the link flags and the 200 camera units. The application's

@@ -2,6 +2,10 @@
 
 #include "platform/MessageService.h"
 
+namespace {
+constexpr int kWriteTimeoutMs = 10000;
+}  // namespace
+
 QString CComPort::devicePath(int portNumber) {
   const QString configured = qEnvironmentVariable("YRALUMET_COM_DEVICE");
   if (!configured.isEmpty()) return configured;
@@ -27,4 +31,11 @@ void CComPort::ClosePort() {
   if (!port_.isOpen()) return;
   port_.clear();
   port_.close();
+}
+
+void CComPort::WriteText(const QByteArray& text) {
+  if (!port_.isOpen()) return;
+  port_.clearError();
+  port_.write(text);
+  port_.waitForBytesWritten(kWriteTimeoutMs);
 }

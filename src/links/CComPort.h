@@ -14,6 +14,9 @@ class CComPort {
   // Drops what is queued either way and closes; nothing when closed.
   void ClosePort();
   bool isOpen() const { return port_.isOpen(); }
+  // Writes the bytes and waits until they are out (at most 10 s); the result
+  // is not looked at. Nothing when closed.
+  void WriteText(const QByteArray& text);
 
   static QString devicePath(int portNumber);
 

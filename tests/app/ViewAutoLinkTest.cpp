@@ -78,6 +78,9 @@ TEST(ViewAutoLink, CamerasOfTheStandInAreLinkedAndInspectionIsOn) {
     return true;
   }));
   ASSERT_TRUE(waitUntil([&] { return plcBytes.size() >= 96; }));
+  // From here the information panel's seconds leave the coils alone.
+  v.m_bPlcUse = 0;
+  testsupport::pump(50);
   plcBytes.clear();
 
   // Closing with cameras linked: units first, then the PLC hears all-off, then

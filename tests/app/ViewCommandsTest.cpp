@@ -277,13 +277,17 @@ TEST(ViewCommands, LinkAlwaysConnectsTheCheckerAndUnlinkDropsThePlcQuietly) {
   CYRALumetView& v = *f.view;
 
   v.LinkAll();
+  v.m_bPlcUse = 0;  // the information panel's seconds leave the coils alone
   ASSERT_TRUE(waitUntil([&] { return checker.hasPendingConnections(); }));
   ASSERT_TRUE(waitUntil([&] { return plcBytes.size() >= 96; }));
   EXPECT_EQ(v.m_pDlgInfo->plcField()->caption(), QStringLiteral("-"));
 
   // Link again: the PLC connection is made anew and switched off again.
+  v.m_bPlcUse = 1;
   v.LinkAll();
+  v.m_bPlcUse = 0;
   ASSERT_TRUE(waitUntil([&] { return plcConnections == 2 && plcBytes.size() >= 192; }));
+  pump(50);
 
   plcBytes.clear();
   v.Unlink();

@@ -5,8 +5,16 @@
 
 #include "TestSupport.h"
 #include "app/CYRALumetView.h"
+#include "links/CoilWriteFrame.h"
 #include "links/SignalDevice.h"
 #include "links/TowerLamp.h"
+
+// What the PLC module hears when the view switches every output off.
+inline QByteArray allOffFrames() {
+  QByteArray bytes;
+  for (int c = 0; c < kPlcCoilCount; ++c) bytes += CoilWriteFrame(c, false);
+  return bytes;
+}
 
 // A log of what happened during start-up and shutdown, shared by the device
 // stand-ins and the destruction watchers of a test.

@@ -25,12 +25,6 @@ using testsupport::waitUntil;
 
 namespace {
 
-QByteArray allOffFrames() {
-  QByteArray bytes;
-  for (int c = 0; c < kPlcCoilCount; ++c) bytes += CoilWriteFrame(c, false);
-  return bytes;
-}
-
 // The PLC I/O module: accepts one connection at a time and keeps what it got.
 class PlcPeer {
  public:
@@ -211,6 +205,7 @@ TEST(ViewShutdown, UnitsGoBeforeWindowsAndThePlcHearsAllOffBeforeTheLamps) {
   CYRALumetView& v = *f.view;
 
   v.LinkAll();
+  v.m_bPlcUse = 0;  // the information panel's seconds leave the coils alone
   ASSERT_NE(v.m_pPlcClient, nullptr);
   // Still connecting: nothing may be queued for a module that is not there yet.
   v.PlcWriteCoil(false, 0);

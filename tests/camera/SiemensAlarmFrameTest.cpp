@@ -63,6 +63,7 @@ TEST(SiemensAlarmFrame, CamerasOneToFiveComeFromUnitsZeroToFourLinkedOrNot) {
   scope.unit(2).m_fMax = -5.5f;
   scope.unit(2).m_bAlarmActive = 1;
   scope.unit(4).m_bAlarmActive = 1;
+  scope.unit(4).m_bConnected = 1;
   scope.unit(5).m_fMax = 99.0f;  // camera 6 is not in the frame
   scope.unit(5).m_bAlarmActive = 1;
   const SiemensCameraStates states = SiemensCamerasOf(scope.view);
@@ -72,6 +73,8 @@ TEST(SiemensAlarmFrame, CamerasOneToFiveComeFromUnitsZeroToFourLinkedOrNot) {
   EXPECT_EQ(states[2].alarmActive, 1);
   EXPECT_EQ(states[3].alarmActive, 0);
   EXPECT_EQ(states[4].alarmActive, 1);
+  EXPECT_EQ(states[4].connected, 1);
+  EXPECT_EQ(states[2].connected, 0);
   EXPECT_EQ(SiemensAlarmFrameBytes(states).mid(0, 10).toHex(' '),
             QByteArray("01 38 00 00 ff c9 00 00 00 00"));
   EXPECT_EQ(SiemensAlarmFrameBytes(states).mid(20, 10).toHex(' '),

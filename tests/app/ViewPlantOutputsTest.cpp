@@ -1,0 +1,262 @@
+// The per-second plant outputs as the view sends them: lamp and signal
+// device, PLC coils, the meter line and the measuring cycles, each to a real
+// peer on loopback (the USB devices through their recording stand-ins).
+#include <gtest/gtest.h>
+
+#include <QSerialPort>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "PtyPair.h"
+#include "ViewFixture.h"
+#include "app/CDlgInfo.h"
+#include "camera/CDlgLive.h"
+#include "links/CClientSock.h"
+#include "links/CSeverSock2.h"
+#include "links/CoilWriteFrame.h"
+
+using testsupport::waitUntil;
+
+namespace {
+
+void setCamera(CYRALumetView& v, int index, int level, int plcOutput = 0) {
+  CDlgLive* unit = v.m_pLive[index];
+  std::lock_guard<std::mutex> hold(unit->m_lock);
+  unit->m_bConnected = 1;
+  unit->m_nAlarmLevel = level;
+  unit->m_nDO = plcOutput;
+}
+
+// The tests step the seconds themselves: the information panel, whose tick
+// would step them too, goes.
+CYRALumetView& startedView(ViewFixture& f) {
+  EXPECT_TRUE(f.start());
+  delete f.view->m_pDlgInfo;
+  f.view->m_pDlgInfo = nullptr;
+  return *f.view;
+}
+
+QString lamp(const char* hex) { return QStringLiteral("lamp write %1").arg(QLatin1String(hex)); }
+QString signal(const char* hex) { return QStringLiteral("signal 0261 %1").arg(QLatin1String(hex)); }
+
+// A peer the view connects to: takes the first connection and collects bytes.
+struct Peer {
+  QTcpServer server;
+  QTcpSocket* socket = nullptr;
+  QByteArray got;
+
+  Peer() { server.listen(QHostAddress::LocalHost, 0); }
+  bool accept() {
+    if (!waitUntil([&] { return server.hasPendingConnections(); })) return false;
+    socket = server.nextPendingConnection();
+    return true;
+  }
+  QByteArray read(int bytes) {
+    waitUntil([&] {
+      got += socket->readAll();
+      return got.size() >= bytes;
+    });
+    return got.left(bytes);
+  }
+};
+
+}  // namespace
+
+TEST(ViewPlantOutputs, LampAndSignalFollowTheAlarmLevels) {
+  ViewFixture f(ViewFixture::baseSettings() + "TOWER_USE=1\n");
+  CYRALumetView& v = startedView(f);
+  ASSERT_TRUE(v.startupComplete());
+
+  const QStringList normal{lamp("000001646400"), signal("0055aa450004000000"),
+                           signal("0055aa4500ff000000")};
+  const QStringList warning{lamp("000100646401"), signal("0055aa450003000000"),
+                            signal("0055aa455501000000")};
+  const QStringList danger{lamp("010000646403"), signal("0055aa450002000000"),
+                           signal("0055aa450001000000")};
+
+  setCamera(v, 9, 4);  // flame alone: normal
+  f.log->clear();
+  v.runPlantOutputs();
+  EXPECT_EQ(*f.log, normal);
+
+  setCamera(v, 3, 1);
+  setCamera(v, 7, 2);
+  setCamera(v, 8, 1);  // after the danger camera: not shown
+  f.log->clear();
+  v.runPlantOutputs();
+  EXPECT_EQ(*f.log, normal + warning + danger);
+
+  v.m_bTowerUse = 0;
+  f.log->clear();
+  v.runPlantOutputs();
+  EXPECT_TRUE(f.log->isEmpty());
+}
+
+// The PLC module on loopback, linked, its all-off on connecting read.
+class PlcOutputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(v.startupComplete());
+    v.LinkAll();
+    ASSERT_TRUE(plc.accept());
+    ASSERT_EQ(plc.read(allOffFrames().size()), allOffFrames());
+    plc.got.clear();
+  }
+
+  Peer plc;
+  ViewFixture f{ViewFixture::plcAndCheckerSettings(1), plc.server.serverPort()};
+  CYRALumetView& v = startedView(f);
+};
+
+TEST_F(PlcOutputs, FirstDangerCoilThenAllOff) {
+  setCamera(v, 1, 2, 3);
+  setCamera(v, 4, 2, 5);
+  v.runPlantOutputs();
+  v.runPlantOutputs();  // again every second
+  const QByteArray coil3 = CoilWriteFrame(3, true);
+  EXPECT_EQ(plc.read(2 * coil3.size()), coil3 + coil3);
+  plc.got.clear();
+
+  setCamera(v, 1, 0, 3);
+  setCamera(v, 4, 0, 5);
+  v.runPlantOutputs();
+  EXPECT_EQ(plc.read(allOffFrames().size()), allOffFrames());
+}
+
+TEST_F(PlcOutputs, SilentConnectionIsRebuiltAfter30Seconds) {
+  QTcpSocket* first = plc.socket;
+  CClientSock* firstClient = v.m_pPlcClient;
+
+  v.m_nPlcSilence = 29;
+  v.runPlantOutputs();  // 30: not yet
+  EXPECT_EQ(v.m_nPlcSilence, 30);
+  EXPECT_EQ(v.m_pPlcClient, firstClient);
+  v.runPlantOutputs();  // 31: rebuilt
+  EXPECT_EQ(v.m_nPlcSilence, 0);
+  ASSERT_TRUE(plc.accept());
+  EXPECT_NE(plc.socket, first);
+  EXPECT_TRUE(waitUntil([&] { return first->state() == QAbstractSocket::UnconnectedState; }));
+  plc.got.clear();
+  // The new connection starts all off.
+  EXPECT_EQ(plc.read(allOffFrames().size()), allOffFrames());
+
+  // Anything from the module is a sign of life.
+  v.m_nPlcSilence = 20;
+  plc.socket->write("x");
+  EXPECT_TRUE(waitUntil([&] { return v.m_nPlcSilence == 0; }));
+}
+
+TEST(ViewPlantOutputs, InputLineTriggersACycleWhoseFrameReachesTheController) {
+  Peer siemens;
+  ViewFixture f(ViewFixture::baseSettings() +
+                "SIMENS_USE=1\nSIMENS_IP=127.0.0.1\nSIMENS_DELAY=1\nSIMENS_INTERVAL=0\n"
+                "SIMENS_COUNT=2\n");
+  f.view->setLinkPorts(LinkPorts{0, 502, siemens.server.serverPort()});
+  CYRALumetView& v = startedView(f);
+  ASSERT_TRUE(v.startupComplete());
+  v.LinkAll();
+  ASSERT_TRUE(siemens.accept());
+  ASSERT_TRUE(waitUntil(
+      [&] { return v.m_pSiemensClient->state() == QAbstractSocket::ConnectedState; }));
+
+  setCamera(v, 0, 0);
+  setCamera(v, 2, 2);
+  v.m_pLive[2]->m_bAlarmActive = 1;
+  // Camera 2 has no camera link: its slots keep these values.
+  v.m_SiemensLine.lines[2].averageSamples = {25.375f, 25.375f};
+  v.m_SiemensLine.lines[2].maximumSamples = {41.25f, 41.25f};
+
+  QTcpSocket device;
+  device.connectToHost(QHostAddress::LocalHost, v.m_pServer2->serverPort());
+  ASSERT_TRUE(waitUntil([&] { return !v.m_pLineClient.isNull(); }));
+  QByteArray message(31, '\0');
+  message[4] = 1;  // line 2
+  device.write(message);
+  ASSERT_TRUE(waitUntil([&] { return v.m_SiemensLine.lines[2].trigger == 1; }));
+  EXPECT_EQ(v.m_strLineStatus, QStringLiteral("1(31):0 0 0 0 1 0 0 0 0"));
+  for (int k = 0; k < SiemensLineData::kLines; ++k) {
+    if (k == 2) continue;
+    EXPECT_EQ(v.m_SiemensLine.lines[size_t(k)].trigger, 0) << k;
+  }
+
+  v.runPlantOutputs();  // delay
+  v.runPlantOutputs();  // first sample
+  EXPECT_TRUE(siemens.socket->bytesAvailable() == 0);
+  v.runPlantOutputs();  // second sample: the frame
+  const QByteArray expected = QByteArray::fromHex(
+      "00 00 00 00 00 FD 00 00 00 00"
+      "00 01 00 00 00 01 00 00 00 00"
+      "00 00 00 00 00 01 00 00 00 00"
+      "00 00 00 00 01 9C 00 00 00 00"
+      "00 01 00 02 00 00 00 00 00 01");
+  EXPECT_EQ(siemens.read(50).toHex(' '), expected.toHex(' '));
+  EXPECT_TRUE(v.m_strLineStatus.isEmpty());
+  EXPECT_EQ(v.m_SiemensLine.lines[2].trigger, 0);
+}
+
+TEST(ViewPlantOutputs, SilentInputLineServerIsRebuilt) {
+  ViewFixture f(ViewFixture::baseSettings() + "SIMENS_USE=1\nSIMENS_IP=\n");
+  CYRALumetView& v = startedView(f);
+  ASSERT_TRUE(v.startupComplete());
+  QTcpSocket device;
+  device.connectToHost(QHostAddress::LocalHost, v.m_pServer2->serverPort());
+  ASSERT_TRUE(waitUntil([&] { return !v.m_pLineClient.isNull(); }));
+
+  // A short message counts as a sign of life and triggers nothing.
+  v.m_nLineSilence = 4;
+  QByteArray shortMessage(30, '\0');
+  shortMessage[0] = 1;
+  device.write(shortMessage);
+  ASSERT_TRUE(waitUntil([&] { return v.m_nLineSilence == 0; }));
+  EXPECT_EQ(v.m_SiemensLine.lines[0].trigger, 0);
+
+  const CSeverSock2* oldServer = v.m_pServer2;
+  v.m_nLineSilence = 4;
+  v.runPlantOutputs();
+  EXPECT_EQ(v.m_pServer2, oldServer);
+  v.runPlantOutputs();  // the sixth silent second
+  EXPECT_EQ(v.m_nLineSilence, 0);
+  EXPECT_NE(v.m_pServer2, oldServer);
+  EXPECT_TRUE(v.m_pLineClient.isNull());
+  EXPECT_TRUE(v.m_pServer2->isListening());
+  EXPECT_TRUE(waitUntil([&] { return device.state() == QAbstractSocket::UnconnectedState; }));
+
+  // The device connects again to the new server.
+  QTcpSocket again;
+  again.connectToHost(QHostAddress::LocalHost, v.m_pServer2->serverPort());
+  EXPECT_TRUE(waitUntil([&] { return !v.m_pLineClient.isNull(); }));
+}
+
+TEST(ViewPlantOutputs, MeterLineGoesRoundTheFourChannels) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ready());
+  qputenv("YRALUMET_COM_DEVICE", pty.programEnd.toLocal8Bit());
+  ViewFixture f(ViewFixture::baseSettings() + "[AMPERE]\nCOM=1\n");
+  CYRALumetView& v = startedView(f);
+  ASSERT_TRUE(v.startupComplete());
+  g_nMeterChannel = 0;
+  // Before linking the port is closed: nothing written, the channel stays.
+  v.runPlantOutputs();
+  EXPECT_EQ(g_nMeterChannel, 0);
+
+  v.LinkAll();
+  qunsetenv("YRALUMET_COM_DEVICE");
+  ASSERT_TRUE(v.m_ComPort.isOpen());
+  QSerialPort meter(pty.deviceEnd);
+  ASSERT_TRUE(meter.open(QIODevice::ReadOnly));
+
+  setCamera(v, 0, 0);
+  setCamera(v, 2, 0);
+  v.m_pLive[0]->m_fMax = 200.0f;
+  v.m_pLive[2]->m_fMax = -10.0f;
+  g_nMeterChannel = 0;
+  for (int s = 0; s < 5; ++s) v.runPlantOutputs();  // channels 0, 1, 2, 3, 0
+  EXPECT_EQ(g_nMeterChannel, 1);
+  const QByteArray expected("20 set vout0 5.000\r20 set vout2 -0.250\r20 set vout0 5.000\r");
+  EXPECT_EQ(readPty(meter, expected.size()), expected);
+
+  v.Unlink();
+  EXPECT_FALSE(v.m_ComPort.isOpen());
+  v.runPlantOutputs();
+  EXPECT_EQ(g_nMeterChannel, 1);
+}

@@ -1,0 +1,55 @@
+// The meter's serial port on one end of a pseudo-terminal pair.
+#include "links/CComPort.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "PtyPair.h"
+#include "links/MeterLine.h"
+#include "platform/MessageService.h"
+
+namespace {
+
+// Points port number 1 at `path` for the life of the object.
+struct ComDevice {
+  explicit ComDevice(const QString& path) { qputenv("YRALUMET_COM_DEVICE", path.toLocal8Bit()); }
+  ~ComDevice() { qunsetenv("YRALUMET_COM_DEVICE"); }
+};
+
+}  // namespace
+
+TEST(CComPort, WritesTheMeterLineAtTheLineSettings) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ready());
+  ComDevice device(pty.programEnd);
+  RecordingMessageService messages;
+
+  CComPort port;
+  ASSERT_TRUE(port.OpenPort(1));
+  EXPECT_TRUE(port.isOpen());
+  EXPECT_TRUE(messages.shown.empty());
+
+  QSerialPort meter(pty.deviceEnd);
+  ASSERT_TRUE(meter.open(QIODevice::ReadOnly));
+  port.WriteText(MeterLine(0, 200.0f));
+  port.WriteText(MeterLine(1, -10.0f));
+  const QByteArray expected("20 set vout0 5.000\r20 set vout1 -0.250\r");
+  EXPECT_EQ(readPty(meter, expected.size()), expected);
+
+  port.ClosePort();
+  EXPECT_FALSE(port.isOpen());
+  port.WriteText("lost");  // closed: nothing, no failure
+}
+
+TEST(CComPort, AMissingDeviceShowsOneMessageAndStaysClosed) {
+  QTemporaryDir dir;
+  ComDevice device(dir.filePath(QStringLiteral("no-such-tty")));
+  RecordingMessageService messages;
+  CComPort port;
+  EXPECT_FALSE(port.OpenPort(3));
+  EXPECT_FALSE(port.isOpen());
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, QStringLiteral("통신포트 오류"));
+  port.WriteText("lost");
+}
