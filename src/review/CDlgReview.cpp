@@ -16,7 +16,7 @@
 
 #include "monitor/CiPlotX.h"
 #include "review/EventListText.h"
-#include "review/ReviewPicture.h"
+#include "monitor/PictureFrame.h"
 
 namespace {
 
@@ -68,9 +68,9 @@ CDlgReview::CDlgReview(ViewRecord& view, QWidget* parent)
   events_ = place(new QListWidget(this), 9, 15, 140, 371);
   auto* remove = place(new QPushButton(QStringLiteral("Delete"), this), 9, 394, 68, 18);
   auto* makeFile = place(new QPushButton(QStringLiteral("Make File"), this), 81, 394, 68, 18);
-  thermal_ = place(new ReviewPicture(this), 162, 7, 332, 218);
+  thermal_ = place(new PictureFrame(this), 162, 7, 332, 218);
   thermal_->move(285, 10);
-  visible_ = place(new ReviewPicture(this), 499, 7, 332, 218);
+  visible_ = place(new PictureFrame(this), 499, 7, 332, 218);
   roiList_ = place(new QTableWidget(this), 162, 227, 140, 144);
   plot_ = place(new CiPlotX(this), 307, 227, 525, 159);
   place(new QLabel(QStringLiteral("ΔT Allow Temp:"), this), 161, 376, 55, 8);
@@ -101,6 +101,9 @@ CDlgReview::CDlgReview(ViewRecord& view, QWidget* parent)
   place(new QGroupBox(this), 523, 386, 184, 30);
   palette_ = place(new QComboBox(this), 532, 397, 166, 12);
   auto* report = place(new QPushButton(QStringLiteral("Report"), this), 713, 393, 119, 18);
+  // The cursor temperature is the window's: the pictures let the mouse through.
+  for (PictureFrame* picture : {thermal_, visible_})
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
   for (QPushButton* b : {remove, makeFile, open, prev, play_, next, report}) b->setAutoDefault(false);
 
   connect(events_, &QListWidget::itemDoubleClicked, this, [this] { OnLbnDblclkEventList(); });
@@ -258,7 +261,7 @@ void CDlgReview::OnPlotChannelClicked(int channel) {
 void CDlgReview::DrawFrames() {
   if (rec_.thermalLoaded) {
     display_.DrawThermal(rec_);
-    thermal_->showImage(display_.thermalDisplay());
+    thermal_->setImage(display_.thermalDisplay());
   }
   if (!rec_.visibleLoaded) return;
   if (engine_.firstVisiblePending()) {
@@ -268,7 +271,7 @@ void CDlgReview::DrawFrames() {
   }
   if (engine_.playing() && !display_.ReadVisibleFrame(rec_)) engine_.EndOfData();
   display_.DrawVisibleOverlay(rec_);
-  visible_->showImage(display_.visibleDisplay());
+  visible_->setImage(display_.visibleDisplay());
 }
 
 void CDlgReview::mouseMoveEvent(QMouseEvent* event) {

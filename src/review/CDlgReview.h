@@ -18,7 +18,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
-class ReviewPicture;
+class PictureFrame;
 class ViewRecord;
 
 // The review window: the event list, the ROI list, the trend plot, the two
@@ -66,8 +66,8 @@ class CDlgReview : public QDialog {
   QComboBox& paletteBox() { return *palette_; }
   QPushButton& playButton() { return *play_; }
   QString deltaAllowanceText() const;
-  ReviewPicture& thermalPicture() { return *thermal_; }
-  ReviewPicture& visiblePicture() { return *visible_; }
+  PictureFrame& thermalPicture() { return *thermal_; }
+  PictureFrame& visiblePicture() { return *visible_; }
 
  protected:
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -87,8 +87,8 @@ class CDlgReview : public QDialog {
   ReportHandler report_;
 
   QListWidget* events_ = nullptr;
-  ReviewPicture* thermal_ = nullptr;
-  ReviewPicture* visible_ = nullptr;
+  PictureFrame* thermal_ = nullptr;
+  PictureFrame* visible_ = nullptr;
   QTableWidget* roiList_ = nullptr;
   CiPlotX* plot_ = nullptr;
   QLabel* deltaAllowance_ = nullptr;

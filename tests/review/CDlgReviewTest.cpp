@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
+#include <opencv2/videoio.hpp>
 
 #include "ReviewFiles.h"
 #include "TestSupport.h"
@@ -15,7 +16,7 @@
 #include "camera/ViewRecord.h"
 #include "monitor/CiPlotX.h"
 #include "platform/MessageService.h"
-#include "review/ReviewPicture.h"
+#include "monitor/PictureFrame.h"
 
 namespace {
 
@@ -120,6 +121,38 @@ TEST_F(CDlgReviewTest, OpeningAnEventShowsItsRoisAndPlaysItIntoThePlot) {
 
   // No video: the visible picture stays as it was.
   EXPECT_TRUE(dlg.visiblePicture().image().GetImage().empty());
+}
+
+TEST_F(CDlgReviewTest, VideoShowsItsFirstFrameThenPlaysToItsEnd) {
+  logEvents(1);
+  {
+    cv::VideoWriter writer(home.file("rec/101500.avi").toStdString(),
+                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, cv::Size(64, 48));
+    ASSERT_TRUE(writer.isOpened());
+    writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar(220, 20, 20)));
+    writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar(20, 220, 20)));
+  }
+  CDlgReview dlg(view);
+  dlg.OpenRecording(home.file("rec/101500.bin"));
+  ASSERT_TRUE(dlg.recording().visibleLoaded);
+  const auto pixel = [&] { return dlg.display().visibleDisplay().at<cv::Vec3b>(300, 10); };
+
+  dlg.engine().OnTimer();
+  EXPECT_GT(pixel()[0], 180);  // the first frame, stretched to the picture
+  EXPECT_LT(pixel()[1], 60);
+  ASSERT_FALSE(dlg.visiblePicture().image().GetImage().empty());
+  dlg.engine().OnTimer();  // paused: the video stays
+  EXPECT_GT(pixel()[0], 180);
+
+  dlg.OnBnClickedPlay();
+  dlg.engine().OnTimer();
+  EXPECT_GT(pixel()[1], 180);
+  EXPECT_LT(pixel()[0], 60);
+  dlg.engine().OnTimer();  // no further frame: playback ends
+  EXPECT_FALSE(dlg.engine().playing());
+  EXPECT_TRUE(dlg.engine().atEnd());
+  EXPECT_EQ(dlg.playButton().text(), "▶");
+  EXPECT_GT(pixel()[1], 180);  // the last frame stays
 }
 
 TEST_F(CDlgReviewTest, CsvCaptureAsksForItsPathOnlyWhenTicked) {
