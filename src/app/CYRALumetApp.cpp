@@ -12,6 +12,7 @@
 #include "app/CYRALumetView.h"
 #include "platform/MessageService.h"
 #include "platform/ShellOpen.h"
+#include "review/CDlgReview.h"
 
 CYRALumetApp::CYRALumetApp(CMainFrame* frame, QObject* parent) : QObject(parent), frame_(frame) {
   if (!frame) return;
@@ -93,7 +94,11 @@ void CYRALumetApp::OnSet() {
   dialog.exec();
 }
 
-void CYRALumetApp::OnReview() { runPlaceholderWindow(QStringLiteral("Review")); }
+void CYRALumetApp::OnReview() {
+  if (!g_pMainView) return;
+  CDlgReview dialog(*g_pMainView, dialogParent());
+  dialog.exec();
+}
 
 void CYRALumetApp::OnDbSearch() {
   if (g_pMainView) shellOpen(g_pMainView->m_strVazedPath);

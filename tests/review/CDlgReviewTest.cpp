@@ -1,0 +1,267 @@
+#include "review/CDlgReview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+#include <opencv2/videoio.hpp>
+
+#include "ReviewFiles.h"
+#include "TestSupport.h"
+#include "camera/EventRing.h"
+#include "camera/ViewRecord.h"
+#include "monitor/CiPlotX.h"
+#include "platform/MessageService.h"
+#include "monitor/PictureFrame.h"
+
+namespace {
+
+using reviewfiles::Roi;
+using reviewfiles::stored;
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList rowTexts(QTableWidget& table, int row) {
+  QStringList texts;
+  for (int c = 0; c < table.columnCount(); ++c) texts << table.item(row, c)->text();
+  return texts;
+}
+
+// A review over a view whose program folder is a temporary home; events are
+// logged by the camera side's ring writer, recordings written in their format.
+class CDlgReviewTest : public ::testing::Test {
+ protected:
+  CDlgReviewTest() : previous_(g_pViewRecord) {
+    view.initPaths(home.path());
+    g_pViewRecord = &view;
+  }
+  ~CDlgReviewTest() override { g_pViewRecord = previous_; }
+
+  // Event n: camera n + 2, ROI n, 85.7 + n degrees, recording "10150n" of
+  // three 4 x 3 frames (frame f is 20.0 + f everywhere, 40.0 + f at (1, 1)).
+  void logEvents(int count) {
+    QDir().mkpath(home.file("rec"));
+    for (int n = 0; n < count; ++n) {
+      const QString time = QStringLiteral("10150%1").arg(n);
+      const QString path = home.file("rec/") + time;
+      std::vector<int16_t> values;
+      for (int f = 0; f < 3; ++f)
+        for (int i = 0; i < 12; ++i) values.push_back(stored(i == 5 ? 400 + 10 * f : 200 + 10 * f));
+      ASSERT_TRUE(reviewfiles::writeFile(path + ".bin", reviewfiles::binBytes(4, 3, values)));
+      ASSERT_TRUE(reviewfiles::writeIni(path + ".ini", "Kiln", 2, 10.0,
+                                        {Roi{0, 0, 0, 2, 2, 0}, Roi{2, 3, 2, 3, 2, 1, 60.0, 95.0, 4.5}}));
+      WriteEventLog(n + 2, QStringLiteral("가열로"), QStringLiteral("20261217"), time, path, n,
+                    85.7f + float(n));
+    }
+  }
+
+  testsupport::ProgramHome home;
+  RecordingMessageService messages;  // recordings without video
+  ViewRecord view;
+
+ private:
+  ViewRecord* previous_;
+};
+
+TEST_F(CDlgReviewTest, OpeningAnEventShowsItsRoisAndPlaysItIntoThePlot) {
+  logEvents(2);
+  CDlgReview dlg(view);
+  ASSERT_EQ(dlg.eventList().count(), 2);
+  EXPECT_EQ(dlg.eventList().item(1)->text(), "20261217_101501_Cam4");
+
+  dlg.OnLbnDblclkEventList();  // no row selected: nothing opens
+  EXPECT_FALSE(dlg.recording().thermalLoaded);
+
+  dlg.eventList().setCurrentRow(1);
+  dlg.OnLbnDblclkEventList();
+  ASSERT_TRUE(dlg.recording().thermalLoaded);
+  EXPECT_EQ(rowTexts(dlg.roiList(), 0), QStringList({"1", "MAX", "80.0", "120.0", "-"}));
+  EXPECT_EQ(rowTexts(dlg.roiList(), 1), QStringList({"2", "", "", "", ""}));
+  EXPECT_EQ(rowTexts(dlg.roiList(), 2), QStringList({"3", "MIN", "60.0", "95.0", "4.5"}));
+  EXPECT_EQ(dlg.roiList().rowCount(), 20);
+  EXPECT_EQ(dlg.deltaAllowanceText(), "10.0");
+  EXPECT_TRUE(dlg.engine().timerActive());
+
+  // Paused ticks redraw without plotting.
+  dlg.engine().OnTimer();
+  EXPECT_EQ(dlg.plot().pointCount(0), 0);
+  EXPECT_FALSE(dlg.thermalPicture().image().GetImage().empty());
+
+  dlg.OnBnClickedPlay();
+  EXPECT_EQ(dlg.playButton().text(), "■");
+  dlg.engine().OnTimer();
+  dlg.engine().OnTimer();
+  EXPECT_EQ(dlg.plot().pointCount(0), 2);
+  EXPECT_EQ(dlg.plot().pointCount(2), 2);
+  EXPECT_EQ(dlg.plot().pointCount(1), 0);
+
+  dlg.OnBnClickedPlay();
+  EXPECT_EQ(dlg.playButton().text(), "▶");
+  const qint64 paused = dlg.engine().position();
+  dlg.engine().OnTimer();
+  EXPECT_EQ(dlg.plot().pointCount(0), 2);
+  EXPECT_EQ(dlg.engine().position(), paused);
+
+  dlg.OnBnClickedPrevFrame();
+  EXPECT_EQ(dlg.engine().position(), paused - 12);
+  dlg.OnBnClickedNextFrame();
+  EXPECT_EQ(dlg.engine().position(), paused);
+
+  // Opening another recording clears the plot.
+  dlg.eventList().setCurrentRow(0);
+  dlg.OnLbnDblclkEventList();
+  EXPECT_EQ(dlg.plot().pointCount(0), 0);
+
+  // No video: the visible picture stays as it was.
+  EXPECT_TRUE(dlg.visiblePicture().image().GetImage().empty());
+}
+
+TEST_F(CDlgReviewTest, VideoShowsItsFirstFrameThenPlaysToItsEnd) {
+  logEvents(1);
+  {
+    cv::VideoWriter writer(home.file("rec/101500.avi").toStdString(),
+                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, cv::Size(64, 48));
+    ASSERT_TRUE(writer.isOpened());
+    writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar(220, 20, 20)));
+    writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar(20, 220, 20)));
+  }
+  CDlgReview dlg(view);
+  dlg.OpenRecording(home.file("rec/101500.bin"));
+  ASSERT_TRUE(dlg.recording().visibleLoaded);
+  const auto pixel = [&] { return dlg.display().visibleDisplay().at<cv::Vec3b>(300, 10); };
+
+  dlg.engine().OnTimer();
+  EXPECT_GT(pixel()[0], 180);  // the first frame, stretched to the picture
+  EXPECT_LT(pixel()[1], 60);
+  ASSERT_FALSE(dlg.visiblePicture().image().GetImage().empty());
+  dlg.engine().OnTimer();  // paused: the video stays
+  EXPECT_GT(pixel()[0], 180);
+
+  dlg.OnBnClickedPlay();
+  dlg.engine().OnTimer();
+  EXPECT_GT(pixel()[1], 180);
+  EXPECT_LT(pixel()[0], 60);
+  dlg.engine().OnTimer();  // no further frame: playback ends
+  EXPECT_FALSE(dlg.engine().playing());
+  EXPECT_TRUE(dlg.engine().atEnd());
+  EXPECT_EQ(dlg.playButton().text(), "▶");
+  EXPECT_GT(pixel()[1], 180);  // the last frame stays
+}
+
+TEST_F(CDlgReviewTest, CsvCaptureAsksForItsPathOnlyWhenTicked) {
+  logEvents(1);
+  CDlgReview dlg(view);
+  std::vector<CDlgReview::FileDialogKind> asked;
+  const QString csvPath = home.file("capture.csv");
+  dlg.setPathChooser([&](CDlgReview::FileDialogKind kind) {
+    asked.push_back(kind);
+    return csvPath;
+  });
+  dlg.OpenRecording(home.file("rec/101500.bin"));
+  dlg.OnBnClickedPlay();
+  dlg.OnBnClickedPlay();
+  EXPECT_TRUE(asked.empty());
+  dlg.csvBox().setChecked(true);
+  dlg.OnBnClickedPlay();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], CDlgReview::FileDialogKind::SaveCsv);
+  EXPECT_TRUE(dlg.engine().csvOpen());
+  dlg.engine().OnTimer();
+  dlg.OnBnClickedPlay();
+  EXPECT_FALSE(dlg.engine().csvOpen());
+  // ROI 1 and ROI 3 by their maxima, at the recording's time of day.
+  EXPECT_EQ(readAll(csvPath), QByteArray("10_15_00,40.0,20.0,\r\n"));
+}
+
+TEST_F(CDlgReviewTest, CancellingOpenFileLeavesALoadedRecordingRunning) {
+  logEvents(1);
+  CDlgReview dlg(view);
+  dlg.setPathChooser([](CDlgReview::FileDialogKind) { return QString(); });
+  dlg.OnBnClickedOpenFile();
+  EXPECT_FALSE(dlg.engine().timerActive());  // nothing loaded: no clock
+
+  dlg.OpenRecording(home.file("rec/101500.bin"));
+  dlg.OnBnClickedPlay();
+  dlg.OnBnClickedOpenFile();
+  EXPECT_TRUE(dlg.engine().playing());
+  EXPECT_TRUE(dlg.engine().timerActive());
+  EXPECT_EQ(dlg.engine().timerIntervalMs(), dlg.engine().periodMs());
+}
+
+TEST_F(CDlgReviewTest, MakeFileWritesOneLinePerListedEvent) {
+  logEvents(2);
+  CDlgReview dlg(view);
+  const QString path = home.file("events.txt");
+  QFile::remove(path);
+  reviewfiles::writeFile(path, "old contents that are longer than the export");
+  dlg.setPathChooser([&](CDlgReview::FileDialogKind kind) {
+    EXPECT_EQ(kind, CDlgReview::FileDialogKind::SaveEventText);
+    return path;
+  });
+  dlg.OnBnClickedMakeFile();
+  EXPECT_EQ(readAll(path), QByteArray("20261217 101500 CAM:3 ROI:1 Temp:85.7 \n"
+                                      "20261217 101501 CAM:4 ROI:2 Temp:86.7 \n"));
+}
+
+TEST_F(CDlgReviewTest, MakeFileOfAnEmptyListOrAnUncreatableFile) {
+  CDlgReview dlg(view);
+  EXPECT_EQ(dlg.eventList().count(), 0);
+  const QString path = home.file("empty.txt");
+  dlg.setPathChooser([&](CDlgReview::FileDialogKind) { return path; });
+  dlg.OnBnClickedMakeFile();
+  EXPECT_TRUE(QFile::exists(path));
+  EXPECT_TRUE(readAll(path).isEmpty());
+
+  const QString nowhere = home.file("no/such/folder/events.txt");
+  dlg.setPathChooser([&](CDlgReview::FileDialogKind) { return nowhere; });
+  dlg.OnBnClickedMakeFile();
+  EXPECT_FALSE(QFile::exists(nowhere));
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(CDlgReviewTest, DeleteRemovesTheSelectedEventFromTheList) {
+  logEvents(3);
+  CDlgReview dlg(view);
+  dlg.OnBnClickedDelete();  // nothing selected
+  ASSERT_EQ(dlg.eventList().count(), 3);
+  dlg.eventList().setCurrentRow(1);
+  dlg.OnBnClickedDelete();
+  ASSERT_EQ(dlg.eventList().count(), 2);
+  EXPECT_EQ(dlg.eventList().item(0)->text(), "20261217_101500_Cam3");
+  EXPECT_EQ(dlg.eventList().item(1)->text(), "20261217_101502_Cam5");
+  EXPECT_EQ(dlg.eventLog().listedCount(), 2);
+  // The recording stays on disk.
+  EXPECT_TRUE(QFile::exists(home.file("rec/101501.bin")));
+}
+
+TEST_F(CDlgReviewTest, ReportButtonHandsTheWindowToTheReport) {
+  CDlgReview dlg(view);
+  dlg.OnBnClickedReport();  // no report wired: nothing
+  CDlgReview* handed = nullptr;
+  dlg.setReportHandler([&](CDlgReview& d) { handed = &d; });
+  dlg.OnBnClickedReport();
+  EXPECT_EQ(handed, &dlg);
+}
+
+TEST_F(CDlgReviewTest, PaletteComboAndChannelClick) {
+  CDlgReview dlg(view);
+  ASSERT_EQ(dlg.paletteBox().count(), 8);
+  EXPECT_EQ(dlg.paletteBox().itemText(7), "Rainbow2");
+  dlg.paletteBox().setCurrentIndex(3);
+  EXPECT_EQ(dlg.display().palette(), 3);
+  ASSERT_EQ(dlg.plot().channelCount(), 10);
+  EXPECT_EQ(dlg.plot().channelTitle(9), "ROI 10");
+  dlg.OnPlotChannelClicked(4);
+  dlg.OnPlotChannelClicked(2);
+  EXPECT_EQ(dlg.plot().channelLineWidth(2), 3);
+  EXPECT_EQ(dlg.plot().channelLineWidth(4), 1);
+}
+
+}  // namespace
