@@ -43,8 +43,10 @@ bool SignalDevice::OpenSignalDevice(uint16_t productId) {
 
 bool SignalDevice::SendSignalCommand(uint16_t productId, char command, uint8_t p1, uint8_t p2,
                                      uint8_t p3, uint8_t p4, uint8_t p5) {
-  std::this_thread::sleep_for(kCommandPause);
+  // Without a device there is nothing to pace: the per-second outputs must
+  // not hold the window for the device's pause when none is plugged in.
   if (!device_ && !OpenSignalDevice(productId)) return false;
+  std::this_thread::sleep_for(kCommandPause);
   const Report report = BuildReport(command, p1, p2, p3, p4, p5);
   // A failed write means the device went away: look for it again next time.
   if (hid_write(device_.get(), report.data(), report.size()) < 0) device_.reset();
