@@ -2,17 +2,16 @@
 
 #include <QAction>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QVBoxLayout>
 
 #include "app/CDlgInspectPW.h"
 #include "app/CDlgSet.h"
 #include "app/CMainFrame.h"
 #include "app/CYRALumetView.h"
+#include "camera/MatImage.h"
 #include "platform/MessageService.h"
 #include "platform/ShellOpen.h"
 #include "review/CDlgReview.h"
+#include "review/ReviewReport.h"
 
 CYRALumetApp::CYRALumetApp(CMainFrame* frame, QObject* parent) : QObject(parent), frame_(frame) {
   if (!frame) return;
@@ -76,17 +75,6 @@ void CYRALumetApp::OnInspection() {
   g_pMainView->SetInspection(g_pMainView->m_bInspection == 0);
 }
 
-void CYRALumetApp::runPlaceholderWindow(const QString& title) {
-  QDialog dialog(dialogParent());
-  dialog.setWindowTitle(title);
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(new QLabel(title, &dialog));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  layout->addWidget(buttons);
-  dialog.exec();
-}
-
 void CYRALumetApp::OnSet() {
   if (!g_pMainView) return;
   g_pMainView->HideSetupWindows();
@@ -97,6 +85,13 @@ void CYRALumetApp::OnSet() {
 void CYRALumetApp::OnReview() {
   if (!g_pMainView) return;
   CDlgReview dialog(*g_pMainView, dialogParent());
+  dialog.setReportHandler([](CDlgReview& review) {
+    const ReportPictures pictures{qImageView(review.display().thermalReport()).copy(),
+                                  qImageView(review.display().visibleReport()).copy(),
+                                  ReviewReport::chartPicture(review.plot())};
+    ReviewReport::MakeReport(review.recording(), pictures, g_pMainView->dateTimeNames(),
+                             *g_pMainView);
+  });
   dialog.exec();
 }
 

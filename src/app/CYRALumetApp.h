@@ -34,9 +34,6 @@ class CYRALumetApp : public QObject {
 
  private:
   QWidget* dialogParent() const;
-  // Set and Review run these windows modally; placeholders until the
-  // settings and review windows take their places.
-  void runPlaceholderWindow(const QString& title);
 
   QPointer<CMainFrame> frame_;
 };

@@ -14,7 +14,8 @@ TEST(CDlgSetCameras, ShutterAndLightGoToEveryLinkedCamera) {
   unittest::StandIns cameras;
   const QList<SimCameraType> types{SimCameraType::T80x60, SimCameraType::T80x60};
   ASSERT_TRUE(cameras.make(types, 5));
-  QByteArray ini = ViewFixture::baseSettings() + "AUTOLINK=1\n";
+  // Without the automatic light, whose next pass would switch a hand-lit light off.
+  QByteArray ini = ViewFixture::baseSettings() + "AUTOLINK=1\n[ETC]\nLIGHT=0\n";
   for (int k = 0; k < int(types.size()); ++k) {
     ini += "[CAM" + QByteArray::number(k) + "]\nIP=127.0.0.2\nPORT=" +
            QByteArray::number(cameras.basePort + k) + "\nTYPE=80\n";

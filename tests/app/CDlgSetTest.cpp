@@ -472,6 +472,8 @@ TEST(CDlgSet, PlcTestButtonsSendTheCoilFrames) {
   f.view->LinkAll();
   // The new connection first switches every output off: 8 frames of 12 bytes.
   ASSERT_TRUE(testsupport::waitUntil([&] { return plcBytes.size() >= 96; }));
+  // The connection stays; only the per-second outputs stop writing their coils.
+  f.view->m_bPlcUse = 0;
   plcBytes.clear();
 
   RecordingMessageService messages;
