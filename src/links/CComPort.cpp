@@ -3,7 +3,7 @@
 #include "platform/MessageService.h"
 
 namespace {
-constexpr int kWriteTimeoutMs = 10000;
+constexpr qint64 kMaxPendingBytes = 4096;
 }  // namespace
 
 QString CComPort::devicePath(int portNumber) {
@@ -36,6 +36,8 @@ void CComPort::ClosePort() {
 void CComPort::WriteText(const QByteArray& text) {
   if (!port_.isOpen()) return;
   port_.clearError();
+  // The event loop writes the line out; the window never waits on the port.
+  // A module that stopped taking data gets no more lines than a few seconds' worth.
+  if (port_.bytesToWrite() > kMaxPendingBytes) return;
   port_.write(text);
-  port_.waitForBytesWritten(kWriteTimeoutMs);
 }

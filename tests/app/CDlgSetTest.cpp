@@ -470,10 +470,12 @@ TEST(CDlgSet, PlcTestButtonsSendTheCoilFrames) {
   ViewFixture f(ViewFixture::plcAndCheckerSettings(checker.serverPort()), plc.serverPort());
   ASSERT_TRUE(f.start());
   f.view->LinkAll();
-  // The new connection first switches every output off: 8 frames of 12 bytes.
-  ASSERT_TRUE(testsupport::waitUntil([&] { return plcBytes.size() >= 96; }));
   // The connection stays; only the per-second outputs stop writing their coils.
   f.view->m_bPlcUse = 0;
+  // The new connection first switches every output off: 8 frames of 12 bytes.
+  ASSERT_TRUE(testsupport::waitUntil([&] { return plcBytes.size() >= 96; }));
+  testsupport::pump(30);
+  ASSERT_EQ(plcBytes.size(), 96);
   plcBytes.clear();
 
   RecordingMessageService messages;
