@@ -34,6 +34,20 @@ bool spinUntil(const std::function<bool()>& pred) {
   return pred();
 }
 
+// Starts `w` on the gate, wakes it, and stops it while its pass is held at
+// the gate (released a little later from another thread).
+void stopInTheMiddleOfAPass(WorkerThread& w, Gate& gate) {
+  w.start("busy", [&gate] { gate.pass(); });
+  w.wake();
+  ASSERT_TRUE(spinUntil([&] { return gate.entered == 1; }));
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gate.release();
+  });
+  w.stop();
+  releaser.join();
+}
+
 }  // namespace
 
 TEST(WorkerThread, WakeUpsDuringAPassMergeIntoOneMorePass) {
@@ -65,15 +79,7 @@ TEST(WorkerThread, NoPassWithoutAWakeUp) {
 TEST(WorkerThread, StopWhileBusyFinishesThePassAndJoins) {
   Gate gate;
   WorkerThread w;
-  w.start("busy", [&] { gate.pass(); });
-  w.wake();
-  ASSERT_TRUE(spinUntil([&] { return gate.entered == 1; }));
-  std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    gate.release();
-  });
-  w.stop();
-  releaser.join();
+  ASSERT_NO_FATAL_FAILURE(stopInTheMiddleOfAPass(w, gate));
   EXPECT_EQ(w.passes(), 1u);
   EXPECT_EQ(gate.entered, 1);  // the pending stop wake-up gave no extra pass
 }
@@ -96,15 +102,7 @@ TEST(WorkerThread, APassThatThrowsDoesNotEndTheWorker) {
 TEST(WorkerThread, RestartAfterStoppingABusyWorkerWaitsForANewWakeUp) {
   Gate gate;
   WorkerThread w;
-  w.start("busy", [&] { gate.pass(); });
-  w.wake();
-  ASSERT_TRUE(spinUntil([&] { return gate.entered == 1; }));
-  std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    gate.release();
-  });
-  w.stop();
-  releaser.join();
+  ASSERT_NO_FATAL_FAILURE(stopInTheMiddleOfAPass(w, gate));
   std::atomic<int> n{0};
   w.start("restarted", [&] { ++n; });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
