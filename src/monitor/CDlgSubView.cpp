@@ -235,14 +235,11 @@ void CDlgSubView::paintEvent(QPaintEvent*) {
 }
 
 void CDlgSubView::DrawCamera(int camera) {
-  if (camera < 0 || camera >= ViewRecord::kCameraCount) return;
-  CDlgLive* unit = view_.m_pLive[camera];
+  CDlgLive* unit = cells_.shownUnit(view_, camera, &CDlgLive::m_nSubCell, cellsPerPage());
   if (!unit) return;
-  const int cell = unit->m_nSubCell;
-  if (cell < 0 || cell >= cellsPerPage() || cells_.camera(cell) != camera) return;
   const CellSource source = copyCellSource(*unit, unit->m_nOptionA2);
   if (cv::Mat* image = cellpainter::renderCellImage(source, layoutCode_, kPaletteEnd, images_))
-    drawOverlay(*image, source, cell);
+    drawOverlay(*image, source, unit->m_nSubCell);
 }
 
 void CDlgSubView::drawOverlay(cv::Mat& image, const CellSource& source, int cell) {

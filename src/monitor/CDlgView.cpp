@@ -121,14 +121,11 @@ void CDlgView::paintEvent(QPaintEvent*) {
 }
 
 void CDlgView::DrawCamera(int camera) {
-  if (camera < 0 || camera >= ViewRecord::kCameraCount) return;
-  CDlgLive* unit = view_.m_pLive[camera];
+  CDlgLive* unit = cells_.shownUnit(view_, camera, &CDlgLive::m_nMainCell, cellsPerPage());
   if (!unit) return;
-  const int cell = unit->m_nMainCell;
-  if (cell < 0 || cell >= cellsPerPage() || cells_.camera(cell) != camera) return;
   const CellSource source = copyCellSource(*unit, unit->m_nOptionA);
   if (cv::Mat* image = cellpainter::renderCellImage(source, layoutCode_, 256, images_))
-    drawOverlay(*image, source, *unit, cell);
+    drawOverlay(*image, source, *unit, unit->m_nMainCell);
 }
 
 void CDlgView::drawOverlay(cv::Mat& image, const CellSource& source, CDlgLive& unit, int cell) {

@@ -92,6 +92,16 @@ int CellGrid::camera(int cell) const {
   return cell >= 0 && cell < gridlayout::kMaxCells ? cellMap_[cell] : -1;
 }
 
+CDlgLive* CellGrid::shownUnit(const ViewRecord& view, int camera, int CDlgLive::*cellOf,
+                              int cellsPerPage) const {
+  if (camera < 0 || camera >= ViewRecord::kCameraCount) return nullptr;
+  CDlgLive* unit = view.m_pLive[camera];
+  if (!unit) return nullptr;
+  const int cell = unit->*cellOf;
+  if (cell < 0 || cell >= cellsPerPage || this->camera(cell) != camera) return nullptr;
+  return unit;
+}
+
 CSSPNCtrl* CellGrid::title(int cell) const {
   return cell >= 0 && cell < gridlayout::kMaxCells ? titles_[cell] : nullptr;
 }

@@ -39,6 +39,11 @@ class CellGrid {
 
   int cells() const { return static_cast<int>(rects_.size()); }
   int camera(int cell) const;  // -1 for an empty or unknown cell
+  // The unit of `camera` when it is shown on this page: its cell in this
+  // window (`cellOf`: the unit's main or second-window cell) lies below
+  // `cellsPerPage` and holds it. Null otherwise.
+  CDlgLive* shownUnit(const ViewRecord& view, int camera, int CDlgLive::*cellOf,
+                      int cellsPerPage) const;
   CSSPNCtrl* title(int cell) const;
   CSSPNCtrl* indicator(int cell) const;
   RectLTRB pictureRect(int cell) const;
