@@ -49,6 +49,21 @@ QString decode(const QByteArray& bytes) {
   return QString(reinterpret_cast<const QChar*>(out.constData()), units);
 }
 
+bool decodeExactly(const QByteArray& bytes, QString* out) {
+  Converter cv("UTF-16LE", "CP949");
+  if (!cv.ok()) return false;
+  QByteArray buffer(bytes.size() * 2 + 2, '\0');
+  char* in = const_cast<char*>(bytes.constData());
+  size_t inLeft = static_cast<size_t>(bytes.size());
+  char* o = buffer.data();
+  size_t outLeft = static_cast<size_t>(buffer.size());
+  if (iconv(cv.get(), &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+    return false;
+  const qsizetype units = (buffer.size() - qsizetype(outLeft)) / 2;
+  *out = QString(reinterpret_cast<const QChar*>(buffer.constData()), units);
+  return true;
+}
+
 QByteArray encode(const QString& text) {
   Converter cv("CP949", "UTF-32LE");
   if (!cv.ok()) return text.toLatin1();

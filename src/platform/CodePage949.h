@@ -9,6 +9,8 @@ namespace cp949 {
 
 // Bytes that do not decode become U+FFFD and decoding goes on.
 QString decode(const QByteArray& bytes);
+// Whether every byte of `bytes` decodes; when it does, the text goes to `out`.
+bool decodeExactly(const QByteArray& bytes, QString* out);
 // Characters the code page lacks become '?' and encoding goes on.
 QByteArray encode(const QString& text);
 

@@ -5,19 +5,40 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/CodePage949.h"
+#include "platform/IniUpdate.h"
 #include "platform/TextNumber.h"
 
 namespace {
 
-QString decode(const QByteArray& bytes) {
-  if (bytes.startsWith("\xFF\xFE"))
-    return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
-  QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  QString text = utf8(body);
-  if (!utf8.hasError()) return text;
-  // Older settings files were written in the Korean Windows code page.
-  return cp949::decode(body);
+// Decodes a whole file; false when some line is in no encoding we know (its
+// text is then only a best guess and must never be written back).
+// Files are decoded line by line: a UTF-8 file that got one line from an older
+// installation keeps its UTF-8 lines, and only that line is read as CP949.
+// A line break byte is never part of a character in either encoding.
+bool decode(const QByteArray& bytes, QString* text) {
+  if (bytes.startsWith("\xFF\xFE")) {
+    QStringDecoder utf16(QStringDecoder::Utf16LE);
+    *text = utf16(bytes.mid(2));
+    return !utf16.hasError();
+  }
+  const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+  QStringDecoder whole(QStringDecoder::Utf8);
+  *text = whole(body);
+  if (!whole.hasError()) return true;
+  text->clear();
+  bool exact = true;
+  const QList<QByteArray> lines = body.split('\n');
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (i > 0) *text += u'\n';
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString line = utf8(lines[i]);
+    if (utf8.hasError() && !cp949::decodeExactly(lines[i], &line)) {
+      exact = false;
+      line = cp949::decode(lines[i]);
+    }
+    *text += line;
+  }
+  return exact;
 }
 
 QString sectionName(const QString& line) {
@@ -54,25 +75,31 @@ bool IniFile::load(const QString& path) {
   path_ = path;
   lines_.clear();
   eol_ = QStringLiteral("\n");
+  state_ = ReadState::Missing;
   QFile f(path);
-  bool ok = true;
   if (f.exists()) {
+    state_ = ReadState::Unreadable;
     if (f.open(QIODevice::ReadOnly)) {
-      const QString text = decode(f.readAll());
+      const QByteArray bytes = f.readAll();
+      QString text;
+      const bool exact = decode(bytes, &text);
+      // A read that stopped early looks like a shorter file.
+      if (f.error() == QFileDevice::NoError)
+        state_ = exact ? ReadState::Read : ReadState::Undecodable;
       if (text.contains(QStringLiteral("\r\n"))) eol_ = QStringLiteral("\r\n");
-      QString norm = text;
-      norm.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-      lines_ = norm.split(u'\n');
+      text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      lines_ = text.split(u'\n');
       if (!lines_.isEmpty() && lines_.back().isEmpty()) lines_.removeLast();
-    } else {
-      ok = false;
     }
   }
   reindex();
-  return ok;
+  return state_ == ReadState::Missing || state_ == ReadState::Read;
 }
 
 bool IniFile::save() {
+  // Writing back a file that was not read whole would replace every value
+  // that was not understood.
+  if (state_ == ReadState::Unreadable || state_ == ReadState::Undecodable) return false;
   return writeFileAtomically(path_, text().toUtf8());
 }
 
@@ -190,8 +217,5 @@ int profileInt(const QString& path, QStringView section, QStringView key, int fa
 
 bool writeProfileString(const QString& path, QStringView section, QStringView key,
                         const QString& value) {
-  IniFile ini;
-  if (!ini.load(path)) return false;
-  ini.setValue(section, key, value);
-  return ini.save();
+  return updateIniFile(path, [&](IniFile& ini) { ini.setValue(section, key, value); });
 }

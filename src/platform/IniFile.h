@@ -13,11 +13,16 @@
 // Writing changes only the line of that key (other keys, their order, comments
 // and unknown sections stay), adding the section and the key when missing.
 // `save` replaces the file atomically, so a crash or a full disk leaves either
-// the old file or the new one, never half of one.
-// Files are read as UTF-8; a file that is not valid UTF-8 (older files are in
-// the Korean code page) is read as CP949. Files are always written as UTF-8.
+// the old file or the new one, never half of one; it keeps the file's mode and
+// owner and writes through a symbolic link to its target.
+// Files are decoded line by line: a line that is valid UTF-8 is read as UTF-8,
+// any other line as CP949 (older files are in the Korean code page). Files are
+// always written as UTF-8. A file that existed but could not be read whole, or
+// that holds a line in neither encoding, is never saved over: `save` refuses.
 //
-// Not thread-safe: one owner at a time.
+// Not thread-safe: one owner at a time. Code that changes a settings file
+// should go through `updateIniFile` (IniUpdate.h), which reads the file at the
+// moment of writing.
 class IniFile {
  public:
   static constexpr int kBufferChars = 100;
@@ -25,10 +30,19 @@ class IniFile {
   IniFile() = default;
   explicit IniFile(const QString& path) { load(path); }
 
+  enum class ReadState {
+    Missing,      // no file: an empty document that may be saved
+    Read,         // read and decoded whole
+    Unreadable,   // exists but could not be read: empty, never saved
+    Undecodable,  // some line in neither encoding: readable at best, never saved
+  };
+
   // Reads the file; a missing or unreadable file gives an empty document.
-  // Returns false only when the file exists but cannot be read.
+  // Returns false when the file exists but cannot be read or decoded whole.
   bool load(const QString& path);
-  // Writes the document to its path; false (old file intact) on failure.
+  ReadState readState() const { return state_; }
+  // Writes the document to its path; false (old file intact) on failure and
+  // for a document whose file was unreadable or undecodable.
   bool save();
 
   const QString& path() const { return path_; }
@@ -58,14 +72,16 @@ class IniFile {
   int keyLine(QStringView section, QStringView key) const;
 
   QString path_;
+  ReadState state_ = ReadState::Missing;
   QStringList lines_;
   QString eol_ = QStringLiteral("\n");
   QHash<QString, Section> index_;  // lower-case section name -> lines
   QStringList order_;              // section names as written, first occurrences
 };
 
-// One-shot helpers shaped like the profile calls: each reads (and, for the
-// write, rewrites) the whole file.
+// One-shot helpers shaped like the profile calls: each reads the whole file;
+// the write changes that one key through `updateIniFile` and returns whether
+// it was saved.
 QString profileString(const QString& path, QStringView section, QStringView key);
 int profileInt(const QString& path, QStringView section, QStringView key, int fallback = 0);
 bool writeProfileString(const QString& path, QStringView section, QStringView key,

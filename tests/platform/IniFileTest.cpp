@@ -2,12 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
+#include <sys/stat.h>
 
 #include "TestSupport.h"
+#include "platform/IniUpdate.h"
 
 namespace {
 
@@ -103,19 +103,110 @@ TEST(IniFile, FailedWriteKeepsTheOldFile) {
   home.write("t.ini", "[SET]\nA=1\n");
   IniFile ini(home.file("t.ini"));
   ini.setValue(u"SET", u"A", QString(4096, u'x'));
-  // A file-size limit makes the write fail the way a full disk does, even as root.
-  struct rlimit old {};
-  getrlimit(RLIMIT_FSIZE, &old);
-  struct rlimit small = old;
-  small.rlim_cur = 64;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  const bool saved = ini.save();
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  bool saved = true;
+  {
+    // A file-size limit makes the write fail the way a full disk does, even as root.
+    testsupport::FileSizeLimit limit(64);
+    saved = ini.save();
+  }
   EXPECT_FALSE(saved);
   EXPECT_EQ(readAll(home.file("t.ini")), "[SET]\nA=1\n");
   EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList({"t.ini"}));  // no leftovers
+}
+
+TEST(IniFile, DecodesEachLineOnItsOwnAndWritesUtf8) {
+  testsupport::ProgramHome home;
+  // A UTF-8 file with one line from an older installation in CP949
+  // ("한국" = C7 D1 B1 B9): the other lines keep their UTF-8 text.
+  home.write("mixed.ini", "[SET]\nGROUP1=1공장\nGROUP2=\xC7\xD1\xB1\xB9\n[CAM0]\nPOS=열화상 1\n");
+  IniFile ini(home.file("mixed.ini"));
+  EXPECT_EQ(ini.readState(), IniFile::ReadState::Read);
+  EXPECT_EQ(ini.value(u"SET", u"GROUP1"), QString::fromUtf8("1공장"));
+  EXPECT_EQ(ini.value(u"SET", u"GROUP2"), QString::fromUtf8("한국"));
+  EXPECT_EQ(ini.value(u"CAM0", u"POS"), QString::fromUtf8("열화상 1"));
+  ASSERT_TRUE(ini.save());
+  EXPECT_EQ(readAll(home.file("mixed.ini")),
+            QByteArray("[SET]\nGROUP1=1공장\nGROUP2=한국\n[CAM0]\nPOS=열화상 1\n"));
+}
+
+TEST(IniFile, NeverSavesOverAFileItCouldNotRead) {
+  testsupport::ProgramHome home;
+  // 0x80 and 0xFF start a character in neither UTF-8 nor CP949.
+  const QByteArray undecodable = "[SET]\nGROUP1=A\x80\xFF\nDELAY=3\n";
+  const QByteArray locked = "[SET]\nDELAY=3\n";
+  home.write("bad.ini", undecodable);
+  home.write("locked.ini", locked);
+  QFile::setPermissions(home.file("locked.ini"), QFile::WriteOwner);
+
+  const struct {
+    const char* file;
+    QByteArray content;
+    IniFile::ReadState state;
+  } cases[] = {{"bad.ini", undecodable, IniFile::ReadState::Undecodable},
+               {"locked.ini", locked, IniFile::ReadState::Unreadable}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString path = home.file(c.file);
+    {
+      testsupport::WithoutFileRights asOperator;
+      IniFile ini;
+      EXPECT_FALSE(ini.load(path));
+      EXPECT_EQ(ini.readState(), c.state);
+      ini.setValue(u"SET", u"DELAY", "5");
+      EXPECT_FALSE(ini.save());
+      EXPECT_FALSE(writeProfileString(path, u"SET", u"DELAY", "5"));
+      EXPECT_FALSE(updateIniFile(path, [](IniFile& doc) { doc.setValue(u"SET", u"E_REC", "1"); }));
+    }
+    EXPECT_EQ(readAll(path), c.content);
+  }
+  // Readers still see what could be decoded.
+  EXPECT_EQ(IniFile(home.file("bad.ini")).value(u"SET", u"DELAY"), "3");
+}
+
+TEST(IniFile, SaveKeepsModeAndSymbolicLinks) {
+  testsupport::ProgramHome home;
+  QDir(home.path()).mkdir("real");
+  home.write("real/YRALumet.ini", "[SET]\nPW=x\n");
+  const QString target = home.file("real/YRALumet.ini");
+  ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+  // A relative link, as an installer makes one.
+  ASSERT_TRUE(QFile::link("real/YRALumet.ini", home.file("YRALumet.ini")));
+  const QString link = home.file("YRALumet.ini");
+
+  ASSERT_TRUE(writeProfileString(link, u"SET", u"DELAY", "2"));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(readAll(target), "[SET]\nPW=x\nDELAY=2\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(QDir(home.file("real")).entryList(QDir::Files), QStringList({"YRALumet.ini"}));
+}
+
+TEST(IniFile, UpdateChangesOnlyItsKeysOnTheCurrentFile) {
+  testsupport::ProgramHome home;
+  const QString path = home.file("t.ini");
+  home.write("t.ini", "[SET]\nEVENTCNT=5\nDELAY=1\n");
+  IniFile early(path);  // a copy taken before another writer's change
+  home.write("t.ini", "[SET]\nEVENTCNT=7\nDELAY=1\n");
+  ASSERT_TRUE(updateIniFile(path, [](IniFile& ini) { ini.setValue(u"SET", u"DELAY", "4"); }));
+  EXPECT_EQ(readAll(path), "[SET]\nEVENTCNT=7\nDELAY=4\n");
+  EXPECT_EQ(early.value(u"SET", u"EVENTCNT"), "5");
+}
+
+TEST(IniFile, WriteIntoAReadOnlyFolderFails) {
+  testsupport::ProgramHome home;
+  QDir(home.path()).mkdir("ro");
+  home.write("ro/t.ini", "[SET]\nA=1\n");
+  const QString folder = home.file("ro");
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+  bool saved = true;
+  {
+    testsupport::WithoutFileRights asOperator;
+    saved = writeProfileString(home.file("ro/t.ini"), u"SET", u"A", "2");
+  }
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(readAll(home.file("ro/t.ini")), "[SET]\nA=1\n");
 }
 
 TEST(IniFile, RemovesKeysAndSections) {

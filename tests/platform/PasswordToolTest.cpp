@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
+#include <sys/stat.h>
 
 #include "TestSupport.h"
 #include "platform/IniFile.h"
@@ -20,9 +22,12 @@ int runTool(const QStringList& args, const QByteArray& input) {
 
 }  // namespace
 
-TEST(PasswordTool, StoresTheHashOfEachLevelAndKeepsOtherKeys) {
+TEST(PasswordTool, StoresTheHashOfEachLevelAndKeepsOtherKeysAndTheMode) {
   testsupport::ProgramHome home;
   home.write(QStringLiteral("YRALumet.ini"), "[SET]\nPW=old\nAUTOLINK=1\n");
+  // A file holding the password hashes that only its owner may read stays so.
+  QFile::setPermissions(home.file(QStringLiteral("YRALumet.ini")),
+                        QFile::ReadOwner | QFile::WriteOwner);
   ASSERT_EQ(runTool({}, "first one\n"), 0);
   ASSERT_EQ(runTool({QStringLiteral("--level"), QStringLiteral("2")}, "second\n"), 0);
 
@@ -34,6 +39,9 @@ TEST(PasswordTool, StoresTheHashOfEachLevelAndKeepsOtherKeys) {
   EXPECT_FALSE(password::matches(QStringLiteral("second"), pw1));
   EXPECT_TRUE(password::matches(QStringLiteral("second"), pw2));
   EXPECT_EQ(profileString(ini, u"SET", u"AUTOLINK"), QStringLiteral("1"));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST(PasswordTool, RefusesAnEmptyPasswordAndUnknownArguments) {

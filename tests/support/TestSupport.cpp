@@ -4,6 +4,12 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <csignal>
 
 namespace testsupport {
 
@@ -41,6 +47,55 @@ ProgramHome::~ProgramHome() {
 void ProgramHome::write(const QString& name, const QByteArray& bytes) const {
   QFile f(file(name));
   if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
+namespace {
+
+constexpr unsigned kFileRights =
+    (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+
+bool capabilities(__user_cap_data_struct (&data)[2], bool set) {
+  __user_cap_header_struct header{};
+  header.version = _LINUX_CAPABILITY_VERSION_3;
+  header.pid = 0;
+  return syscall(set ? SYS_capset : SYS_capget, &header, data) == 0;
+}
+
+}  // namespace
+
+WithoutFileRights::WithoutFileRights() {
+  __user_cap_data_struct data[2]{};
+  if (!capabilities(data, false)) return;
+  effective_[0] = data[0].effective;
+  effective_[1] = data[1].effective;
+  data[0].effective &= ~kFileRights;
+  changed_ = capabilities(data, true);
+}
+
+WithoutFileRights::~WithoutFileRights() {
+  if (!changed_) return;
+  __user_cap_data_struct data[2]{};
+  if (!capabilities(data, false)) return;
+  data[0].effective = effective_[0];
+  data[1].effective = effective_[1];
+  capabilities(data, true);
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+  struct rlimit limit {};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  oldCurrent_ = limit.rlim_cur;
+  oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  limit.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  struct rlimit limit {};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = rlim_t(oldCurrent_);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, oldHandler_);
 }
 
 }  // namespace testsupport

@@ -28,4 +28,33 @@ class ProgramHome {
   bool hadPrevious_ = false;
 };
 
+// While it lives, this thread is held to the file permissions even when it
+// runs as root (the tests run as root in CI): an unreadable file or a
+// read-only folder then fails as it does for the operator's account.
+class WithoutFileRights {
+ public:
+  WithoutFileRights();
+  ~WithoutFileRights();
+  WithoutFileRights(const WithoutFileRights&) = delete;
+  WithoutFileRights& operator=(const WithoutFileRights&) = delete;
+
+ private:
+  unsigned effective_[2] = {0, 0};
+  bool changed_ = false;
+};
+
+// While it lives, files this process writes may grow to `bytes` at most and a
+// longer write fails (as on a full disk) instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long long oldCurrent_ = 0;
+  void (*oldHandler_)(int) = nullptr;
+};
+
 }  // namespace testsupport
