@@ -7,6 +7,7 @@
 
 #include "app/CYRALumetView.h"
 #include "platform/IniFile.h"
+#include "platform/SettingsNotSaved.h"
 
 CDlgGroupName::CDlgGroupName(CYRALumetView& view, int group, QWidget* parent)
     : QDialog(parent), view_(view), m_nGroup(group) {
@@ -29,8 +30,11 @@ void CDlgGroupName::OnBnClickedOk() {
   }
   QString name = edit_->text();
   if (name.isEmpty() && m_nGroup == 1) name = QStringLiteral("ZONE1");
+  if (!writeProfileString(view_.m_strIniPath, u"SET", QStringLiteral("GROUP%1").arg(m_nGroup), name)) {
+    tellSettingsNotSaved(view_.m_nLang);
+    return;  // stays open; the group keeps its name
+  }
   view_.m_strGroupName[m_nGroup] = name;
-  writeProfileString(view_.m_strIniPath, u"SET", QStringLiteral("GROUP%1").arg(m_nGroup), name);
   accept();
 }
 

@@ -5,9 +5,10 @@
 class QLineEdit;
 class CYRALumetView;
 
-// "Group Name": renames group m_nGroup (1 to 20). OK or Enter stores the name
-// in the view and writes SET/GROUP%d at once; an emptied group 1 becomes
-// "ZONE1". Esc does not close it; the close box changes nothing.
+// "Group Name": renames group m_nGroup (1 to 20). OK or Enter writes
+// SET/GROUP%d at once and, once it is saved, stores the name in the view; an
+// emptied group 1 becomes "ZONE1". A name that could not be saved is told and
+// the dialog stays open. Esc does not close it; the close box changes nothing.
 class CDlgGroupName : public QDialog {
   Q_OBJECT
  public:

@@ -16,7 +16,9 @@
 #include "camera/ViewRecord.h"
 #include "monitor/DialogEnterKey.h"
 #include "platform/IniFile.h"
+#include "platform/IniUpdate.h"
 #include "platform/MessageService.h"
+#include "platform/SettingsNotSaved.h"
 #include "platform/TextNumber.h"
 
 namespace {
@@ -152,33 +154,38 @@ bool CDlgIPSet::inputAccepted() const {
 bool CDlgIPSet::SaveCameraSettings() {
   CDlgLive* u = unit();
   if (!u || !inputAccepted()) return false;
+  if (!WriteCameraSettings()) {
+    tellSettingsNotSaved(view_.m_nLang);
+    return false;
+  }
   if (u->m_bConnected) u->StopLink();  // the link flag stays: the watchdog relinks
   u->m_nPort = textnum::toInt(port_->text());
   u->m_strIP = ip_->text();
   u->m_strPos = name_->text();
-  u->m_nType = type_[0]->isChecked() ? 80 : type_[1]->isChecked() ? 160 : type_[2]->isChecked() ? 320 : 80;
+  u->m_nType = chosenType();
   u->m_bDual = dual_->isChecked() ? 1 : 0;
   u->m_bCopy = copy_->isChecked() ? 1 : 0;
   u->m_nGroup = group_->currentIndex() + 1;
   u->m_bModify = modify_->isChecked() ? 1 : 0;
-  WriteCameraSettings();
   return true;
 }
 
-void CDlgIPSet::WriteCameraSettings() {
-  const CDlgLive* u = unit();
-  if (!u) return;
-  IniFile ini(view_.m_strIniPath);
+int CDlgIPSet::chosenType() const {
+  return type_[0]->isChecked() ? 80 : type_[1]->isChecked() ? 160 : type_[2]->isChecked() ? 320 : 80;
+}
+
+bool CDlgIPSet::WriteCameraSettings() const {
   const QString section = QStringLiteral("CAM%1").arg(m_nCamIndex);
-  ini.setValue(section, u"IP", u->m_strIP);
-  ini.setValue(section, u"PORT", QString::number(u->m_nPort));
-  ini.setValue(section, u"TYPE", QString::number(u->m_nType));
-  ini.setValue(section, u"POS", u->m_strPos);
-  ini.setValue(section, u"DUAL", QString::number(u->m_bDual));
-  ini.setValue(section, u"GROUP", QString::number(u->m_nGroup));
-  ini.setValue(section, u"COPY", QString::number(u->m_bCopy));
-  ini.setValue(section, u"MODIFY", QString::number(u->m_bModify));
-  ini.save();
+  return updateIniFile(view_.m_strIniPath, [&](IniFile& ini) {
+    ini.setValue(section, u"IP", ip_->text());
+    ini.setValue(section, u"PORT", QString::number(textnum::toInt(port_->text())));
+    ini.setValue(section, u"TYPE", QString::number(chosenType()));
+    ini.setValue(section, u"POS", name_->text());
+    ini.setValue(section, u"DUAL", QString::number(dual_->isChecked() ? 1 : 0));
+    ini.setValue(section, u"GROUP", QString::number(group_->currentIndex() + 1));
+    ini.setValue(section, u"COPY", QString::number(copy_->isChecked() ? 1 : 0));
+    ini.setValue(section, u"MODIFY", QString::number(modify_->isChecked() ? 1 : 0));
+  });
 }
 
 void CDlgIPSet::OnBnClickedOk() {

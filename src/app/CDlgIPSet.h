@@ -41,11 +41,14 @@ class CDlgIPSet : public QDialog {
   void OnBnClickedUnlink();  // unlink, close; the edits are dropped
   void OnEnSetfocusPort();   // proposes 32000 + the last octet of the address
 
-  // Controls to the unit (stopping it first when connected), then the keys.
-  // False, with nothing changed, when the address or the port is refused.
+  // The keys to the main settings file, then the controls to the unit
+  // (stopping it first when connected). False, with nothing changed, when the
+  // address or the port is refused, or when the keys could not be saved (the
+  // operator is told).
   bool SaveCameraSettings();
-  // The unit's keys to the main settings file, in their fixed order.
-  void WriteCameraSettings();
+  // The camera's keys as the controls hold them to the main settings file, in
+  // their fixed order; false when they could not be saved.
+  bool WriteCameraSettings() const;
 
   // The grids that Unlink repaints (each when visible); either may be null.
   void setRepaintWindows(QWidget* grid, QWidget* second);
@@ -71,6 +74,7 @@ class CDlgIPSet : public QDialog {
  private:
   CDlgLive* unit() const;
   bool inputAccepted() const;
+  int chosenType() const;  // 80 when no type is checked
 
   ViewRecord& view_;
   const int m_nCamIndex;

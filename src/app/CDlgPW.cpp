@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/CYRALumetView.h"
+#include "platform/SettingsNotSaved.h"
 
 CDlgPW::CDlgPW(CYRALumetView& view, QWidget* parent) : QDialog(parent), view_(view) {
   setWindowTitle(QStringLiteral("New Password"));
@@ -20,7 +21,10 @@ CDlgPW::CDlgPW(CYRALumetView& view, QWidget* parent) : QDialog(parent), view_(vi
 }
 
 void CDlgPW::OnBnClickedOk() {
-  view_.SetLevel1Password(edit_->text());
+  if (!view_.SetLevel1Password(edit_->text())) {
+    tellSettingsNotSaved(view_.m_nLang);
+    return;  // stays open with the typed text, for another try
+  }
   edit_->clear();
   accept();
 }

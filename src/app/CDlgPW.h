@@ -5,8 +5,9 @@
 class QLineEdit;
 class CYRALumetView;
 
-// "New Password": sets the level-1 password. OK (button or Enter) stores it
-// in the view and writes its hash at once; Esc and the close box change
+// "New Password": sets the level-1 password. OK (button or Enter) writes its
+// hash at once and, once it is saved, puts it in effect; a password that could
+// not be saved is told and the dialog stays open. Esc and the close box change
 // nothing. The access level is left as it is.
 class CDlgPW : public QDialog {
   Q_OBJECT

@@ -11,6 +11,7 @@ class QPushButton;
 class QTableWidget;
 class QWidget;
 class CYRALumetView;
+class IniFile;
 
 // The settings window: shows the view's system-wide settings, and Apply
 // copies every field into the view, writes its keys to the main settings
@@ -127,6 +128,10 @@ class CDlgSet : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Apply's two halves: the keys it writes, and (once they are saved) the
+  // same values put in effect.
+  void WriteSettingsKeys(IniFile& ini, int alarmDelay, int repeat, const QString& dbPassword) const;
+  void CopySettingsIntoView(int alarmDelay, int repeat, const QString& dbPassword);
   void buildControls();
   void FillGroupList();
   // The SMS, DB and ΔT fields are shown while their "Use" is on.

@@ -12,19 +12,23 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <mutex>
+#include <vector>
 
 #include "app/CDlgGroupName.h"
 #include "app/CDlgInfo.h"
 #include "app/CYRALumetView.h"
 #include "app/RecordTree.h"
+#include "camera/AlarmScan.h"
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
 #include "monitor/CDlgList.h"
 #include "monitor/CDlgView.h"
 #include "platform/IniFile.h"
+#include "platform/IniUpdate.h"
 #include "platform/MessageService.h"
 #include "platform/PasswordHash.h"
 #include "platform/SecretBox.h"
+#include "platform/SettingsNotSaved.h"
 #include "platform/TextNumber.h"
 
 namespace {
@@ -59,15 +63,97 @@ QString CDlgSet::protectedDatabasePassword() const {
 
 void CDlgSet::OnBnClickedApply() {
   CYRALumetView& v = view_;
-  IniFile ini(v.m_strIniPath);
+  int alarmDelay = textnum::toInt(delay->text());
+  if (!alarmscan::DelayAllowed(alarmDelay)) {
+    messageBox(QStringLiteral("이벤트 딜레이 설정은 0~10초입니다"));
+    alarmDelay = 0;
+  }
+  int repeat = textnum::toInt(realarm->text());
+  if (repeat < alarmscan::kMinRealarmSeconds) {
+    messageBox(QStringLiteral("이벤트 재알림 주기 최소시간은 60초입니다"));
+    repeat = alarmscan::kMinRealarmSeconds;
+  }
+  const QString dbPassword = protectedDatabasePassword();
+
+  // The file is changed first and on its contents of this moment: keys that
+  // others wrote while the boxes above were open stay, and values that could
+  // not be saved are not put in effect either. The window stays open then.
+  const bool saved = updateIniFile(v.m_strIniPath, [&](IniFile& ini) {
+    WriteSettingsKeys(ini, alarmDelay, repeat, dbPassword);
+  });
+  if (!saved) {
+    tellSettingsNotSaved(v.m_nLang);
+    return;
+  }
+  dbPW->clear();
+  CopySettingsIntoView(alarmDelay, repeat, dbPassword);
+  if (v.m_pDlgInfo) v.m_pDlgInfo->restartPageShift();
+  if (v.m_pDlgList) v.m_pDlgList->FillCameraList(v.m_nShiftEnd, v.m_pDlgList->groupFilter());
+  v.RehashLevel1Password();
+  accept();
+}
+
+void CDlgSet::WriteSettingsKeys(IniFile& ini, int alarmDelay, int repeat,
+                                const QString& dbPassword) const {
   const QString set = QStringLiteral("SET");
   auto put = [&ini](const QString& section, const char* key, const QString& text) {
     ini.setValue(section, QString::fromLatin1(key), text);
   };
-  auto number = [](const QLineEdit* e) { return textnum::toInt(e->text()); };
-
-  v.setRecordRoot(path->text());
+  auto bit = [](const QCheckBox* box) { return QString::number(checked(box)); };
   put(set, "PATH", path->text());
+  put(set, "E_REC", bit(eRec));
+  put(set, "E_REC_IR", bit(eRecIR));
+  put(set, "E_REC_CMOS", bit(eRecCMOS));
+  put(set, "E_REC_CAP", bit(eRecCap));
+  put(set, "E_REC_LEVEL", QString::number(eRecLv1->isChecked() ? 1 : 2));
+  put(set, "A_REC", bit(aRec));
+  put(set, "A_REC_IR", bit(aRecIR));
+  put(set, "A_REC_CMOS", bit(aRecCMOS));
+  put(set, "AUTOERASER", bit(autoEraser));
+  put(set, "ERASERPER", textnum::fixed(float(textnum::toDouble(eraserPer->text())), 1));
+  put(set, "SHIFT", QString::number(int(textnum::toDouble(shift->text()))));
+  put(set, "SHIFT_AUTO", bit(shiftAuto));
+  put(set, "SHIFT_SPEED", shiftSpeed->text());
+  put(set, "SHIFT_END", shiftEnd->text());
+  put(set, "FONTSIZE", QString::number(fontSize->currentIndex()));
+  put(set, "COLOR", QString::number(color->currentIndex()));
+  put(set, "DELAY", QString::number(alarmDelay));
+  put(set, "REALARM", QString::number(repeat));
+
+  const QString sms = QStringLiteral("SMS");
+  put(sms, "USE", flag(smsUse));
+  put(sms, "IP", smsIP->text());
+  put(sms, "PORT", QString::number(textnum::toInt(smsPort->text())));
+  for (int n = 0; n < 5; ++n) ini.setValue(sms, QStringLiteral("NUM%1").arg(n + 1), smsNum[n]->text());
+  put(sms, "DATA", smsData->text());
+  put(sms, "MAX", QString::number(textnum::toInt(smsMax->text())));
+
+  const QString db = QStringLiteral("DB");
+  put(db, "USE", flag(dbUse));
+  put(db, "IP", dbIP->text());
+  put(db, "PORT", dbPort->text());
+  put(db, "ID", dbID->text());
+  put(db, "PW", dbPassword);
+
+  put(set, "DELTA_USE", flag(deltaUse));
+  put(set, "TOWER_USE", flag(towerUse));
+  put(set, "ERROR_VIEW", flag(errorView));
+  put(set, "AUTOLINK", flag(autoLink));
+  put(set, "SERVER_PORT", serverPort->text());
+  put(set, "PLC_USE", flag(plcUse));
+  put(set, "PLC_IP", plcIP->text());
+  put(set, "SIMENS_USE", flag(siemensUse));
+  put(set, "SIMENS_IP", siemensIP->text());
+  put(set, "SIMENS_DELAY", siemensDelay->text());
+  put(set, "SIMENS_INTERVAL", siemensInterval->text());
+  put(set, "SIMENS_COUNT", siemensCount->text());
+  put(QStringLiteral("ETC"), "LIGHT", flag(autoLight));
+}
+
+void CDlgSet::CopySettingsIntoView(int alarmDelay, int repeat, const QString& dbPassword) {
+  CYRALumetView& v = view_;
+  auto number = [](const QLineEdit* e) { return textnum::toInt(e->text()); };
+  v.setRecordRoot(path->text());
   v.m_bERec = checked(eRec);
   v.m_bERecIR = checked(eRecIR);
   v.m_bERecCMOS = checked(eRecCMOS);
@@ -79,105 +165,40 @@ void CDlgSet::OnBnClickedApply() {
   v.m_bAutoEraser = checked(autoEraser);
   v.m_fEraserPer = float(textnum::toDouble(eraserPer->text()));
   v.m_nShift = int(textnum::toDouble(shift->text()));
-  put(set, "E_REC", QString::number(v.m_bERec));
-  put(set, "E_REC_IR", QString::number(v.m_bERecIR));
-  put(set, "E_REC_CMOS", QString::number(v.m_bERecCMOS));
-  put(set, "E_REC_CAP", QString::number(v.m_bERecCap));
-  put(set, "E_REC_LEVEL", QString::number(v.m_nERecLevel));
-  put(set, "A_REC", QString::number(v.m_bARec));
-  put(set, "A_REC_IR", QString::number(v.m_bARecIR));
-  put(set, "A_REC_CMOS", QString::number(v.m_bARecCMOS));
-  put(set, "AUTOERASER", QString::number(v.m_bAutoEraser));
-  put(set, "ERASERPER", textnum::fixed(v.m_fEraserPer, 1));
-  put(set, "SHIFT", QString::number(v.m_nShift));
   v.m_bShiftAuto = checked(shiftAuto);
-  put(set, "SHIFT_AUTO", QString::number(v.m_bShiftAuto));
   v.m_nShiftSpeed = number(shiftSpeed);
   v.m_nShiftEnd = number(shiftEnd);
-  put(set, "SHIFT_SPEED", shiftSpeed->text());
-  put(set, "SHIFT_END", shiftEnd->text());
   v.m_nFontSize = fontSize->currentIndex();
   v.m_nColor = color->currentIndex();
-  put(set, "FONTSIZE", QString::number(v.m_nFontSize));
-  put(set, "COLOR", QString::number(v.m_nColor));
-
-  int alarmDelay = number(delay);
-  if (alarmDelay < 0 || alarmDelay > 10) {
-    messageBox(QStringLiteral("이벤트 딜레이 설정은 0~10초입니다"));
-    alarmDelay = 0;
-  }
   v.m_nDelay = alarmDelay;
-  put(set, "DELAY", QString::number(alarmDelay));
-  int repeat = number(realarm);
-  if (repeat < 60) {
-    messageBox(QStringLiteral("이벤트 재알림 주기 최소시간은 60초입니다"));
-    repeat = 60;
-  }
   v.m_nRealarm = repeat;
-  put(set, "REALARM", QString::number(repeat));
 
-  if (v.m_pDlgInfo) v.m_pDlgInfo->restartPageShift();
-  if (v.m_pDlgList) v.m_pDlgList->FillCameraList(v.m_nShiftEnd, v.m_pDlgList->groupFilter());
-
-  const QString sms = QStringLiteral("SMS");
   v.m_Sms.m_bUse = checked(smsUse);
-  put(sms, "USE", flag(smsUse));
   v.m_Sms.m_strIP = smsIP->text();
   for (int n = 0; n < 5; ++n) v.m_Sms.m_strNum[n] = smsNum[n]->text();
   v.m_Sms.m_strData = smsData->text();
   v.m_Sms.m_nPort = number(smsPort);
   v.m_Sms.m_nMax = number(smsMax);
-  put(sms, "IP", v.m_Sms.m_strIP);
-  put(sms, "PORT", QString::number(v.m_Sms.m_nPort));
-  for (int n = 0; n < 5; ++n) {
-    ini.setValue(sms, QStringLiteral("NUM%1").arg(n + 1), v.m_Sms.m_strNum[n]);
-  }
-  put(sms, "DATA", v.m_Sms.m_strData);
-  put(sms, "MAX", QString::number(v.m_Sms.m_nMax));
 
-  const QString db = QStringLiteral("DB");
   v.m_Db.m_bUse = checked(dbUse);
-  put(db, "USE", flag(dbUse));
   v.m_Db.m_strIP = dbIP->text();
   v.m_Db.m_strPort = dbPort->text();
   v.m_Db.m_strID = dbID->text();
-  v.m_Db.m_strPW = protectedDatabasePassword();
-  dbPW->clear();
-  put(db, "IP", v.m_Db.m_strIP);
-  put(db, "PORT", v.m_Db.m_strPort);
-  put(db, "ID", v.m_Db.m_strID);
-  put(db, "PW", v.m_Db.m_strPW);
+  v.m_Db.m_strPW = dbPassword;
 
   v.m_bDeltaUse = checked(deltaUse);
   v.m_bTowerUse = checked(towerUse);
   v.m_bErrorView = checked(errorView);
   v.m_bAutoLink = checked(autoLink);
-  put(set, "DELTA_USE", flag(deltaUse));
-  put(set, "TOWER_USE", flag(towerUse));
-  put(set, "ERROR_VIEW", flag(errorView));
-  put(set, "AUTOLINK", flag(autoLink));
   v.m_nServerPort = number(serverPort);
-  put(set, "SERVER_PORT", serverPort->text());
   v.m_bPlcUse = checked(plcUse);
   v.m_strPlcIP = plcIP->text();
-  put(set, "PLC_USE", flag(plcUse));
-  put(set, "PLC_IP", v.m_strPlcIP);
   v.m_bSiemensUse = checked(siemensUse);
   v.m_strSiemensIP = siemensIP->text();
-  put(set, "SIMENS_USE", flag(siemensUse));
-  put(set, "SIMENS_IP", v.m_strSiemensIP);
   v.m_nSiemensDelay = number(siemensDelay);
   v.m_nSiemensInterval = number(siemensInterval);
   v.m_nSiemensCount = number(siemensCount);
-  put(set, "SIMENS_DELAY", siemensDelay->text());
-  put(set, "SIMENS_INTERVAL", siemensInterval->text());
-  put(set, "SIMENS_COUNT", siemensCount->text());
   v.m_bLight = checked(autoLight);
-  put(QStringLiteral("ETC"), "LIGHT", flag(autoLight));
-  ini.save();
-
-  v.RehashLevel1Password();
-  accept();
 }
 
 void CDlgSet::OnBnClickedBrowse() {
@@ -218,13 +239,18 @@ void CDlgSet::RefreshAfterGroupName() {
 }
 
 void CDlgSet::SetDisplayMode(bool mainGrid, int mode) {
-  IniFile ini(view_.m_strIniPath);
   const QString key = mainGrid ? QStringLiteral("OPTION_A") : QStringLiteral("OPTION_A2");
+  const bool saved = updateIniFile(view_.m_strIniPath, [&](IniFile& ini) {
+    for (int i = 0; i < view_.m_nCameraCount; ++i)
+      ini.setValue(QStringLiteral("CAM%1").arg(i), key, QString::number(mode));
+  });
+  if (!saved) {
+    tellSettingsNotSaved(view_.m_nLang);
+    return;
+  }
   for (int i = 0; i < view_.m_nCameraCount; ++i) {
     if (CDlgLive* unit = view_.m_pLive[i]) (mainGrid ? unit->m_nOptionA : unit->m_nOptionA2) = mode;
-    ini.setValue(QStringLiteral("CAM%1").arg(i), key, QString::number(mode));
   }
-  ini.save();
 }
 
 void CDlgSet::sendToLinkedCameras(int command) {
@@ -255,7 +281,13 @@ void CDlgSet::OnBnClickedLight() {
 }
 
 void CDlgSet::OnBnClickedBatchPoint() {
-  IniFile roi(view_.m_strRoiPath);
+  struct Reference {
+    CDlgLive* unit;
+    int camera;
+    int roi;
+    float value;
+  };
+  std::vector<Reference> taken;
   for (int i = 0; i < view_.m_nCameraCount; ++i) {
     CDlgLive* unit = view_.m_pLive[i];
     if (!unit || !unit->m_bConnected) continue;
@@ -268,28 +300,44 @@ void CDlgSet::OnBnClickedBatchPoint() {
       const float value = mode == 0   ? unit->m_fRoiMax[r]
                           : mode == 1 ? unit->m_fRoiMin[r]
                                       : unit->m_fRoiAvg[r];
-      unit->m_fDeltaRef[r] = value;
-      roi.setValue(QStringLiteral("CAM%1").arg(i), QStringLiteral("DELTA_%1").arg(r),
-                   textnum::fixed(value, 1));
+      taken.push_back({unit, i, r, value});
     }
   }
-  roi.save();
+  const bool saved = updateIniFile(view_.m_strRoiPath, [&](IniFile& roi) {
+    for (const Reference& t : taken) {
+      roi.setValue(QStringLiteral("CAM%1").arg(t.camera), QStringLiteral("DELTA_%1").arg(t.roi),
+                   textnum::fixed(t.value, 1));
+    }
+  });
+  if (!saved) {
+    tellSettingsNotSaved(view_.m_nLang);
+    return;
+  }
+  for (const Reference& t : taken) {
+    std::lock_guard<std::mutex> hold(t.unit->m_lock);
+    t.unit->m_fDeltaRef[t.roi] = t.value;
+  }
 }
 
 void CDlgSet::OnBnClickedBatchSet() {
   const QString typed = deltaAllow->text();
   const float allow = float(textnum::toDouble(typed));
-  IniFile ini(view_.m_strIniPath);
-  ini.setValue(u"SET", u"DELTA_TOTAL_ALLOW", typed);
+  const bool saved = updateIniFile(view_.m_strIniPath, [&](IniFile& ini) {
+    ini.setValue(u"SET", u"DELTA_TOTAL_ALLOW", typed);
+    for (int i = 0; i < view_.m_nCameraCount; ++i)
+      ini.setValue(QStringLiteral("CAM%1").arg(i), u"DELTA_ALLOW", textnum::fixed(allow, 1));
+  });
+  if (!saved) {
+    tellSettingsNotSaved(view_.m_nLang);
+    return;
+  }
   view_.m_fDeltaTotalAllow = allow;
   for (int i = 0; i < view_.m_nCameraCount; ++i) {
     if (CDlgLive* unit = view_.m_pLive[i]) {
       std::lock_guard<std::mutex> hold(unit->m_lock);
       unit->m_fDeltaAllow = allow;
     }
-    ini.setValue(QStringLiteral("CAM%1").arg(i), u"DELTA_ALLOW", textnum::fixed(allow, 1));
   }
-  ini.save();
 }
 
 void CDlgSet::OnBnClickedTestOn() {

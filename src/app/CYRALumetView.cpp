@@ -33,6 +33,7 @@
 #include "monitor/CDlgSubView.h"
 #include "monitor/CDlgView.h"
 #include "platform/IniFile.h"
+#include "platform/MessageService.h"
 #include "platform/PasswordHash.h"
 #include "platform/ProgramFolder.h"
 
@@ -249,19 +250,36 @@ void CYRALumetView::finishStartup() {
   }
   m_bStarted = true;
   emit startupFinished();
+  TellRefusedRecordRoot();
 }
 
 void CYRALumetView::LoadSettings() {
   LoadMainSettings(*this, m_strIniPath);
   const QString pw2 = profileString(m_strIniPath, kSet, QStringLiteral("PW2"));
   if (!pw2.isEmpty()) m_strPW2 = pw2;
+  // During start-up the box waits until every window is shown.
+  if (m_bStarted) TellRefusedRecordRoot();
 }
 
-void CYRALumetView::SetLevel1Password(const QString& typed) {
+void CYRALumetView::TellRefusedRecordRoot() {
+  if (m_strRefusedRecordRoot.isEmpty() || m_bRootRefusalTold) return;
+  m_bRootRefusalTold = true;
+  const QString root = recordRoot();
+  messageBox(m_nLang == 0
+                 ? QStringLiteral("The record folder %1 cannot be used here; %2 is used instead.")
+                       .arg(m_strRefusedRecordRoot, root)
+                 : QStringLiteral("저장 경로 %1 을(를) 사용할 수 없어 %2 에 저장합니다.")
+                       .arg(m_strRefusedRecordRoot, root),
+             QString(), MsgButtons::Ok, MsgIcon::Warning);
+}
+
+bool CYRALumetView::SetLevel1Password(const QString& typed) {
   const QString stored = typed.isEmpty() ? QString() : password::hash(typed);
-  if (!typed.isEmpty() && stored.isEmpty()) return;  // hashing failed: keep the old one
+  if (!typed.isEmpty() && stored.isEmpty()) return false;  // hashing failed: keep the old one
+  // A password that is not in the file would be gone at the next start.
+  if (!writeProfileString(m_strIniPath, kSet, QStringLiteral("PW"), stored)) return false;
   m_strPW = stored;
-  writeProfileString(m_strIniPath, kSet, QStringLiteral("PW"), stored);
+  return true;
 }
 
 void CYRALumetView::RehashLevel1Password() {

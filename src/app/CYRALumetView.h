@@ -76,7 +76,8 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // the password dialog's OK, a fresh salt each time; an empty text clears
   // it, and with none stored no level-1 login succeeds. Rehash: the settings
   // window's Apply writes a clear-text value of an older file as its hash.
-  void SetLevel1Password(const QString& typed);
+  // Set returns false, with the password unchanged, when it was not saved.
+  bool SetLevel1Password(const QString& typed);
   void RehashLevel1Password();
 
   // PLC outputs: on, one coil; off, coils 0 to 7, 2 ms apart. Only on an
@@ -154,6 +155,9 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void placeChildWindows();
   void dropClient(CClientSock*& client);
   void redrawGrid();
+  // Once a run: a record root from the file that could not be used (and the
+  // one used instead) is told to the operator.
+  void TellRefusedRecordRoot();
 
   LinkPorts m_ports = LinkPorts::fromEnvironment();
   std::unique_ptr<AlarmOutputs> m_pViewOutputs;  // installed as m_pAlarmOutputs
@@ -163,6 +167,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   bool m_bWaitCursor = false;
   bool m_bStarted = false;
   bool m_bShutDown = false;
+  bool m_bRootRefusalTold = false;
 };
 
 // The one main view, set by OnInitialUpdate; null before and after its life.

@@ -32,6 +32,15 @@ struct Result {
 // Slots without a result are passed over.
 Result Scan(const Input& in);
 
+// The alarm timing the settings window allows, held to also for values read
+// from a settings file: a longer delay would overflow the pass count, a
+// shorter repeat would raise the popup again at once.
+constexpr int kMaxDelaySeconds = 10;
+constexpr int kMinRealarmSeconds = 60;
+inline bool DelayAllowed(int delaySeconds) {
+  return delaySeconds >= 0 && delaySeconds <= kMaxDelaySeconds;
+}
+
 // Consecutive alarming passes before the alarm becomes active: DELAY x 10,
 // or 5 when DELAY is 0.
 inline int DelayLimit(int delaySeconds) { return delaySeconds != 0 ? delaySeconds * 10 : 5; }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "camera/AlarmScan.h"
 #include "camera/CDlgLive.h"
 #include "camera/ViewRecord.h"
 #include "platform/IniFile.h"
@@ -95,7 +96,14 @@ void loadSet(const IniFile& ini, ViewRecord& v) {
   s.read("EVENTCNT", eventCnt);
   v.m_nEventCnt = std::clamp(eventCnt, 0, 100);
   QString root;
-  if (s.read("PATH", root)) v.setRecordRoot(root);
+  if (s.read("PATH", root)) {
+    // A root written on Windows (D:\YRA\Record\ and the like) would become one
+    // folder of that literal name in the working folder.
+    const bool windowsStyle = root.contains(u'\\') ||
+                              (root.size() >= 2 && root[0].isLetter() && root[1] == u':');
+    v.m_strRefusedRecordRoot = windowsStyle ? root : QString();
+    v.setRecordRoot(windowsStyle ? v.defaultRecordRoot() : root);
+  }
   s.read("PW", v.m_strPW);
   s.read("E_REC", v.m_bERec);
   s.read("E_REC_IR", v.m_bERecIR);
@@ -130,8 +138,10 @@ void loadSet(const IniFile& ini, ViewRecord& v) {
   s.read("TORVEX_IP", v.m_strCheckerIP);
   s.read("TORVEX_PORT", v.m_nCheckerPort);
   s.read("COLOR", v.m_nColor);
-  s.read("DELAY", v.m_nDelay);
-  s.read("REALARM", v.m_nRealarm);
+  int delay = 0;
+  if (s.read("DELAY", delay)) v.m_nDelay = alarmscan::DelayAllowed(delay) ? delay : 0;
+  int realarm = 0;
+  if (s.read("REALARM", realarm)) v.m_nRealarm = std::max(realarm, alarmscan::kMinRealarmSeconds);
   s.read("DELTA_USE", v.m_bDeltaUse);
   s.read("TOWER_USE", v.m_bTowerUse);
   s.read("ERROR_VIEW", v.m_bErrorView);

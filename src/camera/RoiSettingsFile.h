@@ -25,11 +25,14 @@ int LoadRoiSection(const IniFile& ini, int cameraIndex, int width, int height,
                    MaskRect (&masks)[kMaskSlots], int (&maskEnable)[kMaskSlots]);
 
 // Writes all 20 ROI slots and all 10 masks of a camera (what the ROI editor
-// saves), whatever the counts. The caller saves the file.
+// saves), whatever the counts. Callers change the file through
+// updateIniFile (platform/IniUpdate.h), which hands them the file as it is at
+// that moment and saves it: `updateIniFile(path, [&](IniFile& ini) {
+// SaveRoiSection(ini, ...); })`, false when it could not be saved.
 void SaveRoiSection(IniFile& ini, int cameraIndex, const RoiSetting (&rois)[kRoiSlots],
                     const MaskRect (&masks)[kMaskSlots], const int (&maskEnable)[kMaskSlots]);
 
-// Writes the 20 ΔT references of a camera. The caller saves the file.
+// Writes the 20 ΔT references of a camera, through updateIniFile like the above.
 void SaveDeltaReferences(IniFile& ini, int cameraIndex, const float (&delta)[kRoiSlots]);
 
 }  // namespace roifile

@@ -14,7 +14,11 @@ void ViewRecord::initPaths(const QString& programFolder) {
   m_strReportPath = base + QStringLiteral("Report.xlsx");
   m_strAlarmWav = base + QStringLiteral("Alarm.wav");
   m_strAlarm2Wav = base + QStringLiteral("Alarm2.wav");
-  setRecordRoot(base);
+  setRecordRoot(defaultRecordRoot());
+}
+
+QString ViewRecord::defaultRecordRoot() const {
+  return m_strProgramFolder.isEmpty() ? QString() : m_strProgramFolder + u'/';
 }
 
 QString ViewRecord::recordRoot() const {

@@ -60,6 +60,8 @@ class ViewRecord {
   void initPaths(const QString& programFolder);
 
   QString recordRoot() const;
+  // The program folder with a trailing separator; empty before initPaths.
+  QString defaultRecordRoot() const;
   void setRecordRoot(const QString& root);
 
   // The information panel's clock names, set by its one-second tick and read
@@ -123,6 +125,9 @@ class ViewRecord {
   int m_nColor = 0;                  // COLOR: 0 white, 1 black, 2 red, 3 green
   int m_bAutoLink = 0;               // AUTOLINK
   int m_bNuvat = 0;                  // set by the presence of NUVAT
+  // A PATH the last load could not use (written on Windows); the default root
+  // is in use instead. Empty when the PATH was usable or absent.
+  QString m_strRefusedRecordRoot;
   int m_nLang = 1;                   // 1 Korean; the presence of LANG makes it 0
   int m_nFontSize = 0;               // FONTSIZE
   int m_bSubOpen = 0;                // SUBOPEN

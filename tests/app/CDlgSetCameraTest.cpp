@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "../camera/UnitFixtures.h"
 #include "ViewFixture.h"
 #include "app/CDlgSet.h"
 #include "camera/CDlgLive.h"
 #include "platform/IniFile.h"
+#include "platform/MessageService.h"
+#include "platform/SettingsNotSaved.h"
 #include "platform/TextNumber.h"
 
 using testsupport::waitUntil;
@@ -91,4 +95,28 @@ TEST(CDlgSetCameras, BatchPointTakesTheReferencesOfConnectedCameras) {
   EXPECT_EQ(ref1, min1);  // mode 1: the minimum
   EXPECT_EQ(profileString(roiFile, u"CAM0", u"DELTA_2"), QStringLiteral("12.5"));
   EXPECT_EQ(profileString(roiFile, u"CAM1", u"DELTA_0"), QStringLiteral("7.5"));
+
+  // A ROI file that cannot be read is left as it is, and so are the references.
+  const QByteArray before = [&] {
+    QFile file(roiFile);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  {
+    std::lock_guard<std::mutex> hold(unit.m_lock);
+    unit.m_fRoiMax[0] = ref0 + 50.0f;
+  }
+  QFile::setPermissions(roiFile, QFile::WriteOwner);
+  RecordingMessageService messages;
+  {
+    testsupport::WithoutFileRights asOperator;
+    dialog.OnBnClickedBatchPoint();
+  }
+  QFile::setPermissions(roiFile, QFile::ReadOwner | QFile::WriteOwner);
+  QFile file(roiFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, settingsNotSavedText(v.m_nLang));
+  std::lock_guard<std::mutex> hold(unit.m_lock);
+  EXPECT_EQ(unit.m_fDeltaRef[0], ref0);
 }

@@ -230,10 +230,41 @@ TEST_F(MainSettingsTest, ValuesThatWouldCrashOrSpinAreClamped) {
       {"SIMENS_COUNT=0", [](const ViewRecord& v) { return v.m_nSiemensCount; }, 1},
       {"SIMENS_COUNT=99", [](const ViewRecord& v) { return v.m_nSiemensCount; }, 30},
       {"SIMENS_COUNT=30", [](const ViewRecord& v) { return v.m_nSiemensCount; }, 30},
+      // The alarm timing the settings window allows: a delay outside 0 to 10
+      // becomes 0, a repeat below 60 becomes 60.
+      {"DELAY=2147483647", [](const ViewRecord& v) { return int(v.m_nDelay); }, 0},
+      {"DELAY=-5", [](const ViewRecord& v) { return int(v.m_nDelay); }, 0},
+      {"DELAY=11", [](const ViewRecord& v) { return int(v.m_nDelay); }, 0},
+      {"DELAY=10", [](const ViewRecord& v) { return int(v.m_nDelay); }, 10},
+      {"REALARM=-5", [](const ViewRecord& v) { return int(v.m_nRealarm); }, 60},
+      {"REALARM=59", [](const ViewRecord& v) { return int(v.m_nRealarm); }, 60},
+      {"REALARM=2147483647", [](const ViewRecord& v) { return int(v.m_nRealarm); }, 2147483647},
   };
   for (const auto& c : cases) {
     load(QByteArray("[SET]\n") + c.line + '\n');
     EXPECT_EQ(c.field(view), c.expected) << c.line;
+  }
+}
+
+TEST_F(MainSettingsTest, WindowsRecordRootIsNeverUsedAsAFolderName) {
+  const QString fallback = home.path() + u'/';
+  const struct {
+    const char* path;
+    const char* used;  // null: the program folder
+    bool refused;
+  } cases[] = {
+      {"D:\\YRA\\Record\\", nullptr, true},
+      {"d:/rec/", nullptr, true},
+      {"rec\\old\\", nullptr, true},
+      {"/data/rec/", "/data/rec/", false},
+      {"rec:2/", "rec:2/", false},
+  };
+  for (const auto& c : cases) {
+    view.setRecordRoot(QStringLiteral("/before/"));
+    load(QByteArray("[SET]\nPATH=") + c.path + '\n');
+    EXPECT_EQ(view.recordRoot(), c.used ? QString::fromUtf8(c.used) : fallback) << c.path;
+    EXPECT_EQ(view.m_strRefusedRecordRoot, c.refused ? QString::fromUtf8(c.path) : QString())
+        << c.path;
   }
 }
 
