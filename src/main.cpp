@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <csignal>
 
 #include "app/CMainFrame.h"
 #include "app/CYRALumetApp.h"
@@ -8,6 +9,9 @@
 #include "app/QtMessageService.h"
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails, and its writer reports it, instead
+  // of the signal ending the program with its settings unsaved.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("YRALumet"));
   QApplication::setApplicationDisplayName(QStringLiteral("YRA-Sentiv"));
