@@ -83,13 +83,14 @@ bool IniFile::load(const QString& path) {
       const QByteArray bytes = f.readAll();
       QString text;
       const bool exact = decode(bytes, &text);
-      // A read that stopped early looks like a shorter file.
-      if (f.error() == QFileDevice::NoError)
+      // A read that stopped early would look like a shorter file: taken as unreadable.
+      if (f.error() == QFileDevice::NoError) {
         state_ = exact ? ReadState::Read : ReadState::Undecodable;
-      if (text.contains(QStringLiteral("\r\n"))) eol_ = QStringLiteral("\r\n");
-      text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-      lines_ = text.split(u'\n');
-      if (!lines_.isEmpty() && lines_.back().isEmpty()) lines_.removeLast();
+        if (text.contains(QStringLiteral("\r\n"))) eol_ = QStringLiteral("\r\n");
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        lines_ = text.split(u'\n');
+        if (!lines_.isEmpty() && lines_.back().isEmpty()) lines_.removeLast();
+      }
     }
   }
   reindex();
