@@ -83,16 +83,17 @@ void SaveRoiSection(IniFile& ini, int cameraIndex, const RoiSetting (&rois)[kRoi
     ini.setValue(section, slotKey("SY_", k), QString::number(r.SY));
     ini.setValue(section, slotKey("EX_", k), QString::number(r.EX));
     ini.setValue(section, slotKey("EY_", k), QString::number(r.EY));
-  }
-  for (int m = 0; m < kMaskSlots; ++m) {
-    const MaskRect& r = masks[m];
-    ini.setValue(section, slotKey("MASK_", m),
+    // Each mask follows the ROI of its number, as the files have always
+    // been laid out.
+    if (k >= kMaskSlots) continue;
+    const MaskRect& m = masks[k];
+    ini.setValue(section, slotKey("MASK_", k),
                  QStringLiteral("%1,%2,%3,%4,%5")
-                     .arg(maskEnable[m])
-                     .arg(r.left)
-                     .arg(r.top)
-                     .arg(r.right)
-                     .arg(r.bottom));
+                     .arg(maskEnable[k])
+                     .arg(m.left)
+                     .arg(m.top)
+                     .arg(m.right)
+                     .arg(m.bottom));
   }
 }
 
