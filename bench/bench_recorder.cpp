@@ -9,8 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
 
+#include "camera/AviWriter.h"
 #include "camera/BinRecording.h"
 #include "camera/CDlgLive.h"
 #include "camera/CameraRecorder.h"

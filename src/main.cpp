@@ -4,15 +4,20 @@
 #include "app/CMainFrame.h"
 #include "app/CYRALumetApp.h"
 #include "app/CYRALumetView.h"
-#include "monitor/DarkTheme.h"
 #include "app/DemoCapture.h"
 #include "app/QtMessageService.h"
+#include "monitor/DarkTheme.h"
+#include "platform/StopSignals.h"
 
 int main(int argc, char** argv) {
   // Past a file-size limit a write fails, and its writer reports it, instead
   // of the signal ending the program with its settings unsaved.
   std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
+  // A service stop ends the main loop; the shutdown below then runs as for a
+  // closed window, with no dialog's loop left on the stack.
+  StopSignals stopSignals;
+  QObject::connect(&stopSignals, &StopSignals::stopRequested, [] { QCoreApplication::exit(0); });
   QApplication::setApplicationName(QStringLiteral("YRALumet"));
   QApplication::setApplicationDisplayName(QStringLiteral("YRA-Sentiv"));
   darktheme::applyToApplication(app);
@@ -27,7 +32,7 @@ int main(int argc, char** argv) {
   view->OnInitialUpdate();
   armDemoCapture(&frame);
   const int rc = QApplication::exec();
-  view->Shutdown();  // quit without a close event (the demo's timer) shuts down too
+  view->Shutdown();  // a quit or a stop signal without a close event shuts down too
   setMessageService(nullptr);
   return rc;
 }

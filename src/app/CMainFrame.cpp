@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QStatusBar>
+#include <QThread>
 #include <QToolBar>
 
 #include "app/CYRALumetView.h"
@@ -58,6 +60,14 @@ void CMainFrame::setView(CYRALumetView* view) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-  if (view_) view_->Shutdown();
   event->accept();
+  // Closed from inside a dialog's loop (a quit while the camera list's
+  // address dialog is open): the windows that opened the dialog are still on
+  // the stack and must not go now. Every loop ends instead, and main() runs
+  // the shutdown once they have unwound.
+  if (QThread::currentThread()->loopLevel() > 1) {
+    QCoreApplication::exit(0);
+    return;
+  }
+  if (view_) view_->Shutdown();
 }

@@ -13,7 +13,8 @@ class QToolBar;
 // The main window: the toolbar of the 17 commands, a status bar, no menu; its
 // caption is the document title, " - " and the frame title. It shows the main
 // view and runs the view's shutdown when it is closed, while every window the
-// shutdown releases still exists.
+// shutdown releases still exists; closed from inside a dialog's loop it ends
+// the application's loops instead, and the caller of exec() shuts down.
 class CMainFrame : public QMainWindow {
   Q_OBJECT
  public:

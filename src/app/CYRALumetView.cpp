@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTabBar>
+#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "app/CDlgIPSet.h"
@@ -75,6 +77,14 @@ void CYRALumetView::OnInitialUpdate() {
   m_pViewOutputs = std::make_unique<ViewAlarmOutputs>(*this);
   m_pAlarmOutputs = m_pViewOutputs.get();
   m_pSms = nullptr;
+  // The windowing layer ends the process with exit() when the display
+  // connection is lost, with no shutdown: what the plant needs is done then.
+  static const bool stopAtExit =
+      std::atexit([] {
+        if (g_pMainView && QThread::currentThread() == g_pMainView->thread())
+          g_pMainView->StopForExit();
+      }) == 0;
+  (void)stopAtExit;
 
   initPaths(programfolder::path());
 
@@ -349,6 +359,18 @@ void CYRALumetView::Shutdown() {
 
   if (g_pMainView == this) g_pMainView = nullptr;
   if (g_pViewRecord == this) g_pViewRecord = nullptr;
+}
+
+void CYRALumetView::StopForExit() {
+  if (m_bShutDown) return;
+  m_bShutDown = true;
+  m_stageTimer.stop();
+  for (int i = 0; i < m_nCameraCount; ++i)
+    if (m_pLive[i]) m_pLive[i]->StopLink();
+  if (m_pPlcClient) PlcWriteCoil(false, 0);
+  if (m_pLamp) m_pLamp->Close();
+  if (m_pSignal) m_pSignal->SignalDeviceOff(SignalDevice::kProductId);
+  if (g_pMainView == this) g_pMainView = nullptr;
 }
 
 void CYRALumetView::dropClient(CClientSock*& client) {

@@ -54,6 +54,11 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void OnTimer();  // the staging timer
   void InitializeView();
   void Shutdown();
+  // For a process that is ending without the shutdown (the display is gone
+  // and the toolkit exits): stops every camera's link, workers and recordings,
+  // switches the PLC outputs, the lamp and the signal device off, and leaves
+  // the windows alone. Shutdown then does nothing.
+  void StopForExit();
   bool startupComplete() const { return m_bStarted; }
 
   // The main settings file into this record and the units, then the level-2

@@ -2,7 +2,12 @@
 
 #include <QFile>
 #include <bit>
+#include <cerrno>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "camera/RecordingHeader.h"
 
@@ -13,6 +18,19 @@ bool writeHeader(QFile& file, const RecordingHeader& header) {
   const auto bytes = header.toBytes();
   return file.write(reinterpret_cast<const char*>(bytes.data()), bytes.size()) ==
          qint64(bytes.size());
+}
+
+// The whole buffer at `offset`, through short writes and interruptions.
+bool writeAll(int fd, const char* data, qint64 bytes, off_t offset) {
+  while (bytes > 0) {
+    const ssize_t n = ::pwrite(fd, data, size_t(bytes), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    bytes -= n;
+    offset += n;
+  }
+  return true;
 }
 
 }  // namespace
@@ -43,20 +61,36 @@ bool beginSegment(const QString& path, int width, int height) {
 
 bool appendFrame(const QString& path, const int16_t* tenths, int count) {
   if (!tenths || count <= 0) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) return false;
-  const qint64 bytes = qint64(count) * 2;
-  if constexpr (std::endian::native == std::endian::little) {
-    return file.write(reinterpret_cast<const char*>(tenths), bytes) == bytes;
-  } else {
-    std::vector<uint8_t> le(size_t(count) * 2);
+  const qint64 frameBytes = qint64(count) * 2;
+  const char* bytes = reinterpret_cast<const char*>(tenths);
+  std::vector<uint8_t> le;
+  if constexpr (std::endian::native != std::endian::little) {
+    le.resize(size_t(frameBytes));
     for (int i = 0; i < count; ++i) {
       const uint16_t v = uint16_t(tenths[i]);
       le[size_t(i) * 2] = uint8_t(v & 0xFF);
       le[size_t(i) * 2 + 1] = uint8_t(v >> 8);
     }
-    return file.write(reinterpret_cast<const char*>(le.data()), bytes) == bytes;
+    bytes = reinterpret_cast<const char*>(le.data());
   }
+
+  // Unbuffered, so that a failed write is seen here and not at some later
+  // close; and cut back on failure, so that a frame is in the file whole or
+  // not at all and every later frame stays in its place.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && st.st_size >= RecordingHeader::kBytes;
+  off_t whole = 0;
+  if (ok) {
+    // A part frame left by a kill or a power loss is dropped first.
+    whole = off_t(RecordingHeader::kBytes +
+                  (st.st_size - RecordingHeader::kBytes) / frameBytes * frameBytes);
+    ok = (whole == st.st_size || ::ftruncate(fd, whole) == 0) &&
+         writeAll(fd, bytes, frameBytes, whole);
+    if (!ok) (void)::ftruncate(fd, whole);
+  }
+  return ::close(fd) == 0 && ok;
 }
 
 }  // namespace binrecording

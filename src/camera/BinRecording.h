@@ -17,8 +17,10 @@ namespace binrecording {
 // True when frames may be appended to `path`.
 bool beginSegment(const QString& path, int width, int height);
 
-// Appends one frame of `count` tenths to an existing file (never creates it).
-// False when the file cannot be opened or written.
+// Appends one frame of `count` tenths to an existing file (never creates it):
+// the whole frame or nothing. A short or failed write (a full disk, a size
+// limit) cuts the file back to its last whole frame, and so does a part frame
+// found at its end. False when the file cannot be opened or written.
 bool appendFrame(const QString& path, const int16_t* tenths, int count);
 
 }  // namespace binrecording

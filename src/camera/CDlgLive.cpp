@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
-#include <opencv2/videoio.hpp>
+#include "camera/AviWriter.h"
 
 #include "camera/CameraLink.h"
 #include "camera/RoiSettingsFile.h"
@@ -152,7 +152,7 @@ void CDlgLive::StopLink() {
   if (!m_pLink) return;
 
   std::unique_ptr<CameraLink> link;
-  std::unique_ptr<cv::VideoWriter> writers[3];
+  std::unique_ptr<AviWriter> writers[3];
   std::unique_ptr<int16_t[], void (*)(void*)> tenths(nullptr, std::free);
   std::vector<uint8_t> jpeg;
   cv::Mat thermal, mask, visible, jpegView;

@@ -22,9 +22,7 @@
 class CameraLink;
 class IniFile;
 class ViewRecord;
-namespace cv {
-class VideoWriter;
-}
+class AviWriter;
 
 // The camera processing unit of one camera index: the camera's settings, its
 // link, worker, images, recorders and popup, and the results it publishes
@@ -218,9 +216,9 @@ class CDlgLive : public QObject, public CameraEventSink {
   cv::Mat m_matMask;     // non-zero where a mask covers the pixel
   cv::Mat m_matVisible;  // decoded visible frame (BGR)
   cv::Mat m_matJpeg;     // decoder input: a 1 x n view of m_jpegBuffer
-  std::unique_ptr<cv::VideoWriter> m_pEventWriter;
-  std::unique_ptr<cv::VideoWriter> m_pAlwaysWriter;
-  std::unique_ptr<cv::VideoWriter> m_pUserWriter;
+  std::unique_ptr<AviWriter> m_pEventWriter;
+  std::unique_ptr<AviWriter> m_pAlwaysWriter;
+  std::unique_ptr<AviWriter> m_pUserWriter;
   WorkerThread m_worker;                      // the unit worker with its wake-up and run flag
   std::unique_ptr<UnitRecorder> m_pRecorder;  // the unit's recordings; none: nothing recorded
 

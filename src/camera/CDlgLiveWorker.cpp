@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/videoio.hpp>
+#include "camera/AviWriter.h"
 
 #include "camera/AlarmOutputs.h"
 #include "camera/AlarmScan.h"

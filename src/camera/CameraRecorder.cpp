@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 
 #include "camera/AlarmOutputs.h"
+#include "camera/AviWriter.h"
 #include "camera/BinRecording.h"
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
@@ -25,8 +24,7 @@ struct CameraRecorder::Kind {
   QString& bin;
   QString& avi;
   int& count;
-  std::unique_ptr<cv::VideoWriter>& writer;
-  cv::Size& videoSize;
+  std::unique_ptr<AviWriter>& writer;
   bool wantBin;
   bool wantVideo;
   // ALWAYS and USER end the .avi as soon as video is no longer asked for.
@@ -57,48 +55,6 @@ bool guarded(F&& f) {
 
 std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-// A segment begun again within the same second: an AVI cannot be continued by
-// a new writer, so the new frames go beside the earlier file.
-QString freeVideoPath(const QString& base) {
-  const QString first = base + QStringLiteral(".avi");
-  if (!QFileInfo::exists(first)) return first;
-  for (int n = 1; n < 100; ++n) {
-    const QString next = base + QLatin1Char('_') + QString::number(n) + QStringLiteral(".avi");
-    if (!QFileInfo::exists(next)) return next;
-  }
-  return {};
-}
-
-std::unique_ptr<cv::VideoWriter> openWriter(const QString& path, const cv::Size& size) {
-  auto writer = std::make_unique<cv::VideoWriter>();
-  const bool ok = guarded([&] {
-    return writer->open(nativePath(path), cv::CAP_FFMPEG,
-                        cv::VideoWriter::fourcc('X', 'V', 'I', 'D'),
-                        CameraRecorder::kVideoFramesPerSecond, size, true);
-  });
-  if (!ok) return nullptr;
-  return writer;
-}
-
-// Colour frames of the writer's size: a visible image that changed size is
-// fitted to it rather than dropped (the writer would refuse it).
-void writeVideoFrame(cv::VideoWriter& writer, const cv::Size& size, const cv::Mat& image) {
-  guarded([&] {
-    if (image.empty() || image.depth() != CV_8U) return false;
-    cv::Mat frame = image;
-    if (image.channels() == 1) {
-      cv::cvtColor(image, frame, cv::COLOR_GRAY2BGR);
-    } else if (image.channels() == 4) {
-      cv::cvtColor(image, frame, cv::COLOR_BGRA2BGR);
-    } else if (image.channels() != 3) {
-      return false;
-    }
-    if (frame.size() != size) cv::resize(frame, frame, size, 0, 0, cv::INTER_LINEAR);
-    writer.write(frame);
-    return true;
-  });
-}
-
 // An earlier snapshot of the same name belongs to an alarm of the same second
 // and is kept.
 void saveSnapshot(const cv::Mat& image, const QString& path) {
@@ -106,34 +62,18 @@ void saveSnapshot(const cv::Mat& image, const QString& path) {
   guarded([&] { return cv::imwrite(nativePath(path), image); });
 }
 
-void releaseWriter(std::unique_ptr<cv::VideoWriter>& writer) {
-  if (!writer) return;
-  if (guarded([&] {
-        writer->release();
-        return true;
-      })) {
-    writer.reset();
-  } else {
-    (void)writer.release();  // its destructor would throw again inside the worker: leave it
-  }
-}
-
 }  // namespace
 
 CameraRecorder::Kind CameraRecorder::eventKind(CDlgLive& unit, const ViewRecord& view) {
-  return {recordpath::kEventFolder, unit.m_bEventRec,
-          unit.m_strEventBin,       unit.m_strEventAvi,
-          unit.m_nEventSegCnt,      unit.m_pEventWriter,
-          m_eventVideoSize,         view.m_bERecIR != 0,
-          view.m_bERecCMOS != 0,    false};
+  return {recordpath::kEventFolder, unit.m_bEventRec,      unit.m_strEventBin,
+          unit.m_strEventAvi,       unit.m_nEventSegCnt,   unit.m_pEventWriter,
+          view.m_bERecIR != 0,      view.m_bERecCMOS != 0, false};
 }
 
 CameraRecorder::Kind CameraRecorder::alwaysKind(CDlgLive& unit, const ViewRecord& view) {
-  return {recordpath::kAlwaysFolder, unit.m_bAlwaysRec,
-          unit.m_strAlwaysBin,       unit.m_strAlwaysAvi,
-          unit.m_nAlwaysSegCnt,      unit.m_pAlwaysWriter,
-          m_alwaysVideoSize,         view.m_bARecIR != 0,
-          view.m_bARecCMOS != 0,     true};
+  return {recordpath::kAlwaysFolder, unit.m_bAlwaysRec,     unit.m_strAlwaysBin,
+          unit.m_strAlwaysAvi,       unit.m_nAlwaysSegCnt,  unit.m_pAlwaysWriter,
+          view.m_bARecIR != 0,       view.m_bARecCMOS != 0, true};
 }
 
 CameraRecorder::Kind CameraRecorder::userKind(CDlgLive& unit) {
@@ -143,7 +83,6 @@ CameraRecorder::Kind CameraRecorder::userKind(CDlgLive& unit) {
           unit.m_strUserAvi,
           unit.m_nUserSegCnt,
           unit.m_pUserWriter,
-          m_userVideoSize,
           true,
           true,
           true};
@@ -243,13 +182,12 @@ QString CameraRecorder::startSegment(CDlgLive& unit, Kind& kind, const Place& pl
   }
 
   kind.avi.clear();
-  releaseWriter(kind.writer);
+  kind.writer.reset();
   if (kind.wantVideo && unit.m_bDual && !unit.m_matVisible.empty()) {
-    kind.avi = freeVideoPath(base);
-    if (!kind.avi.isEmpty()) {
-      kind.videoSize = unit.m_matVisible.size();
-      kind.writer = openWriter(kind.avi, kind.videoSize);
-    }
+    // A segment begun again within the same second continues that .avi, as
+    // its .bin is continued: the ring and the review reach both by one name.
+    kind.avi = base + QStringLiteral(".avi");
+    kind.writer = AviWriter::open(kind.avi, unit.m_matVisible.size(), kVideoFramesPerSecond);
   }
 
   WriteRecordInfo(unit);
@@ -260,9 +198,9 @@ QString CameraRecorder::startSegment(CDlgLive& unit, Kind& kind, const Place& pl
 void CameraRecorder::appendPass(CDlgLive& unit, Kind& kind) {
   if (kind.wantBin) AppendRawFrame(unit, kind.bin);
   if (kind.wantVideo && unit.m_bDual && kind.writer) {
-    writeVideoFrame(*kind.writer, kind.videoSize, unit.m_matVisible);
+    kind.writer->write(unit.m_matVisible);
   } else if (kind.releaseIdleWriter) {
-    releaseWriter(kind.writer);
+    kind.writer.reset();
   }
 }
 
@@ -274,7 +212,7 @@ void CameraRecorder::countPass(Kind& kind) {
 
 void CameraRecorder::close(Kind& kind) {
   kind.open = 0;
-  releaseWriter(kind.writer);
+  kind.writer.reset();
   kind.count = 0;
 }
 

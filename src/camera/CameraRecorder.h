@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <opencv2/core/types.hpp>
 
 #include "camera/UnitRecorder.h"
 
@@ -52,9 +51,4 @@ class CameraRecorder : public UnitRecorder {
   Kind eventKind(CDlgLive& unit, const ViewRecord& view);
   Kind alwaysKind(CDlgLive& unit, const ViewRecord& view);
   Kind userKind(CDlgLive& unit);
-
-  // Frame size each open writer was made with; later frames are fitted to it.
-  cv::Size m_eventVideoSize;
-  cv::Size m_alwaysVideoSize;
-  cv::Size m_userVideoSize;
 };

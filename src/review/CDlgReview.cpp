@@ -232,7 +232,10 @@ void CDlgReview::OnBnClickedNextFrame() { engine_.NextFrame(); }
 void CDlgReview::OnBnClickedSpeed(ReplaySpeed speed) { engine_.SetSpeed(speed); }
 
 void CDlgReview::OnBnClickedDelete() {
-  if (!log_.DeleteEvent(events_->currentRow())) return;
+  // Only a selected row: the list makes its first row current (not selected)
+  // when it takes the focus.
+  const QList<QListWidgetItem*> selected = events_->selectedItems();
+  if (selected.isEmpty() || !log_.DeleteEvent(events_->row(selected.first()))) return;
   events_->clear();
   events_->addItems(log_.labels());
 }

@@ -21,6 +21,12 @@ void writeSection(IniFile& ring, int index, const EventRecord& e) {
   ring.setValue(section, u"TEMP", textnum::fixed(e.TEMP, 1));
 }
 
+// The same ring entry: every field the ring stores.
+bool sameEntry(const EventRecord& a, const EventRecord& b) {
+  return a.CAM == b.CAM && a.NAME == b.NAME && a.DATE == b.DATE && a.TIME == b.TIME &&
+         a.PATH == b.PATH && a.ROI == b.ROI && a.TEMP == b.TEMP;
+}
+
 }  // namespace
 
 int ReviewEventLog::listedCount() const {
@@ -30,7 +36,8 @@ int ReviewEventLog::listedCount() const {
 void ReviewEventLog::ReadEventLog() {
   table_.fill(EventRecord{});
   const IniFile ring(view_.m_strEventPath);
-  for (int k = 0; k < listedCount(); ++k) {
+  read_ = listedCount();
+  for (int k = 0; k < read_; ++k) {
     const QString section = sectionName(k);
     EventRecord& e = table_[size_t(k)];
     e.CAM = ring.has(section, u"CAM") ? ring.intValue(section, u"CAM") : -1;
@@ -55,8 +62,23 @@ QString ReviewEventLog::recordingPath(int row) const {
   return table_[size_t(row)].PATH + QStringLiteral(".bin");
 }
 
+int ReviewEventLog::findEntry(const EventRecord& wanted, int row) const {
+  const int listed = listedCount();
+  if (row < listed && sameEntry(table_[size_t(row)], wanted)) return row;
+  for (int i = 0; i < listed; ++i)
+    if (sameEntry(table_[size_t(i)], wanted)) return i;
+  return -1;
+}
+
 bool ReviewEventLog::DeleteEvent(int row) {
-  if (row < 0 || row >= listedCount()) return false;
+  if (row < 0 || row >= read_) return false;
+  // The cameras go on logging while the review is open: the ring is read
+  // again, so that an entry logged since is kept and the chosen one is found
+  // where it is now (or not at all, once the ring has moved over it).
+  const EventRecord chosen = table_[size_t(row)];
+  ReadEventLog();
+  row = findEntry(chosen, row);
+  if (row < 0) return true;
   const int count = listedCount() - 1;
   view_.m_nEventCnt = count;
   // Paths not set yet: never write beside the working folder.
@@ -74,5 +96,6 @@ bool ReviewEventLog::DeleteEvent(int row) {
     }
     ring.save();
   }
+  read_ = count;
   return true;
 }

@@ -14,8 +14,8 @@ class ViewRecord;
 // Deleting an entry never touches its recording files.
 //
 // User-interface thread only (the camera units write the ring on the same
-// thread). Entries the units log while the review is open are not read; a
-// delete rewrites the sections from this table.
+// thread, also while the review is open). A delete reads the ring again first,
+// so that it never overwrites an entry logged since the last read.
 class ReviewEventLog {
  public:
   static constexpr int kTableSize = 200;
@@ -32,10 +32,17 @@ class ReviewEventLog {
   const EventRecord& entry(int index) const { return table_[size_t(index)]; }
   // The .bin of listed row `row`; empty for a row that is not listed.
   QString recordingPath(int row) const;
-  // Deletes listed row `row` (nothing happens, false, for any other row).
+  // Deletes the entry shown in row `row` of the last read: the ring is read
+  // again and that entry deleted where it now is; when the ring no longer
+  // holds it, nothing is deleted. True when the table was read again (the
+  // list is to be refilled); false, with nothing changed, for a row that was
+  // not listed.
   bool DeleteEvent(int row);
 
  private:
+  int findEntry(const EventRecord& wanted, int row) const;
+
   ViewRecord& view_;
   std::array<EventRecord, kTableSize> table_{};
+  int read_ = 0;  // entries listed by the last read
 };

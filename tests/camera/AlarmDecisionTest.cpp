@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <limits>
-#include <opencv2/videoio.hpp>
 
 #include "UnitFixtures.h"
 #include "camera/AlarmScan.h"
+#include "camera/AviWriter.h"
 #include "camera/CameraLink.h"
 
 using namespace unittest;
@@ -168,7 +169,9 @@ TEST_F(Decision, AQuietPassStartsTheCountAgainAndClosesTheEvent) {
   unit.m_bEventCaptured = 1;
   unit.m_bEventRec = 1;
   unit.m_nEventSegCnt = 40;
-  unit.m_pEventWriter = std::make_unique<cv::VideoWriter>();
+  QTemporaryDir folder;
+  unit.m_pEventWriter = AviWriter::open(folder.filePath("e.avi"), {16, 16}, 9.0);
+  ASSERT_TRUE(unit.m_pEventWriter);
   EXPECT_EQ(pass(20.0f), 0);
   EXPECT_EQ(unit.m_nAlarmLevel.load(), 0);
   EXPECT_EQ(unit.m_nAlarmDelayCnt, 0);

@@ -87,28 +87,31 @@ TEST_F(CameraRecorderVideoTest, EventAviIsXvidAtNineFramesASecondWithEveryFrame)
   EXPECT_EQ(info.value("height"), "120");
 }
 
-// An AVI cannot be continued by a new writer: a segment begun again within the
-// same second keeps the earlier file whole and writes its frames beside it.
-TEST_F(CameraRecorderVideoTest, SameSecondRestartKeepsTheEarlierAviAndWritesBesideIt) {
+// A segment begun again within the same second continues the earlier .avi,
+// as it continues the .bin: one base name that the ring entry reaches.
+TEST_F(CameraRecorderVideoTest, SameSecondRestartContinuesTheEarlierAviLikeItsBin) {
+  scope.view.m_bERecIR = 1;
   TestUnit t(0);
   const cv::Scalar green(0, 255, 0), grey(128, 128, 128);
   t.showVisible({160, 120}, green);
   for (int n = 0; n < 4; ++n) t.eventPass();
   t.alarmEnds();
-  t.showVisible({160, 120}, grey);
+  t.showVisible({200, 150}, grey);  // fitted to the earlier file's size
   for (int n = 0; n < 3; ++n) t.eventPass();
-  EXPECT_EQ(t.unit.m_strEventAvi, scope.kindFolder("20261217", 1, "EVENT") + "101500_1.avi");
+  const QString folder = scope.kindFolder("20261217", 1, "EVENT");
+  EXPECT_EQ(t.unit.m_strEventAvi, folder + "101500.avi");
   t.alarmEnds();
 
-  const QString folder = scope.kindFolder("20261217", 1, "EVENT");
-  const auto first = frameColours(folder + "101500.avi");
-  const auto second = frameColours(folder + "101500_1.avi");
-  ASSERT_EQ(first.size(), 3u);
-  ASSERT_EQ(second.size(), 2u);
-  EXPECT_TRUE(near(first[0], green));
-  EXPECT_TRUE(near(second[0], grey));
-  // Both parts share the one .ini and ring entry of the base name.
-  EXPECT_EQ(scope.filesIn(folder), QStringList({"101500.avi", "101500.ini", "101500_1.avi"}));
+  const auto colours = frameColours(folder + "101500.avi");
+  ASSERT_EQ(colours.size(), 5u);
+  for (size_t i = 0; i < colours.size(); ++i)
+    EXPECT_TRUE(near(colours[i], i < 3 ? green : grey)) << "frame " << i;
+  EXPECT_EQ(BinFile::read(folder + "101500.bin").frames, 5);
+  EXPECT_EQ(scope.filesIn(folder), QStringList({"101500.avi", "101500.bin", "101500.ini"}));
+  if (!haveFfprobe()) GTEST_SKIP() << "ffprobe is not installed";
+  const auto info = probe(folder + "101500.avi");
+  EXPECT_EQ(info.value("nb_read_frames"), "5") << info.value("error").toStdString();
+  EXPECT_EQ(info.value("width"), "160");
 }
 
 TEST_F(CameraRecorderVideoTest, UserRecordingEndsItsVideoWhenTheCameraStopsBeingDual) {

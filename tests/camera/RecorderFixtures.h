@@ -20,6 +20,7 @@
 
 #include "TestSupport.h"
 #include "camera/AlarmOutputs.h"
+#include "camera/AviWriter.h"
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
 #include "camera/CameraRecorder.h"

@@ -15,8 +15,9 @@
 #include "camera/EventRing.h"
 #include "camera/ViewRecord.h"
 #include "monitor/CiPlotX.h"
-#include "platform/MessageService.h"
 #include "monitor/PictureFrame.h"
+#include "platform/IniFile.h"
+#include "platform/MessageService.h"
 
 namespace {
 
@@ -239,6 +240,40 @@ TEST_F(CDlgReviewTest, DeleteRemovesTheSelectedEventFromTheList) {
   EXPECT_EQ(dlg.eventLog().listedCount(), 2);
   // The recording stays on disk.
   EXPECT_TRUE(QFile::exists(home.file("rec/101501.bin")));
+}
+
+// On a shown dialog the list makes its first row current when it takes the
+// focus; that is no selection, and Delete with no selection deletes nothing.
+// A camera that logs an event while the review is open keeps it through a
+// later Delete.
+TEST_F(CDlgReviewTest, DeleteNeedsASelectionAndKeepsEventsLoggedMeanwhile) {
+  logEvents(3);
+  const QByteArray ring = readAll(view.m_strEventPath);
+  CDlgReview dlg(view);
+  dlg.show();
+  dlg.activateWindow();
+  dlg.eventList().setFocus();
+  ASSERT_TRUE(testsupport::waitUntil([&] { return dlg.eventList().hasFocus(); }));
+  ASSERT_EQ(dlg.eventList().currentRow(), 0);
+  dlg.OnBnClickedDelete();
+  EXPECT_EQ(dlg.eventList().count(), 3);
+  EXPECT_EQ(view.m_nEventCnt, 3);
+  EXPECT_EQ(readAll(view.m_strEventPath), ring);
+
+  WriteEventLog(9, QStringLiteral("Dryer"), QStringLiteral("20261217"), QStringLiteral("111111"),
+                home.file("rec/111111"), 4, 99.5f);
+  dlg.eventList().setCurrentRow(0);
+  dlg.OnBnClickedDelete();
+  const QStringList expected{"20261217_101501_Cam4", "20261217_101502_Cam5",
+                             "20261217_111111_Cam10"};
+  QStringList shown;
+  for (int i = 0; i < dlg.eventList().count(); ++i) shown << dlg.eventList().item(i)->text();
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(view.m_nEventCnt, 3);
+  const IniFile after(view.m_strEventPath);
+  EXPECT_EQ(after.value(u"EVENT2", u"TIME"), "111111");
+  EXPECT_EQ(after.value(u"EVENT2", u"TEMP"), "99.5");
+  EXPECT_EQ(profileString(view.m_strIniPath, u"SET", u"EVENTCNT"), "3");
 }
 
 TEST_F(CDlgReviewTest, ReportButtonHandsTheWindowToTheReport) {

@@ -166,6 +166,22 @@ TEST_F(ReviewEventLogTest, DeletingTheLastOfAFullRingRewritesNoSection) {
   EXPECT_EQ(log.labels().size(), 99);
 }
 
+// The ring moves on while the table is open: a delete finds the chosen entry
+// where it now is, and deletes nothing once the ring has moved over it.
+TEST_F(ReviewEventLogTest, DeleteReadsTheRingAgainFirst) {
+  logEntries(99);
+  log.ReadEventLog();
+  logEntries(2);  // sections 99 and 0: the position wraps to 1
+  ASSERT_EQ(view.m_nEventCnt, 1);
+  EXPECT_TRUE(log.DeleteEvent(5));  // its section is no longer listed
+  EXPECT_EQ(view.m_nEventCnt, 1);
+  EXPECT_EQ(log.labels(), QStringList({"20261217_100001_Cam2"}));
+
+  ASSERT_TRUE(log.DeleteEvent(0));
+  EXPECT_EQ(view.m_nEventCnt, 0);
+  EXPECT_EQ(ringValue(0, u"NAME"), "UNKNOWN");
+}
+
 TEST_F(ReviewEventLogTest, RowsThatAreNotListedDeleteNothing) {
   logEntries(2);
   log.ReadEventLog();

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
+
+#include "../camera/UnitFixtures.h"
+#include "ViewFixture.h"
+#include "links/CoilWriteFrame.h"
+#include "review/ReviewRecording.h"
+
+using testsupport::waitUntil;
+
+namespace {
+
+constexpr int kWidth = 80, kHeight = 60;
+constexpr qint64 kFrameBytes = kWidth * kHeight * 2;
+constexpr int kCoil = 3;
+
+// One stand-in camera of 80 x 60 with a visible camera, its ROI alarming at
+// the danger level from the first frames; event recording of both sensors;
+// the PLC on loopback, the camera's output on coil 3.
+QByteArray settings(int cameraPort) {
+  return ViewFixture::baseSettings() +
+         "AUTOLINK=1\nSHIFT_END=1\nPLC_USE=1\nPLC_IP=127.0.0.1\nDELAY=0\n"
+         "E_REC=1\nE_REC_IR=1\nE_REC_CMOS=1\nE_REC_LEVEL=2\n"
+         "[CAM0]\nIP=127.0.0.2\nPORT=" +
+         QByteArray::number(cameraPort) + "\nTYPE=80\nDUAL=1\nDO=" + QByteArray::number(kCoil) +
+         "\n";
+}
+const QByteArray kRois =
+    "[CAM0]\nENABLE_0=1\nMODE_0=0\nLV1_0=-50.0\nLV2_0=-40.0\nSX_0=0\nSY_0=0\nEX_0=80\nEY_0=60\n";
+
+// The PLC I/O module: keeps every byte it is sent.
+struct PlcPeer {
+  PlcPeer() {
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = server.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, [this, s] { received += s->readAll(); });
+        QObject::connect(s, &QTcpSocket::disconnected, [this] { ++closes; });
+      }
+    });
+  }
+  QTcpServer server;
+  QByteArray received;
+  int closes = 0;
+};
+
+// What ffprobe makes of a video: tag, nominal rate, the frame count in the
+// file's header ("N/A" without one) and the frames it decodes.
+struct Probe {
+  QString tag, rate, headerFrames;
+  int frames = -1;
+};
+Probe probe(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("ffprobe"),
+          {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+           "stream=codec_tag_string,r_frame_rate,nb_frames,nb_read_frames", "-of", "csv=p=0:s=|",
+           path});
+  Probe out;
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return out;
+  const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split('|');
+  if (f.size() != 4) return out;
+  out = {f[0], f[1], f[2], f[3].toInt()};
+  return out;
+}
+
+// The application run as a plant runs it, in a child process.
+class ProcessStopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(cameras.make({SimCameraType::T80x60}, 15, 1));
+    home.write(QStringLiteral("YRALumet.ini"), settings(cameras.basePort));
+    home.write(QStringLiteral("YRALumetRoi.ini"), kRois);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("YRALUMET_HOME"), home.path());
+    env.insert(QStringLiteral("YRALUMET_LINK_BIND"), QStringLiteral("127.0.0.1"));
+    env.insert(QStringLiteral("YRALUMET_PLC_PORT"), QString::number(plc.server.serverPort()));
+    env.insert(QStringLiteral("YRALUMET_LINE_PORT"), QStringLiteral("0"));
+    env.insert(QStringLiteral("YRALUMET_SIEMENS_PORT"), QStringLiteral("0"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment = env;
+  }
+  void start() {
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(YRALUMET_PROGRAM), {});
+    ASSERT_TRUE(app.waitForStarted());
+  }
+  void TearDown() override {
+    for (QProcess* p : {&app, &display}) {
+      if (p->state() == QProcess::NotRunning) continue;
+      p->kill();
+      p->waitForFinished();
+    }
+  }
+
+  QStringList recordings(const QString& extension) const {
+    QStringList out;
+    QDirIterator it(home.path(), {"*." + extension}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << it.next();
+    out.sort();
+    return out;
+  }
+  static qint64 binFrames(const QString& bin) { return (QFileInfo(bin).size() - 6) / kFrameBytes; }
+
+  // The alarm has switched the camera's output on and an event segment with
+  // both files is open and has frames.
+  bool coilOnAndRecording() {
+    return waitUntil(
+        [&] {
+          const QStringList avis = recordings("avi");
+          return plc.received.contains(CoilWriteFrame(kCoil, true)) && !avis.isEmpty() &&
+                 binFrames(avis.last().chopped(4) + ".bin") >= 10;
+        },
+        90000);
+  }
+  bool ended() {
+    return waitUntil([&] { return app.state() == QProcess::NotRunning; }, 60000);
+  }
+
+  // The PLC heard coils 0 to 7 switched off last, and every segment was
+  // closed: whole thermal frames, and a video with its index and a picture for
+  // each of them.
+  void expectPlantOffAndRecordingsClosed() {
+    ASSERT_TRUE(waitUntil([&] { return plc.closes > 0; }));
+    EXPECT_TRUE(plc.received.endsWith(allOffFrames())) << plc.received.right(120).toHex(' ').data();
+    const QStringList avis = recordings("avi");
+    ASSERT_FALSE(avis.isEmpty());
+    for (const QString& avi : avis) {
+      SCOPED_TRACE(avi.toStdString());
+      const QString bin = avi.chopped(4) + ".bin";
+      EXPECT_EQ((QFileInfo(bin).size() - 6) % kFrameBytes, 0);
+      const Probe p = probe(avi);
+      EXPECT_EQ(p.tag, "XVID");
+      EXPECT_EQ(p.rate, "9/1");
+      EXPECT_EQ(p.headerFrames, QString::number(p.frames));
+      EXPECT_EQ(p.frames, binFrames(bin));
+    }
+  }
+
+  unittest::StandIns cameras;
+  PlcPeer plc;
+  testsupport::ProgramHome home;
+  QProcessEnvironment environment;
+  QProcess app;
+  QProcess display;  // an X server of the test's own, when one is used
+};
+
+// A service stop runs the shutdown: the PLC hears coils 0 to 7 switched off
+// last, and every segment is closed with its video's index written.
+TEST_F(ProcessStopTest, AStopSignalSwitchesThePlcOffAndClosesEveryRecording) {
+  start();
+  ASSERT_TRUE(coilOnAndRecording());
+  app.terminate();  // SIGTERM
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app.exitCode(), 0);
+  expectPlantOffAndRecordingsClosed();
+}
+
+// A hard kill: the .bin holds every frame up to the last, and the video
+// what was encoded with it, readable by ffprobe and by the review.
+TEST_F(ProcessStopTest, AHardKillLeavesEveryRecordingReadable) {
+  start();
+  ASSERT_TRUE(coilOnAndRecording());
+  app.kill();  // SIGKILL
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(app.exitStatus(), QProcess::CrashExit);
+
+  const QStringList avis = recordings("avi");
+  ASSERT_FALSE(avis.isEmpty());
+  for (const QString& avi : avis) {
+    SCOPED_TRACE(avi.toStdString());
+    const qint64 frames = binFrames(avi.chopped(4) + ".bin");
+    const Probe p = probe(avi);
+    EXPECT_EQ(p.tag, "XVID");
+    EXPECT_EQ(p.rate, "9/1");
+    // The kill may fall between a pass's thermal frame and its picture.
+    EXPECT_GE(p.frames, frames - 1);
+    EXPECT_LE(p.frames, frames);
+
+    ReviewRecording review;
+    ASSERT_TRUE(review.Open(avi));
+    ASSERT_TRUE(review.thermalLoaded && review.visibleLoaded);
+    EXPECT_EQ(qint64(review.values.size()) / (kWidth * kHeight), frames);
+    int shown = 0;
+    cv::Mat picture;
+    while (review.video.read(picture)) ++shown;
+    EXPECT_EQ(shown, p.frames);
+  }
+}
+
+// The display goes (the X server ends, a logout): the windowing layer ends
+// the process, and the plant is left as a stop leaves it.
+TEST_F(ProcessStopTest, LosingTheDisplaySwitchesThePlcOffAndClosesEveryRecording) {
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+  if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+  // The server picks a free display and writes its number to standard output.
+  display.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+  ASSERT_TRUE(display.waitForStarted());
+  ASSERT_TRUE(waitUntil([&] { return display.canReadLine(); }, 30000));
+  const QString number = QString::fromLatin1(display.readLine()).trimmed();
+  ASSERT_FALSE(number.isEmpty());
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + number);
+  start();
+  ASSERT_TRUE(coilOnAndRecording());
+  display.kill();
+  ASSERT_TRUE(ended());
+  expectPlantOffAndRecordingsClosed();
+}
+
+}  // namespace
