@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <opencv2/core.hpp>
@@ -26,6 +27,9 @@ void BM_AppendRawFrame(benchmark::State& state) {
   CDlgLive unit(0);
   unit.m_nWidth = width;
   unit.m_nHeight = heightOf(width);
+  // Made by the link in a running unit; this one is never linked.
+  unit.m_pTenths.reset(
+      static_cast<int16_t*>(std::calloc(size_t(width) * unit.m_nHeight, sizeof(int16_t))));
   for (int i = 0; i < width * unit.m_nHeight; ++i) unit.m_pTenths[i] = int16_t(i % 1200);
   const QString path = dir.filePath(QStringLiteral("101500.bin"));
   int frames = 0;
