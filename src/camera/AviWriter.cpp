@@ -117,7 +117,13 @@ bool AviWriter::start(const QString& path, cv::Size size, double framesPerSecond
   c.enc->framerate = rate;
   c.enc->gop_size = kKeyFrameInterval;
   c.enc->max_b_frames = 0;
-  c.enc->bit_rate = int64_t(std::min(framesPerSecond * size_.area(), double(INT32_MAX / 2)));
+  // The rate settings the image library's writer used, so that recordings keep
+  // their size on disk: twice a bit per pixel and frame, as tolerance too,
+  // and no quantiser below 3.
+  const double bitsPerSecond = std::min(framesPerSecond * size_.area(), double(INT32_MAX / 2));
+  c.enc->bit_rate = int64_t(std::min(2 * bitsPerSecond, double(INT32_MAX)));
+  c.enc->bit_rate_tolerance = int(c.enc->bit_rate);
+  c.enc->qmin = 3;
   c.enc->codec_tag = MKTAG('X', 'V', 'I', 'D');
   c.enc->thread_count = 1;  // frame threads would hold frames back
   if (c.out->oformat->flags & AVFMT_GLOBALHEADER) c.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
