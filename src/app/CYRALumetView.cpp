@@ -31,9 +31,11 @@
 #include "links/TowerLamp.h"
 #include "monitor/CDlgChart.h"
 #include "monitor/CDlgList.h"
+#include "monitor/CDlgLiveSet.h"
 #include "monitor/CDlgPopUp.h"
 #include "monitor/CDlgSubView.h"
 #include "monitor/CDlgView.h"
+#include "monitor/CiPlotX.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/PasswordHash.h"
@@ -121,21 +123,9 @@ void CYRALumetView::OnTimer() {
   InitializeView();
 }
 
-QWidget* CYRALumetView::makePlaceholder(const QString& role, bool topLevel) {
-  auto* w = new QWidget(topLevel ? nullptr : this, topLevel ? Qt::Window : Qt::Widget);
-  w->setObjectName(role);
-  w->setWindowTitle(role);
-  w->setAutoFillBackground(true);
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, QColor(0x38, 0x38, 0x38));
-  w->setPalette(pal);
-  auto* label = new QLabel(role, w);
-  label->setAlignment(Qt::AlignCenter);
-  label->setStyleSheet(QStringLiteral("color: #707070; font-size: 16px;"));
-  auto* layout = new QVBoxLayout(w);
-  layout->addWidget(label);
-  w->hide();
-  return w;
+void CYRALumetView::openSetupWindow(int slot, int camera, int openedFrom) {
+  if (slot >= 0 && slot < kSetupWindows && m_pDlgLiveSet[slot])
+    m_pDlgLiveSet[slot]->Open(camera, slot, openedFrom);
 }
 
 void CYRALumetView::placeChildWindows() {
@@ -169,9 +159,7 @@ void CYRALumetView::InitializeView() {
   m_pDlgView->hide();
   m_pDlgView->setTrendWindow(m_pDlgChart);
   m_pDlgView->setDateFolderSource([this] { return dateTimeNames().date; });
-  connect(m_pDlgView, &CDlgView::setupWindowRequested, this, [this](int slot, int, int) {
-    if (slot >= 0 && slot < kSetupWindows && m_pDlgLiveSet[slot]) m_pDlgLiveSet[slot]->show();
-  });
+  connect(m_pDlgView, &CDlgView::setupWindowRequested, this, &CYRALumetView::openSetupWindow);
   m_pDlgSubView = new CDlgSubView(*this);
   m_pDlgSubView->hide();
   m_pDlgChart->setSecondPlot(m_pDlgSubView->plot());
@@ -180,11 +168,9 @@ void CYRALumetView::InitializeView() {
   connect(m_pDlgSubView, &CDlgSubView::commandRequested, subCommands, &CYRALumetApp::run);
   connect(m_pDlgSubView, &CDlgSubView::inspectionToggleConfirmed, this,
           [this] { SetInspection(m_bInspection == 0); });
-  connect(m_pDlgSubView, &CDlgSubView::setupWindowRequested, this, [this](int slot, int, int) {
-    if (slot >= 0 && slot < kSetupWindows && m_pDlgLiveSet[slot]) m_pDlgLiveSet[slot]->show();
-  });
+  connect(m_pDlgSubView, &CDlgSubView::setupWindowRequested, this, &CYRALumetView::openSetupWindow);
   m_pDlgList->setRepaintWindows(m_pDlgView, m_pDlgSubView);
-  for (auto*& setup : m_pDlgLiveSet) setup = makePlaceholder(QStringLiteral("set-up window"), true);
+  for (auto*& setup : m_pDlgLiveSet) setup = new CDlgLiveSet(*this);
   for (int i = 0; i < m_nCameraCount; ++i) {
     m_pLive[i] = new CDlgLive(i, this);
     m_pLive[i]->m_pRecorder = std::make_unique<CameraRecorder>();
@@ -312,16 +298,17 @@ void CYRALumetView::Shutdown() {
   delete m_pDlgIntro;
   m_pDlgIntro = nullptr;
 
-  // The units first: their ticks and workers draw into the grid, the second
+  // The set-up windows read the units on their redraw: they go before them.
+  for (auto*& setup : m_pDlgLiveSet) {
+    delete setup;
+    setup = nullptr;
+  }
+  // Then the units: their ticks and workers draw into the grid, the second
   // window and their popups, so those must outlive every unit.
   // Each unit stops its worker and link, then leaves the table itself, under
   // the lock that a mirror's worker reads the table with.
   for (int i = 0; i < m_nCameraCount; ++i) delete m_pLive[i];
   m_pAlarmOutputs = nullptr;
-  for (auto*& setup : m_pDlgLiveSet) {
-    delete setup;
-    setup = nullptr;
-  }
   delete m_pDlgChart;
   m_pDlgChart = nullptr;
   delete m_pDlgList;
@@ -529,10 +516,10 @@ void CYRALumetView::SetGridLayout(int code) {
 
 void CYRALumetView::HideSetupWindows() {
   for (int j = 0; j < kSetupWindows; ++j) {
-    if (m_pDlgLiveSet[j] && m_pDlgLiveSet[j]->isVisible()) {
-      m_pDlgLiveSet[j]->hide();
-      m_bSetupInUse[j] = 0;
-    }
+    // A slot taken by a window that is not on screen (minimised, or hidden
+    // some other way) is freed too, so no slot is ever lost.
+    if (m_pDlgLiveSet[j] && m_pDlgLiveSet[j]->isVisible()) m_pDlgLiveSet[j]->hide();
+    m_bSetupInUse[j] = 0;
   }
 }
 
@@ -633,4 +620,6 @@ void CYRALumetView::returnGridsToFirstPage() {
 void CYRALumetView::clearTrendPlots() {
   if (m_pDlgSubView) m_pDlgSubView->plot()->clearData();
   if (m_pDlgChart) m_pDlgChart->plot()->clearData();
+  for (CDlgLiveSet* setup : m_pDlgLiveSet)
+    if (setup) setup->plot()->clearData();
 }

@@ -15,6 +15,7 @@ class CClientSock;
 class CDlgChart;
 class CDlgInfo;
 class CDlgList;
+class CDlgLiveSet;
 class CDlgView;
 class CDlgSubView;
 class CDlgIntro;
@@ -74,7 +75,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void OnTcnSelchangeTab(int index);
   // The main grid's layout (the grid stores it in ETC/VIEW).
   void SetGridLayout(int code);
-  // Set: hides the set-up windows and frees their slots, as their close box does.
+  // Set: hides the set-up windows and frees every slot, as their close box does.
   void HideSetupWindows();
 
   // The level-1 password (SET/PW), always written in its hashed form. Set:
@@ -112,15 +113,14 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // The camera workers read the names through the view record.
   void publishDateTimeNames(const DateTimeNames& names) override { setDateTimeNames(names); }
 
-  // Windows. The set-up windows are plain placeholders until their own class
-  // takes these places.
+  // Windows.
   CDlgIntro* m_pDlgIntro = nullptr;
   CDlgChart* m_pDlgChart = nullptr;  // live trend
   CDlgList* m_pDlgList = nullptr;    // camera list
   CDlgInfo* m_pDlgInfo = nullptr;    // information panel
   CDlgView* m_pDlgView = nullptr;    // camera grid
   CDlgSubView* m_pDlgSubView = nullptr;  // second monitoring window
-  QWidget* m_pDlgLiveSet[kSetupWindows] = {};
+  CDlgLiveSet* m_pDlgLiveSet[kSetupWindows] = {};  // set-up windows, one per slot
   QTabBar* m_pTabGroup = nullptr;  // group tabs above the grid
 
   // Plant links.
@@ -156,7 +156,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
 
   void startServers();
   void finishStartup();
-  QWidget* makePlaceholder(const QString& role, bool topLevel);
+  void openSetupWindow(int slot, int camera, int openedFrom);
   void placeChildWindows();
   void dropClient(CClientSock*& client);
   void redrawGrid();

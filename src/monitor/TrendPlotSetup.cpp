@@ -11,17 +11,21 @@ constexpr double kSpanDays = 30.0 / 86400.0;
 }  // namespace
 
 void setupTrendPlot(CiPlotX& plot) {
+  setupTrendPlot(plot, ViewRecord::kCameraCount, QStringLiteral("Cam%1"));
+}
+
+void setupTrendPlot(CiPlotX& plot, int channels, const QString& titlePattern) {
   plot.setLegendVisible(false);
   plot.setFrameVisible(false);
   plot.setBackgroundColor(darktheme::kBackground);
-  plot.setChannelTitle(0, QStringLiteral("Cam1"));
+  plot.setChannelTitle(0, titlePattern.arg(1));
   plot.setXAxisMinorTicksVisible(false);
   plot.setYAxisMinorTicksVisible(false);
   for (PlotGridLine line :
        {PlotGridLine::XMajor, PlotGridLine::XMinor, PlotGridLine::YMajor, PlotGridLine::YMinor})
     plot.setGridLineVisible(line, false);
-  for (int i = 1; i < ViewRecord::kCameraCount; ++i)
-    plot.setChannelTitle(plot.addChannel(), QStringLiteral("Cam%1").arg(i + 1));
+  for (int i = 1; i < channels; ++i)
+    plot.setChannelTitle(plot.addChannel(), titlePattern.arg(i + 1));
   plot.setXAxisLabelStyle(PlotLabelStyle::DateTime);
   plot.setXAxisLabelFormat(QStringLiteral("hh:nn:ss"));
   plot.setXAxisSpan(kSpanDays);

@@ -16,6 +16,7 @@
 #include "app/CYRALumetApp.h"
 #include "app/InfoPanelField.h"
 #include "links/CClientSock.h"
+#include "monitor/CDlgLiveSet.h"
 #include "monitor/CDlgView.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"

@@ -1,0 +1,85 @@
+// The set-up window's live view: the redraw pass, the picture with its
+// overlays, the colour bar and the ROI trend.
+#include <QLabel>
+#include <QLineEdit>
+#include <mutex>
+
+#include "camera/CDlgLive.h"
+#include "camera/CameraLink.h"
+#include "monitor/CDlgLiveSet.h"
+#include "monitor/CiPlotX.h"
+#include "monitor/PictureFrame.h"
+#include "monitor/SetupPicture.h"
+#include "monitor/TrendPlotSetup.h"
+#include "platform/OleDate.h"
+#include "platform/TextNumber.h"
+
+namespace {
+constexpr float kNoRoiResult = -100.0f;
+constexpr int kHighlightWidth = 3;
+}  // namespace
+
+void CDlgLiveSet::makePlot() { setupTrendPlot(*plot_, kTrendChannels, QStringLiteral("ROI %1")); }
+
+void CDlgLiveSet::OnTimer() {
+  // One-shot: a slow pass delays the next one instead of letting them queue.
+  redrawTimer_.stop();
+  RenderLiveImage();
+  CDlgLive* u = unit();
+  if (u && u->m_bAuto) {
+    FrameResults extremes;
+    if (CameraLink* l = link()) {
+      extremes = l->copyResults();
+    } else {
+      std::lock_guard<std::mutex> hold(u->m_lock);
+      extremes.minTemperature = u->m_fMin;
+      extremes.maxTemperature = u->m_fMax;
+    }
+    low_->setText(textnum::fixed(extremes.minTemperature, 1));
+    high_->setText(textnum::fixed(extremes.maxTemperature, 1));
+  }
+  m_dTrendTime = oledate::nowWholeSeconds();
+  if (CameraLink* l = link()) {
+    float values[kTrendChannels];
+    bool enabled[kTrendChannels];
+    {
+      std::lock_guard<std::mutex> hold(u->m_lock);
+      for (int k = 0; k < kTrendChannels; ++k) {
+        const RoiSetting& r = l->rois()[k];
+        enabled[k] = r.ENABLE != 0;
+        values[k] = r.MODE == 0 ? u->m_fRoiMax[k] : r.MODE == 1 ? u->m_fRoiMin[k] : u->m_fRoiAvg[k];
+      }
+    }
+    for (int k = 0; k < kTrendChannels; ++k)
+      if (enabled[k] && values[k] > kNoRoiResult) plot_->addPoint(k, m_dTrendTime, values[k]);
+  }
+  ++m_nPassesSinceShown;
+  if (CameraLink* l = link()) {
+    float sensor = 0.0f;
+    {
+      std::lock_guard<std::mutex> hold(l->lock());
+      sensor = l->params().sensorTemperature;
+    }
+    sensor_->setText(QStringLiteral("sensor T: %1").arg(textnum::fixed(sensor, 1)));
+  }
+  if (isVisible()) redrawTimer_.start(kRedrawMs);
+}
+
+void CDlgLiveSet::RenderLiveImage() {
+  CDlgLive* u = unit();
+  if (!u) return;
+  const SetupFrame frame = copySetupFrame(*u, displayModeField(*u));
+  if (setuppicture::renderPicture(frame, m_matDisplay)) {
+    DrawMasks(m_matDisplay, frame);
+    DrawRois(m_matDisplay, frame);
+    setuppicture::drawRecordingDots(m_matDisplay, frame.cell);
+    picture_->setImage(m_matDisplay);
+  }
+  setuppicture::drawColourBar(m_matGradient, m_matBarGrey, m_matBarColour, frame.cell);
+  bar_->setImage(m_matBarColour);
+}
+
+void CDlgLiveSet::OnPlotChannelClick(int channel) {
+  for (int c = 0; c < kTrendChannels; ++c) plot_->setChannelLineWidth(c, 1);
+  plot_->setChannelLineWidth(channel, kHighlightWidth);
+}
