@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/CYRALumetView.h"
-#include "app/ToolCommand.h"
+#include "monitor/ToolCommand.h"
 
 class QAction;
 class QToolBar;

@@ -3,11 +3,11 @@
 #include <QAction>
 #include <QDialog>
 
-#include "app/CDlgInspectPW.h"
 #include "app/CDlgSet.h"
 #include "app/CMainFrame.h"
 #include "app/CYRALumetView.h"
 #include "camera/MatImage.h"
+#include "monitor/CDlgInspectPW.h"
 #include "platform/MessageService.h"
 #include "platform/ShellOpen.h"
 #include "review/CDlgReview.h"
@@ -69,7 +69,7 @@ void CYRALumetApp::OnInspection() {
   // The view may have gone while the dialog was open (the window closed).
   if (!g_pMainView) return;
   if (!dialog.verified()) {
-    messageBox(inspectionRefused());
+    messageBox(CDlgInspectPW::refusedText());
     return;
   }
   g_pMainView->SetInspection(g_pMainView->m_bInspection == 0);

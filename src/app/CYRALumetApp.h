@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "app/ToolCommand.h"
+#include "monitor/ToolCommand.h"
 
 class CMainFrame;
 class QWidget;
@@ -29,8 +29,6 @@ class CYRALumetApp : public QObject {
   void OnHelp();
   void OnSubwindow();
   void OnView(int layoutCode);
-
-  static QString inspectionRefused() { return QStringLiteral("PW Error!"); }
 
  private:
   QWidget* dialogParent() const;

@@ -2,7 +2,7 @@
 
 #include <QIcon>
 
-#include "app/ToolCommand.h"
+#include "monitor/ToolCommand.h"
 
 // The toolbar pictures, drawn at run time so that they stay sharp at any size.
 // Each command has its own picture; the layout commands show their grid.

@@ -7,10 +7,9 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/CDlgInspectPW.h"
-#include "app/CYRALumetApp.h"
 #include "camera/CDlgLive.h"
 #include "camera/ViewRecord.h"
+#include "monitor/CDlgInspectPW.h"
 #include "monitor/CSSPNCtrl.h"
 #include "monitor/CiPlotX.h"
 #include "monitor/DarkTheme.h"
@@ -187,7 +186,7 @@ void CDlgSubView::OnBnClickedIns() {
     if (dialog->verified())
       emit inspectionToggleConfirmed();
     else
-      messageBox(CYRALumetApp::inspectionRefused());
+      messageBox(CDlgInspectPW::refusedText());
   });
   dialog->open();
 }

@@ -5,12 +5,12 @@
 #include <array>
 #include <vector>
 
-#include "app/ToolCommand.h"
 #include "monitor/CellGrid.h"
 #include "monitor/CellImage.h"
 #include "monitor/CellPainter.h"
 #include "monitor/GridLayout.h"
 #include "monitor/LabelCache.h"
+#include "monitor/ToolCommand.h"
 
 class CDlgLive;
 class CiPlotX;

@@ -9,14 +9,14 @@
 #include <functional>
 
 #include "ViewFixture.h"
-#include "monitor/CDlgSubView.h"
 #include "app/CDlgInfo.h"
-#include "app/CDlgInspectPW.h"
 #include "app/CDlgSet.h"
 #include "app/CYRALumetApp.h"
 #include "app/InfoPanelField.h"
 #include "links/CClientSock.h"
+#include "monitor/CDlgInspectPW.h"
 #include "monitor/CDlgLiveSet.h"
+#include "monitor/CDlgSubView.h"
 #include "monitor/CDlgView.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"

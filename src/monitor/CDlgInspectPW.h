@@ -20,6 +20,9 @@ class CDlgInspectPW : public QDialog {
   // "확인" or Enter: checks the text, then closes in every case.
   void OnBnClickedOk();
 
+  // What the operator is told when the text did not match.
+  static QString refusedText() { return QStringLiteral("PW Error!"); }
+
  private:
   QString stored_;
   QLineEdit* edit_ = nullptr;

@@ -1,4 +1,4 @@
-#include "app/CDlgInspectPW.h"
+#include "monitor/CDlgInspectPW.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
