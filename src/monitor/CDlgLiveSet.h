@@ -6,6 +6,8 @@
 #include <functional>
 #include <opencv2/core/mat.hpp>
 
+#include "monitor/RoiEditor.h"
+#include "monitor/RoiEditorHost.h"
 #include "monitor/SetupFrame.h"
 
 class CDlgLive;
@@ -40,7 +42,7 @@ class ViewRecord;
 // Ownership: the view record and its units outlive the window. User-interface
 // thread only; data shared with the unit's worker is copied or changed under
 // the camera lock.
-class CDlgLiveSet : public QWidget {
+class CDlgLiveSet : public QWidget, private RoiEditorHost {
   Q_OBJECT
 
  public:
@@ -270,4 +272,14 @@ class CDlgLiveSet : public QWidget {
   QPushButton* ok_ = nullptr;
 
   // ---- editor's private helpers (CDlgLiveSetEditor.cpp) ----
+  // What the editor reads of this window.
+  CDlgLive* editedUnit() override;
+  int editorAccessLevel() const override;
+  bool editorKorean() const override;
+  bool editorMaskMode() const override;
+  int editorPasses() const override;
+  int editorPictureWidth() const override;
+  int editorPictureHeight() const override;
+  // Works on the editor state fields above.
+  RoiEditor editor_{*this, m_bEdit, m_nSelected, m_nGrabbedCorner, m_ptCursor, m_fCursorTemp};
 };

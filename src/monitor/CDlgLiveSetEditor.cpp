@@ -1,34 +1,79 @@
 // The set-up window's ROI and mask editor: mouse and keys on the picture,
 // the ROI list, saving the tables, and the overlays of the live picture.
+// The editing itself is RoiEditor's; this file connects it to the window.
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <mutex>
 
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
 #include "camera/ViewRecord.h"
 #include "monitor/CDlgLiveSet.h"
-#include "platform/TextNumber.h"
+#include "monitor/CDlgTemp.h"
+#include "monitor/RoiListText.h"
+#include "monitor/RoiOverlay.h"
+#include "monitor/SaveRoiTables.h"
 
-void CDlgLiveSet::OnLButtonDown(unsigned flags, QPoint at) {
-  (void)flags;
-  (void)at;
-}
+CDlgLive* CDlgLiveSet::editedUnit() { return link() ? unit() : nullptr; }
+int CDlgLiveSet::editorAccessLevel() const { return view_.AccessLevel.load(); }
+bool CDlgLiveSet::editorKorean() const { return view_.m_nLang != 0; }
+bool CDlgLiveSet::editorMaskMode() const { return maskMode_->isChecked(); }
+int CDlgLiveSet::editorPasses() const { return m_nPassesSinceShown; }
+int CDlgLiveSet::editorPictureWidth() const { return kPictureWidth; }
+int CDlgLiveSet::editorPictureHeight() const { return kPictureHeight; }
+
+void CDlgLiveSet::OnLButtonDown(unsigned, QPoint at) { editor_.OnLButtonDown(at.x(), at.y()); }
 
 void CDlgLiveSet::OnMouseMove(unsigned flags, QPoint at) {
-  (void)flags;
-  (void)at;
+  editor_.OnMouseMove(at.x(), at.y(), flags == kMkLButton);
 }
 
-void CDlgLiveSet::OnLButtonUp(unsigned flags, QPoint at) {
-  (void)flags;
-  (void)at;
+void CDlgLiveSet::OnLButtonUp(unsigned, QPoint at) { editor_.OnLButtonUp(at.x(), at.y()); }
+
+void CDlgLiveSet::OnEditorKey(int key) {
+  switch (key) {
+    case Qt::Key_Left:
+      editor_.OnArrowKey(-1, 0);
+      break;
+    case Qt::Key_Right:
+      editor_.OnArrowKey(1, 0);
+      break;
+    case Qt::Key_Up:
+      editor_.OnArrowKey(0, -1);
+      break;
+    case Qt::Key_Down:
+      editor_.OnArrowKey(0, 1);
+      break;
+    case Qt::Key_Delete:
+      editor_.OnDeleteKey();
+      break;
+    default:
+      break;
+  }
 }
 
-void CDlgLiveSet::OnEditorKey(int key) { (void)key; }
+void CDlgLiveSet::OnNMClickRoiList() {
+  const int row = roiList_->currentRow();
+  if (row < 0) return;
+  // The list holds ROIs: a click edits one, so the editor turns to them.
+  if (!roiMode_->isChecked()) {
+    roiMode_->setChecked(true);
+    OnBnClickedRoiMode();
+  }
+  editor_.SelectForEdit(row, false);
+}
 
-void CDlgLiveSet::OnNMClickRoiList() {}
-
-void CDlgLiveSet::OnNMDblclkRoiList() {}
+void CDlgLiveSet::OnNMDblclkRoiList() {
+  const int row = roiList_->currentRow();
+  if (row < 0 || row >= kRoiSlots || !link()) return;
+  {
+    CDlgTemp dlg(view_, m_nCamIndex, row, this);
+    runModal(dlg);
+  }
+  FillRoiList();  // itself skipped when the link went while the dialog was open
+}
 
 void CDlgLiveSet::FillRoiList() {
   CDlgLive* u = unit();
@@ -44,42 +89,40 @@ void CDlgLiveSet::FillRoiList() {
   const bool deltaUse = view_.m_bDeltaUse != 0;
   roiList_->clearContents();
   roiList_->setRowCount(kRoiSlots);
-  auto cell = [this](int row, int column, const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    roiList_->setItem(row, column, item);
-  };
   for (int k = 0; k < kRoiSlots; ++k) {
-    cell(k, 0, QString::number(k + 1));
-    const RoiSetting& r = rois[k];
-    if (!r.ENABLE) continue;
-    cell(k, 1, QStringLiteral("(%1,%2) (%3,%4)").arg(r.SX).arg(r.SY).arg(r.EX).arg(r.EY));
-    cell(k, 2,
-         r.MODE == 0   ? QStringLiteral("MAX")
-         : r.MODE == 1 ? QStringLiteral("MIN")
-                       : QStringLiteral("AVG"));
-    cell(k, 3, textnum::fixed(r.LV1, 1));
-    cell(k, 4, textnum::fixed(r.LV2, 1));
-    cell(k, 5, deltaUse ? textnum::fixed(references[k], 1) : QStringLiteral("-"));
+    const QStringList row = RoiListRow(k, rois[k], references[k], deltaUse);
+    for (int column = 0; column < row.size(); ++column) {
+      if (row[column].isEmpty()) continue;
+      auto* item = new QTableWidgetItem(row[column]);
+      item->setTextAlignment(Qt::AlignCenter);
+      roiList_->setItem(k, column, item);
+    }
   }
 }
 
-void CDlgLiveSet::SaveRoiSettings() {}
+void CDlgLiveSet::SaveRoiSettings() {
+  CDlgLive* u = editedUnit();
+  if (u) SaveRoiTables(*u, view_.m_strIniPath, view_.m_strRoiPath);
+}
 
-void CDlgLiveSet::OnBnClickedAllRoiDelete() {}
+void CDlgLiveSet::OnBnClickedAllRoiDelete() { editor_.OnDeleteAll(); }
 
-void CDlgLiveSet::OnBnClickedRoiSave() {}
+void CDlgLiveSet::OnBnClickedRoiSave() { SaveRoiSettings(); }
 
-void CDlgLiveSet::OnBnClickedRoiMode() {}
+void CDlgLiveSet::OnBnClickedRoiMode() {
+  allDelete_->setText(QStringLiteral("All ROI delete"));
+  editor_.ClearSelection();
+}
 
-void CDlgLiveSet::OnBnClickedMaskMode() {}
+void CDlgLiveSet::OnBnClickedMaskMode() {
+  allDelete_->setText(QStringLiteral("All Mask delete"));
+  editor_.ClearSelection();
+}
 
 void CDlgLiveSet::DrawMasks(cv::Mat& display, const SetupFrame& frame) {
-  (void)display;
-  (void)frame;
+  roioverlay::DrawMasks(display, frame.cell, frame.mask, editor_, maskMode_->isChecked());
 }
 
 void CDlgLiveSet::DrawRois(cv::Mat& display, const SetupFrame& frame) {
-  (void)display;
-  (void)frame;
+  roioverlay::DrawRois(display, frame.cell, editor_, maskMode_->isChecked());
 }
