@@ -15,6 +15,7 @@
 #include "monitor/RoiListText.h"
 #include "monitor/RoiOverlay.h"
 #include "monitor/SaveRoiTables.h"
+#include "platform/SettingsNotSaved.h"
 
 CDlgLive* CDlgLiveSet::editedUnit() { return link() ? unit() : nullptr; }
 int CDlgLiveSet::editorAccessLevel() const { return view_.AccessLevel.load(); }
@@ -102,7 +103,10 @@ void CDlgLiveSet::FillRoiList() {
 
 void CDlgLiveSet::SaveRoiSettings() {
   CDlgLive* u = editedUnit();
-  if (u) SaveRoiTables(*u, view_.m_strIniPath, view_.m_strRoiPath);
+  // The edits stay in effect in the camera's tables either way; the operator
+  // learns that the files do not hold them.
+  if (u && !SaveRoiTables(*u, view_.m_strIniPath, view_.m_strRoiPath))
+    tellSettingsNotSaved(view_.m_nLang);
 }
 
 void CDlgLiveSet::OnBnClickedAllRoiDelete() { editor_.OnDeleteAll(); }

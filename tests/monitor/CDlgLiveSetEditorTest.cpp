@@ -20,6 +20,7 @@
 #include "monitor/PictureFrame.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
+#include "platform/SettingsNotSaved.h"
 
 namespace {
 
@@ -132,8 +133,8 @@ TEST_F(LiveSetEditorTest, NewItemsAreJudgedByWidthAndWhereTheyAreReleased) {
       {false, 20, 20, 23, 30, false, "Do you want ROI?"},
       {false, 30, 40, 27, 20, false, "Do you want ROI?"},  // right to left, upwards
       {false, 20, 20, 23, 20, false, "Do you want ROI?"},  // the height is not judged
-      {true, 20, 20, 24, 30, false, nullptr},               // 4 wide, released inside
-      {true, 20, 20, 24, 30, true, "Do you want MASK?"},    // 4 wide, released outside
+      {true, 20, 20, 24, 30, false, nullptr},              // 4 wide, released inside
+      {true, 20, 20, 24, 30, true, "Do you want MASK?"},   // 4 wide, released outside
       {true, 20, 20, 25, 30, false, "Do you want MASK?"},
       {true, 20, 20, 22, 30, true, nullptr},  // 2 wide, released outside
   };
@@ -172,8 +173,7 @@ TEST_F(LiveSetEditorTest, NewItemsAreJudgedByWidthAndWhereTheyAreReleased) {
       const RoiSetting r = roi(0);
       EXPECT_EQ(r.ENABLE, 1);
       sx = r.SX, sy = r.SY, ex = r.EX, ey = r.EY;
-      EXPECT_EQ(listText(0, 1),
-                QStringLiteral("(%1,%2) (%3,%4)").arg(sx).arg(sy).arg(ex).arg(ey));
+      EXPECT_EQ(listText(0, 1), QStringLiteral("(%1,%2) (%3,%4)").arg(sx).arg(sy).arg(ex).arg(ey));
     }
     EXPECT_EQ(sx, std::min(c.x0, c.x1));
     EXPECT_EQ(ex, std::max(c.x0, c.x1));
@@ -337,7 +337,7 @@ TEST_F(LiveSetEditorTest, APointRoiAtTheFarEdgeNamesTheLastPixelOnRelease) {
 }
 
 TEST_F(LiveSetEditorTest, ArrowsMoveTheSelectedItemWithinTheSensor) {
-  putRois(2);  // ROI 2: (5, 2)..(7, 10)
+  putRois(2);          // ROI 2: (5, 2)..(7, 10)
   key(Qt::Key_Right);  // no edit: nothing moves
   EXPECT_EQ(roi(1).SX, 5);
   clickRow(1);
@@ -445,7 +445,7 @@ TEST_F(LiveSetEditorTest, DeleteAllEmptiesTheCurrentTableInItsLanguage) {
   EXPECT_EQ(u().m_bMaskEnable[1], 0);
   EXPECT_EQ(u().m_Mask[1].right, -1);
   EXPECT_EQ(questions(), (std::vector<QString>{QStringLiteral("ROI 를 모두 삭제 하겠습니까?"),
-                                                QStringLiteral("Mask 를 모두 삭제 하겠습니까?")}));
+                                               QStringLiteral("Mask 를 모두 삭제 하겠습니까?")}));
 }
 
 TEST_F(LiveSetEditorTest, QuestionsFollowTheLanguage) {
@@ -462,11 +462,10 @@ TEST_F(LiveSetEditorTest, QuestionsFollowTheLanguage) {
   key(Qt::Key_Delete);
   view.m_nLang = 0;
   window.allDeleteButton()->click();
-  EXPECT_EQ(questions(),
-            (std::vector<QString>{QStringLiteral("ROI를 지정하시겠습니까?"),
-                                  QStringLiteral("MASK를 지정하시겠습니까?"),
-                                  QStringLiteral("3번째 ROI 를 삭제 하겠습니까?"),
-                                  QStringLiteral("All ROI delete. Are you sure?")}));
+  EXPECT_EQ(questions(), (std::vector<QString>{QStringLiteral("ROI를 지정하시겠습니까?"),
+                                               QStringLiteral("MASK를 지정하시겠습니까?"),
+                                               QStringLiteral("3번째 ROI 를 삭제 하겠습니까?"),
+                                               QStringLiteral("All ROI delete. Are you sure?")}));
 }
 
 TEST_F(LiveSetEditorTest, ListDoubleClickEditsOneRoiAndTheListFollows) {
@@ -491,6 +490,19 @@ TEST_F(LiveSetEditorTest, ListDoubleClickEditsOneRoiAndTheListFollows) {
   EXPECT_EQ(saved.value(u"CAM3", u"LV1_4"), QStringLiteral("61.5"));
   EXPECT_EQ(saved.value(u"CAM3", u"MODE_4"), QStringLiteral("1"));
   EXPECT_EQ(IniFile(view.m_strIniPath).value(u"CAM3", u"ROICNT"), QStringLiteral("5"));
+}
+
+TEST_F(LiveSetEditorTest, ASaveThatFailsIsToldAndLeavesTheFileAsItWas) {
+  putRois(2);
+  home.write(QStringLiteral("YRALumetRoi.ini"), "[CAM3]\nENABLE_0=0\n");
+  QFile::setPermissions(view.m_strRoiPath, QFileDevice::WriteOwner);
+  {
+    testsupport::WithoutFileRights rights;
+    window.okButton()->click();
+  }
+  QFile::setPermissions(view.m_strRoiPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_EQ(questions(), std::vector<QString>{settingsNotSavedText(0)});
+  EXPECT_EQ(IniFile(view.m_strRoiPath).value(u"CAM3", u"ENABLE_0"), QStringLiteral("0"));
 }
 
 // Answers a question after taking the camera's link away, as Unlink would
