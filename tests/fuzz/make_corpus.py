@@ -109,7 +109,7 @@ def camera():
     # Replies whose numbers do not fit an int, or make the offset infinite.
     write(t, "reply-offset-999999999", bytes([0]) + reply("QC00M05O999999999")
           + b"".join(record_frame(80)))
-    write(t, "reply-offset-9e38", bytes([0]) + reply("QC00M05I9e38") + b"".join(record_frame(80)))
+    write(t, "reply-offset-9e38", bytes([0]) + reply("QC00M05I     9e38") + b"".join(record_frame(80)))
     # An ROI from the network with corners far outside the frame.
     write(t, "reply-roi-corners-2000000000", bytes([0])
           + reply("QC00M21I01,0,0,2000000000,2000000000,800,1200,0,0")
@@ -399,8 +399,12 @@ def report():
         '<row r="3"><c r="A3" t="s"><v>0</v></c><c r="B3"><f>1+1</f><v>2</v></c></row>'
         '</sheetData></worksheet>' % MAIN_NS).encode()
     write(t, "shared-strings-formula-calcchain", b"\x00" + zip_bytes(shared))
-    # The calculation chain's relationship names the worksheet itself.
+    # The calculation chain's relationship names the worksheet itself, whose
+    # cell B3 (the report's name) holds a formula.
     write(t, "calcchain-targets-worksheet", with_parts([(
+        "xl/worksheets/sheet1.xml",
+        '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="%s"><sheetData>'
+        '<row r="3"><c r="B3"><f>1+1</f><v>2</v></c></row></sheetData></worksheet>' % MAIN_NS), (
         "xl/_rels/workbook.xml.rels",
         '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="%s">'
         '<Relationship Id="rId1" Type="%sworksheet" Target="worksheets/sheet1.xml"/>'
