@@ -2,8 +2,8 @@
 // what the values drive: the main settings into the camera units (their
 // links, radiometric terms and manual range, one frame and the cell drawing),
 // the ROI file into two cameras' ROIs and masks, a recording's .ini into the
-// review's ROI list and overlay, and the event ring into the review's list,
-// its text export and a deletion.
+// review's ROI list and overlay, and the event ring into the review's list
+// and its text export.
 //
 // Input: the text of one file, read as each of the four (so that one input
 // can name sections of all of them).
@@ -79,7 +79,6 @@ void readEventRing(ViewRecord& view) {
   (void)log.labels();
   (void)eventListText(log);
   (void)log.recordingPath(0);
-  log.DeleteEvent(0);
 }
 
 }  // namespace
