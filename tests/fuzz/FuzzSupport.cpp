@@ -115,3 +115,10 @@ void RunUnitPasses(CDlgLive& unit) {
 }
 
 }  // namespace fuzzsupport
+
+// Every target starts the same way; what a target keeps for the process it
+// makes at its first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzsupport::StartApplication();
+  return 0;
+}

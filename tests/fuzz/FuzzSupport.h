@@ -13,7 +13,8 @@ class CDlgLive;
 namespace fuzzsupport {
 
 // A QApplication on the offscreen platform (fonts for labels, the clipboard
-// for report pictures) and a message service that shows nothing. Once.
+// for report pictures) and a message service that shows nothing. Once; the
+// fuzzer's initialisation (LLVMFuzzerInitialize, defined with it) calls it.
 void StartApplication();
 
 // A private folder for this process; gone when it ends.

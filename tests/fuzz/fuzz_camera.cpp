@@ -45,11 +45,6 @@ void deliver(CameraLink& link, int port, const uint8_t* data, int length) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzsupport::StartApplication();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::Reader in(data, size);
   const uint8_t setup = in.u8();

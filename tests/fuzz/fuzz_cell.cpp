@@ -86,11 +86,6 @@ void fillUnit(CDlgLive& unit, fuzzsupport::Reader& in, bool visible, cv::Size vi
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzsupport::StartApplication();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::Reader in(data, size);
   const uint8_t setup = in.u8();

@@ -47,12 +47,6 @@ void readInputLine(SiemensLineData& lines, const QByteArray& waiting) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzsupport::StartApplication();
-  view();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::Reader in(data, size);
   ViewRecord& v = view();

@@ -28,11 +28,6 @@ void drawTick(ReplayEngine& engine, ReviewRecording& rec, ReviewDisplay& display
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzsupport::StartApplication();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::Reader in(data, size);
   const uint8_t options = in.u8();

@@ -83,11 +83,6 @@ void readEventRing(ViewRecord& view) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzsupport::StartApplication();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString path = fuzzsupport::WriteScratchFile(
       QStringLiteral("settings.ini"), QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
