@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   frame.show();
   view->OnInitialUpdate();
   armDemoCapture(&frame);
+  armDemoSetupCapture(view);
   const int rc = QApplication::exec();
   view->Shutdown();  // a quit or a stop signal without a close event shuts down too
   setMessageService(nullptr);

@@ -75,6 +75,9 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void OnTcnSelchangeTab(int index);
   // The main grid's layout (the grid stores it in ETC/VIEW).
   void SetGridLayout(int code);
+  // A grid's double-click took `slot` for `camera` (openedFrom 0 main grid,
+  // 1 second window): that set-up window shows the camera.
+  void openSetupWindow(int slot, int camera, int openedFrom);
   // Set: hides the set-up windows and frees every slot, as their close box does.
   void HideSetupWindows();
 
@@ -156,7 +159,6 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
 
   void startServers();
   void finishStartup();
-  void openSetupWindow(int slot, int camera, int openedFrom);
   void placeChildWindows();
   void dropClient(CClientSock*& client);
   void redrawGrid();

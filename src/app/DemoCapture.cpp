@@ -3,19 +3,64 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
+#include "app/CYRALumetView.h"
+#include "camera/CDlgLive.h"
+#include "monitor/CDlgLiveSet.h"
 #include "platform/TextNumber.h"
 
-void armDemoCapture(QWidget* window) {
+namespace {
+
+int demoMs() {
   const QString seconds = qEnvironmentVariable("YRALUMET_DEMO_SECONDS");
-  if (seconds.isEmpty()) return;
-  const int ms = qMax(1, textnum::toInt(seconds)) * 1000;
+  return seconds.isEmpty() ? 0 : qMax(1, textnum::toInt(seconds)) * 1000;
+}
+
+constexpr int kSetupGrabBeforeEndMs = 800;
+
+}  // namespace
+
+void armDemoCapture(QWidget* window) {
+  const int ms = demoMs();
+  if (ms == 0) return;
   const QString shot = qEnvironmentVariable("YRALUMET_DEMO_SCREENSHOT");
   QPointer<QWidget> target(window);
   QTimer::singleShot(ms, qApp, [target, shot] {
     if (target && !shot.isEmpty()) target->grab().save(shot);
     QApplication::quit();
+  });
+}
+
+void armDemoSetupCapture(CYRALumetView* view) {
+  const int ms = demoMs();
+  const QString shot = qEnvironmentVariable("YRALUMET_DEMO_SETUP_SCREENSHOT");
+  if (ms == 0 || shot.isEmpty()) return;
+  QPointer<CYRALumetView> target(view);
+  auto slot = std::make_shared<int>(-1);
+  QTimer::singleShot(ms / 3, qApp, [target, slot] {
+    if (!target) return;
+    for (int camera = 0; camera < ViewRecord::kCameraCount; ++camera) {
+      CDlgLive* unit = target->m_pLive[camera];
+      if (!unit || !unit->m_pLink || !unit->m_bDual || !unit->m_bConnected) continue;
+      for (int s = 0; s < ViewRecord::kSetupWindows; ++s) {
+        int idle = 0;
+        if (!target->m_bSetupInUse[s].compare_exchange_strong(idle, 1)) continue;
+        target->openSetupWindow(s, camera, 0);
+        target->m_pDlgLiveSet[s]->displayModeRadio(2)->click();
+        *slot = s;
+        return;
+      }
+      return;
+    }
+  });
+  QTimer::singleShot(qMax(ms / 3 + 1, ms - kSetupGrabBeforeEndMs), qApp, [target, slot, shot] {
+    if (!target || *slot < 0) return;
+    CDlgLiveSet* window = target->m_pDlgLiveSet[*slot];
+    window->grab().save(shot);
+    window->close();
   });
 }

@@ -35,8 +35,8 @@
 
 namespace {
 
-constexpr int kPanelLeft = 695;
-constexpr int kPanelWidth = 535;
+constexpr int kPanelLeft = 708;
+constexpr int kPanelWidth = 522;
 constexpr int kListHeight = 200;
 constexpr int kPlotTop = 520;
 constexpr int kPlotHeight = 200;
@@ -446,10 +446,15 @@ void CDlgLiveSet::ApplyAccessLevel() {
 
 void CDlgLiveSet::stopRedraw() { redrawTimer_.stop(); }
 
+void CDlgLiveSet::releaseSlot() {
+  if (m_nSlot >= 0 && m_nSlot < ViewRecord::kSetupWindows) view_.m_bSetupInUse[m_nSlot] = 0;
+  m_nSlot = -1;
+}
+
 void CDlgLiveSet::closeEvent(QCloseEvent* event) {
   // Nothing is saved: editor changes stay in the unit's tables until the
   // next save or reload.
-  if (m_nSlot >= 0 && m_nSlot < ViewRecord::kSetupWindows) view_.m_bSetupInUse[m_nSlot] = 0;
+  releaseSlot();
   stopRedraw();
   QWidget::closeEvent(event);  // hidden, not destroyed
 }
@@ -465,7 +470,7 @@ void CDlgLiveSet::OnBnClickedOk() {
     }
     writeKey(QStringLiteral("FLAME"), QString::number(checked));
   }
-  if (m_nSlot >= 0 && m_nSlot < ViewRecord::kSetupWindows) view_.m_bSetupInUse[m_nSlot] = 0;
+  releaseSlot();
   stopRedraw();
   hide();
 }

@@ -52,7 +52,7 @@ class CDlgLiveSet : public QWidget, private RoiEditorHost {
   static constexpr int kPictureTop = 10;
   static constexpr int kPictureWidth = 640;
   static constexpr int kPictureHeight = 480;
-  static constexpr int kBarWidth = 30;
+  static constexpr int kBarWidth = 44;
   static constexpr int kRedrawMs = 33;
   static constexpr int kTrendChannels = 10;
   static constexpr float kNoCursorTemperature = -1000.0f;
@@ -207,6 +207,8 @@ class CDlgLiveSet : public QWidget, private RoiEditorHost {
   // "Apply" checked and the limits editable and filled while the range is manual.
   void showRange(const CDlgLive& unit);
   void stopRedraw();
+  // Frees the slot this window holds, once: another window may take it next.
+  void releaseSlot();
   CDlgLive* unit() const;
   CameraLink* link() const;  // the unit's link now, or null
   int& displayModeField(CDlgLive& unit) const;
@@ -219,7 +221,7 @@ class CDlgLiveSet : public QWidget, private RoiEditorHost {
 
   ViewRecord& view_;
   int m_nCamIndex = 0;
-  int m_nSlot = 0;
+  int m_nSlot = -1;  // -1 while the window holds no slot
   int m_nOpenedFrom = 0;
 
   // Live-view images: display (picture size, BGR), gradient (2 x 256, the

@@ -299,6 +299,16 @@ TEST_F(LiveSetTest, CloseBoxFreesTheSlotAndSavesNothing) {
   EXPECT_EQ(view.m_bSetupInUse[1].load(), 0);
   EXPECT_EQ(u.m_nFlame, 0);
   EXPECT_TRUE(ini("FLAME").isEmpty());
+
+  // Once freed, the slot is no longer this window's: another window took it.
+  view.m_bSetupInUse[1] = 1;
+  w.close();
+  EXPECT_EQ(view.m_bSetupInUse[1].load(), 1);
+  view.m_bSetupInUse[0] = 1;
+  CDlgLiveSet never(view);  // never opened: holds no slot
+  never.close();
+  EXPECT_EQ(view.m_bSetupInUse[0].load(), 1);
+  EXPECT_EQ(view.m_bSetupInUse[1].load(), 1);
 }
 
 TEST_F(LiveSetTest, EnterAndEscNeverCloseTheWindow) {
