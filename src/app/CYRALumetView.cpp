@@ -585,6 +585,11 @@ void CYRALumetView::OnSocketReceive(int slot) {
     if (!reply.isEmpty()) client->write(reply);
   }
   if (m_pCheckerClient) m_pCheckerClient->readAll();
+  // Nothing the controller sends means anything here, but left unread it
+  // piles up in the socket's buffer without end; it is counted and dropped.
+  if (m_pSiemensClient)
+    m_nSiemensBytesDropped +=
+        std::max<qint64>(0, m_pSiemensClient->skip(m_pSiemensClient->bytesAvailable()));
   ReadInputLine();
 }
 

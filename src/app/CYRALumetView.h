@@ -133,6 +133,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   QPointer<CClientSock> m_pLineClient;        // not owned: the server's client
   CClientSock* m_pPlcClient = nullptr;
   CClientSock* m_pSiemensClient = nullptr;
+  qint64 m_nSiemensBytesDropped = 0;  // what the Siemens controller sent, read and dropped
   CClientSock* m_pCheckerClient = nullptr;
   CUdpSMS* m_pSms = nullptr;
   CComPort m_ComPort;

@@ -44,6 +44,10 @@ class CDlgLive : public QObject, public CameraEventSink {
 
  public:
   static constexpr int kJpegBytes = 368640;
+  // Visible images are at most this wide (the camera reports 320 to 1600)
+  // and, at any aspect the cameras make, no taller: a stream declaring more
+  // is not decoded.
+  static constexpr int kMaxVisibleSide = 1600;
   static constexpr int kTenthsCapacity = 640 * 480;
   static constexpr float kNoReference = 200.0f;
   static constexpr int kTickMs = 66;
@@ -160,6 +164,7 @@ class CDlgLive : public QObject, public CameraEventSink {
   int m_nHeight = 0;
   std::atomic<int> m_nWatchdog{0};    // ticks since the last camera event
   std::vector<uint8_t> m_jpegBuffer;  // the last JPEG stream; made at the first visible frame
+  uint64_t m_nVisibleDecoded = 0;     // number of the last visible image taken (decoded or refused)
   float m_fRoiMax[kRoiSlots] = {};
   float m_fRoiMin[kRoiSlots] = {};
   float m_fRoiAvg[kRoiSlots] = {};

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <opencv2/imgcodecs.hpp>
-#include "camera/AviWriter.h"
+#include <optional>
 
 #include "camera/AlarmOutputs.h"
 #include "camera/AlarmScan.h"
+#include "camera/AviWriter.h"
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
+#include "camera/JpegSize.h"
 #include "camera/ViewRecord.h"
 #include "platform/UiHandoff.h"
 
@@ -62,6 +64,15 @@ bool CDlgLive::CopyFromMirrorSource(std::unique_lock<std::mutex>& own) {
 void CDlgLive::DecodeVisible(const CameraLink& link) {
   const int bytes = link.visibleOutputBytes();
   if (bytes <= 0) return;
+  // Each completed image is taken once: the ready flag stays set until the
+  // next datagram, and the passes between would decode the same stream again.
+  if (link.visibleImageNumber() == m_nVisibleDecoded) return;
+  m_nVisibleDecoded = link.visibleImageNumber();
+  // The decoder allocates what the header declares before reading a scan.
+  const std::optional<JpegSize> size = ReadJpegSize(link.visibleOutput(), size_t(bytes));
+  if (!size || size->width < 1 || size->height < 1 || size->width > kMaxVisibleSide ||
+      size->height > kMaxVisibleSide)
+    return;
   // Made once per link, at the first visible frame; cameras without one
   // never pay for it.
   if (m_jpegBuffer.capacity() < static_cast<size_t>(std::max(bytes, kJpegBytes)))

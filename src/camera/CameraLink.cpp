@@ -33,6 +33,10 @@ constexpr TimedCommand kConnectSequence[] = {
 };
 constexpr int kConnectStepMs = 5;
 
+// Degrees C a manual range may span.
+constexpr float kManualLowest = -273.0f;
+constexpr float kManualHighest = 10000.0f;
+
 }  // namespace
 
 CameraLink::CameraLink(CameraEventSink* owner, std::mutex* cameraLock, int cameraIndex)
@@ -67,7 +71,9 @@ void CameraLink::swapBuffers(Buffers& b) {
   rawMap_.swap(b.rawMap);
   temperatureMap_.swap(b.temperatureMap);
   lineFlagsSet_ = 0;
+  frameStartSeen_ = false;
   visibleOutputBytes_ = 0;
+  visibleImageNumber_ = 0;
   visibleReady_ = 0;
 }
 
@@ -105,7 +111,10 @@ void CameraLink::Initialize(int width, int height) {
   {
     std::lock_guard<std::mutex> guard(*lock_);
     swapBuffers(b);
+    // Positions of the earlier geometry would index past a smaller map.
+    results_ = FrameResults{};
   }
+  workResults_ = FrameResults{};
   worker_.start("cam " + std::to_string(cameraIndex_) + " frames", [this] { FrameThreadProc(); });
   initialized_ = true;
 }
@@ -233,12 +242,17 @@ void CameraLink::SelectCalibration(int compensation) {
 
 void CameraLink::SetEmissivityTransmission(float emissivity, float transmission) {
   std::lock_guard<std::mutex> guard(*lock_);
-  params_.emissivity = emissivity;
-  params_.transmission = transmission;
+  params_.emissivity = radiometry::usableFraction(emissivity);
+  params_.transmission = radiometry::usableFraction(transmission);
   radiometry::computeTerms(params_);
 }
 
 void CameraLink::SetManualRange(float lowTemperature, float highTemperature, bool on) {
+  // Below absolute zero there is no count, and far above what any camera
+  // measures both limits would stop at the same int limit (an image all
+  // white): the range is held between the two.
+  lowTemperature = std::clamp(lowTemperature, kManualLowest, kManualHighest);
+  highTemperature = std::clamp(highTemperature, kManualLowest, kManualHighest);
   std::lock_guard<std::mutex> guard(*lock_);
   const RadiometricParams& p = params_;
   manual_ = on;

@@ -58,6 +58,7 @@ struct LinkCounters {
   std::atomic<uint64_t> framesProcessed{0};          // passes of the frame worker
   std::atomic<uint64_t> foreignDatagrams{0};         // sender was not the camera
   std::atomic<uint64_t> visibleImagesCompleted{0};
+  std::atomic<int> largestDrain{0};  // most datagrams one socket handled in one event-loop turn
 };
 
 // The protocol object of one camera: three UDP sockets (P data, P + 10000
@@ -127,6 +128,10 @@ class CameraLink {
   // Datagrams from anyone but the camera are counted and dropped.
   bool acceptsSender(const QHostAddress& sender) const;
   void countForeignDatagram() { counters_.foreignDatagrams++; }
+  // One receive notification handled this many datagrams.
+  void countDrain(int datagrams) {
+    if (datagrams > counters_.largestDrain.load()) counters_.largestDrain = datagrams;
+  }
 
   // Radiometry (these take the lock themselves).
   void SelectCalibration(int compensation);
@@ -175,6 +180,10 @@ class CameraLink {
   float* temperatureMap() { return temperatureMap_.data(); }
   const uint8_t* visibleOutput() const { return visibleOutput_.data(); }
   int visibleOutputBytes() const { return visibleOutputBytes_; }
+  // Which completed image the output buffer holds: numbers are unique in the
+  // process (a new link never repeats one), 0 while there is none. A mirror
+  // takes its source's number with the image.
+  uint64_t visibleImageNumber() const { return visibleImageNumber_; }
 
   // Copies under the lock.
   FrameResults copyResults() const;
@@ -241,6 +250,7 @@ class CameraLink {
   int completeHoldCounter_ = 0;
   ZeroedVector<uint8_t> lineFlags_;
   int lineFlagsSet_ = 0;
+  bool frameStartSeen_ = false;  // the frame being assembled began with its start
 
   // Frame worker state (worker thread only, except at publish).
   std::mutex passMutex_;
@@ -269,6 +279,7 @@ class CameraLink {
   ZeroedBytes visibleAssembly_;
   ZeroedBytes visibleOutput_;
   int visibleOutputBytes_ = 0;
+  uint64_t visibleImageNumber_ = 0;
   int visibleOffset_ = 0;
   int visibleLast_ = 0;
   int visibleExpected_ = 0;

@@ -16,6 +16,9 @@ constexpr int kChunkHeaderBytes = 8;
 constexpr int kChunkDataBytes = 1420;
 constexpr int kChunkFrameBytes = 1500;
 
+// Completed visible images of all links, numbering each one.
+std::atomic<uint64_t> g_visibleImageCount{0};
+
 // Bytes past the datagram's end read as zero.
 inline int byteAt(const uint8_t* data, int length, int i) { return i < length ? data[i] : 0; }
 inline int word(const uint8_t* data, int length, int i) {
@@ -61,7 +64,10 @@ void CameraLink::assembleRecordLines(const uint8_t* data, int length) {
 void CameraLink::assembleWideRows(const uint8_t* data, int length) {
   const int k = byteAt(data, length, 6);
   const int last = byteAt(data, length, 7);
-  if (k == last) clearLineFlags();
+  if (k == last) {
+    clearLineFlags();
+    frameStartSeen_ = true;
+  }
   const int firstRow = 288 - 2 * k;
   const int at[2] = {kWideFirstRowAt, kWideSecondRowAt};
   for (int i = 0; i < 2; ++i) {
@@ -76,6 +82,7 @@ void CameraLink::assembleWideRows(const uint8_t* data, int length) {
 
 void CameraLink::frameStart(const uint8_t* data, int length, bool flameRule) {
   clearLineFlags();
+  frameStartSeen_ = true;
   const int marker = byteAt(data, length, 167);
   std::lock_guard<std::mutex> guard(*lock_);
   params_.sensorTemperature = static_cast<float>(word(data, length, 2) - 27318) / 100.0f;
@@ -112,8 +119,11 @@ void CameraLink::setLineFlag(int slot) {
 
 void CameraLink::clearLineFlags() {
   // Flags are cleared on completion, so any flag still set here belongs to a
-  // frame that never completed.
-  if (lineFlagsSet_ > 0) counters_.framesDroppedIncomplete++;
+  // frame that never completed; it counts as lost only when its start came.
+  // Flags without a start are late or repeated datagrams of a frame that
+  // completed already.
+  if (lineFlagsSet_ > 0 && frameStartSeen_) counters_.framesDroppedIncomplete++;
+  frameStartSeen_ = false;
   std::fill(lineFlags_.begin(), lineFlags_.end(), 0);
   lineFlagsSet_ = 0;
 }
@@ -121,6 +131,7 @@ void CameraLink::clearLineFlags() {
 void CameraLink::completeFrame() {
   std::fill(lineFlags_.begin(), lineFlags_.end(), 0);
   lineFlagsSet_ = 0;
+  frameStartSeen_ = false;
   {
     std::lock_guard<std::mutex> guard(*lock_);
     complete_.swap(assembly_);
@@ -192,6 +203,7 @@ void CameraLink::AssembleVisibleChunks(const uint8_t* data, int length) {
       std::lock_guard<std::mutex> guard(*lock_);
       std::memcpy(visibleOutput_.data(), visibleAssembly_.data(), static_cast<size_t>(frameBytes));
       visibleOutputBytes_ = frameBytes;
+      visibleImageNumber_ = ++g_visibleImageCount;
       visibleReady_ = 1;
     }
     clearChunkFlags();

@@ -94,7 +94,9 @@ void CameraLink::ProcessFrame() {
     std::fill(workImage8_.begin(), workImage8_.end(), 255);
   } else {
     // One division per frame; the pixels only multiply and add.
-    const float scale = 256.0f / static_cast<float>(hi - lo);
+    // The span in 64 bits: manual limits from the settings may lie anywhere
+    // in the int range.
+    const float scale = 256.0f / static_cast<float>(static_cast<int64_t>(hi) - lo);
     const float offset = -scale * static_cast<float>(lo);
     const int32_t* map = workRawMap_.data();
     uint8_t* out = workImage8_.data();

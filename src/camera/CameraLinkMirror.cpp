@@ -22,8 +22,12 @@ bool CameraLink::MirrorFrom(const CameraLink& source) {
     visibleOutput_.assign(source.visibleOutput_.size(), 0);
   const int jpegBytes =
       std::clamp(source.visibleOutputBytes_, 0, static_cast<int>(visibleOutput_.size()));
-  std::memcpy(visibleOutput_.data(), source.visibleOutput_.data(), static_cast<size_t>(jpegBytes));
+  // Cameras without a visible sensor have no buffers to copy between.
+  if (jpegBytes > 0)
+    std::memcpy(visibleOutput_.data(), source.visibleOutput_.data(),
+                static_cast<size_t>(jpegBytes));
   visibleOutputBytes_ = jpegBytes;
+  visibleImageNumber_ = source.visibleImageNumber_;
   visibleReady_ = source.visibleReady_.load();
   return true;
 }

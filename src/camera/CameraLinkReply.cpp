@@ -2,15 +2,18 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <cstring>
 
 #include "camera/CameraLink.h"
+#include "platform/Saturate.h"
 #include "platform/TextNumber.h"
 
 namespace {
 
 constexpr int kCounterWrap = 60000;
 constexpr float kReferenceLimit = 60.0f;
+constexpr double kOffsetLimit = 1000.0;
 
 // One reply: bytes past the datagram's end read as zero, and the reply's text
 // ends at its first zero byte or at the datagram's end, whichever comes first.
@@ -95,13 +98,16 @@ void CameraLink::ParseReply(const uint8_t* data, int length) {
     raise(cameraevent::kM03, r.signedAt(8));
   } else if (r.has(4, "M05")) {
     const int n = r.textLength();
-    const float offset =
-        static_cast<float>(textnum::toDouble(r.text(std::max(0, n - 9), 9)));
+    // Held to a thousand degrees either way, far beyond any correction a
+    // camera makes: a reply such as 9e38 would make every temperature
+    // infinite.
+    const float offset = static_cast<float>(
+        std::clamp(textnum::toDouble(r.text(std::max(0, n - 9), 9)), -kOffsetLimit, kOffsetLimit));
     {
       std::lock_guard<std::mutex> guard(*lock_);
       params_.temperatureOffset = offset;
     }
-    raise(cameraevent::kOffset, static_cast<int>(offset * 10.0f));
+    raise(cameraevent::kOffset, saturatingCast<int>(offset * 10.0f));
   } else if (r.has(4, "M02")) {
     int range = 0;
     switch (r.at(9)) {
@@ -141,10 +147,11 @@ void CameraLink::ParseReply(const uint8_t* data, int length) {
     std::lock_guard<std::mutex> guard(*lock_);
     RoiSetting& roi = rois_[static_cast<size_t>(digitValue(r.at(8)))];
     roi.ENABLE = digitValue(r.at(9));
-    roi.SX = textnum::toInt(field(1));
-    roi.SY = textnum::toInt(field(2));
-    roi.EX = textnum::toInt(field(3));
-    roi.EY = textnum::toInt(field(4));
+    // The camera's corners are held to the frame like those of the ROI file.
+    roi.SX = clampStartCorner(textnum::toInt(field(1)), width_);
+    roi.SY = clampStartCorner(textnum::toInt(field(2)), height_);
+    roi.EX = clampEndCorner(textnum::toInt(field(3)), width_);
+    roi.EY = clampEndCorner(textnum::toInt(field(4)), height_);
     roi.LV1 = static_cast<float>(textnum::toDouble(field(5)) / 10.0);
     roi.LV2 = static_cast<float>(textnum::toDouble(field(6)) / 10.0);
     roi.MODE = textnum::toInt(field(7));

@@ -20,7 +20,8 @@ void CameraSocket::OnReceive() {
   // The link may stop (and detach us) from inside a delivery. No peek before
   // each read: the read that finds nothing ends the drain, one system call a
   // datagram instead of two.
-  while (link_) {
+  int taken = 0;
+  for (; link_ && taken < kDatagramsPerTurn; ++taken) {
     // Zero-filled before each read: only what the last datagram wrote can be
     // other than zero.
     std::memset(buffer_.data(), 0, static_cast<size_t>(dirtyBytes_));
@@ -41,6 +42,11 @@ void CameraSocket::OnReceive() {
     }
     deliver(*link_, buffer_.data(), static_cast<int>(got));
   }
+  if (link_) link_->countDrain(taken);
+  // The rest waits for the next turn; the queued call makes sure it comes
+  // even if no new datagram arrives to raise readyRead again.
+  if (link_ && taken == kDatagramsPerTurn)
+    QMetaObject::invokeMethod(this, &CameraSocket::OnReceive, Qt::QueuedConnection);
 }
 
 void CUdpClient::deliver(CameraLink& link, const uint8_t* data, int length) {

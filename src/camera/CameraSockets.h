@@ -7,13 +7,19 @@
 
 class CameraLink;
 
-// The three sockets of a camera link. Each drains every pending datagram on
-// each readyRead (UI thread), drops datagrams whose sender is not the camera,
-// and hands the rest to the link. Each read goes into a zero-filled buffer
-// one byte longer than the largest read, so a reply always has a zero after
-// its last byte even when it fills the read.
+// The three sockets of a camera link. Each drains pending datagrams on each
+// readyRead (UI thread), at most kDatagramsPerTurn of them before it lets the
+// event loop run again (what is left is taken on the next turn), drops
+// datagrams whose sender is not the camera, and hands the rest to the link.
+// Each read goes into a zero-filled buffer one byte longer than the largest
+// read, so a reply always has a zero after its last byte even when it fills
+// the read.
 class CameraSocket : public QUdpSocket {
  public:
+  // More than a frame of the largest sensor (144 datagrams), few enough that
+  // a flood on one port holds the window thread only briefly.
+  static constexpr int kDatagramsPerTurn = 256;
+
   CameraSocket(CameraLink* link, int readBytes, int bufferBytes);
   // Binds without sharing the port: a second link on the same port must fail.
   bool bindLocal(const QHostAddress& address, int port);

@@ -1,6 +1,9 @@
 #include "camera/Radiometry.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "platform/Saturate.h"
 
 namespace {
 
@@ -47,6 +50,11 @@ void computeTerms(RadiometricParams& p) {
   const float ta = p.atmosphericTemperature + 273.0f;
   p.reflectedTerm = (R / (expf_d(B / tr) - 1.0f) + O) * ((1.0f - eps) / eps);
   p.atmosphericTerm = (R / (expf_d(B / ta) - 1.0f) + O) * ((1.0f - tau) / (tau * eps));
+}
+
+float usableFraction(float value) {
+  if (std::isnan(value)) return 0.98f;
+  return std::clamp(value, 0.01f, 1.0f);
 }
 
 void selectCalibration(RadiometricParams& p, int compensation) {
@@ -97,12 +105,12 @@ int TemperatureToRaw(float temperature, float reflectedTerm, float atmosphericTe
                      float, int, float tau, float eps, int high) {
   if (high == 0) {
     const float planck = 395653.0f / (expf_d(1428.0f / (temperature + 273.0f)) - 1.0f);
-    return static_cast<int>((planck + 156.0f + reflectedTerm + atmosphericTerm) * (tau * eps));
+    return saturatingCast<int>((planck + 156.0f + reflectedTerm + atmosphericTerm) * (tau * eps));
   }
   const float x = temperature + 273.15f;
   const double x2 = static_cast<double>(x) * static_cast<double>(x);
   const double x4 = x2 * x2;
   const float sum = static_cast<float>(static_cast<double>(eps) * x4 +
                                        static_cast<double>((1.0f - eps) * kBlackbodyOffset));
-  return static_cast<int>(100.0f * sqrtf_d(sqrtf_d(sum)));
+  return saturatingCast<int>(100.0f * sqrtf_d(sqrtf_d(sum)));
 }

@@ -46,6 +46,11 @@ void installPlanckSet(RadiometricParams& p, bool compensated);
 void computeTerms(RadiometricParams& p);
 // Installs the set for `compensation` and recomputes the terms.
 void selectCalibration(RadiometricParams& p, int compensation);
+// Emissivity and transmission as the conversions can use them: a fraction in
+// [0.01, 1]; a value outside is held to the nearer end, and no number at all
+// gives the default 0.98. At 0 the terms divide by zero and every
+// temperature and range limit stops being a number.
+float usableFraction(float value);
 
 }  // namespace radiometry
 
@@ -55,6 +60,8 @@ float RawToTemperature(float raw, float reflectedTerm, float atmosphericTerm, in
                        int O, float tau, float eps, int high);
 
 // The inverse, always with the standard constants (R, B, F and O are ignored).
+// A temperature without a count (out of the sensor's reach, or no number)
+// gives the nearest int limit, or 0 for no number at all.
 int TemperatureToRaw(float temperature, float reflectedTerm, float atmosphericTerm, int R, int B,
                      float F, int O, float tau, float eps, int high);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 // One ROI slot of a camera (20 per camera, held in its link so that a new link
@@ -21,3 +22,15 @@ struct RoiSetting {
 };
 
 constexpr int kRoiSlots = 20;
+
+// Limits for ROI corners that files, camera replies and recordings supply: a
+// start corner lies in the frame (0 .. size - 1), an end corner at most one
+// past it (0 .. size). Without a frame (size 0) there is nothing to hold to.
+inline int32_t clampStartCorner(int32_t v, int size) {
+  return size > 0 ? std::clamp(v, 0, size - 1) : v;
+}
+inline int32_t clampEndCorner(int32_t v, int size) { return size > 0 ? std::clamp(v, 0, size) : v; }
+// A corner or mask edge held to the frame and one pixel beyond each side:
+// what lay outside the frame stays outside (a point ROI there still reads
+// nothing), and every value stays small enough to scale and draw.
+inline int32_t holdNearFrame(int32_t v, int size) { return size > 0 ? std::clamp(v, -1, size) : v; }

@@ -25,14 +25,6 @@ void readFloat(const IniFile& ini, const QString& section, const QString& key, f
   if (!v.isEmpty()) field = static_cast<float>(textnum::toDouble(v));
 }
 
-// A frame of size 0 (no link yet) has nothing to clamp to.
-void clampStart(int32_t& v, int size) {
-  if (size > 0) v = std::clamp(v, 0, size - 1);
-}
-void clampEnd(int32_t& v, int size) {
-  if (size > 0) v = std::clamp(v, 0, size);
-}
-
 QString decimal(float v) { return textnum::fixed(v, 1); }
 
 }  // namespace
@@ -50,10 +42,10 @@ int LoadRoiSection(const IniFile& ini, int cameraIndex, int width, int height,
     readInt(ini, section, slotKey("MODE_", k), r.MODE);
     readFloat(ini, section, slotKey("LV1_", k), r.LV1);
     readFloat(ini, section, slotKey("LV2_", k), r.LV2);
-    if (readInt(ini, section, slotKey("SX_", k), r.SX)) clampStart(r.SX, width);
-    if (readInt(ini, section, slotKey("SY_", k), r.SY)) clampStart(r.SY, height);
-    if (readInt(ini, section, slotKey("EX_", k), r.EX)) clampEnd(r.EX, width);
-    if (readInt(ini, section, slotKey("EY_", k), r.EY)) clampEnd(r.EY, height);
+    if (readInt(ini, section, slotKey("SX_", k), r.SX)) r.SX = clampStartCorner(r.SX, width);
+    if (readInt(ini, section, slotKey("SY_", k), r.SY)) r.SY = clampStartCorner(r.SY, height);
+    if (readInt(ini, section, slotKey("EX_", k), r.EX)) r.EX = clampEndCorner(r.EX, width);
+    if (readInt(ini, section, slotKey("EY_", k), r.EY)) r.EY = clampEndCorner(r.EY, height);
     readFloat(ini, section, slotKey("DELTA_", k), delta[k]);
   }
   for (int m = 0; m < kMaskSlots; ++m) {
@@ -62,10 +54,10 @@ int LoadRoiSection(const IniFile& ini, int cameraIndex, int width, int height,
     const QStringList parts = v.split(u',');
     auto field = [&parts](int i) { return i < parts.size() ? textnum::toInt(parts[i]) : 0; };
     maskEnable[m] = field(0);
-    masks[m].left = field(1);
-    masks[m].top = field(2);
-    masks[m].right = field(3);
-    masks[m].bottom = field(4);
+    masks[m].left = holdNearFrame(field(1), width);
+    masks[m].top = holdNearFrame(field(2), height);
+    masks[m].right = holdNearFrame(field(3), width);
+    masks[m].bottom = holdNearFrame(field(4), height);
   }
   return enabled;
 }

@@ -6,6 +6,20 @@ namespace {
 constexpr qint64 kMaxPendingBytes = 4096;
 }  // namespace
 
+CComPort::CComPort() {
+  // A device that goes away fails every queued write again at once, on the
+  // window thread, without end. It is closed instead, on the next turn (not
+  // inside the port's own notification); the next Link opens it again.
+  QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                   [this](QSerialPort::SerialPortError error) {
+                     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError)
+                       return;
+                     if (!port_.isOpen()) return;
+                     QMetaObject::invokeMethod(
+                         &port_, [this] { ClosePort(); }, Qt::QueuedConnection);
+                   });
+}
+
 QString CComPort::devicePath(int portNumber) {
   const QString configured = qEnvironmentVariable("YRALUMET_COM_DEVICE");
   if (!configured.isEmpty()) return configured;

@@ -1,6 +1,7 @@
 #include "links/CSeverSock.h"
 
 #include "links/CClientSock.h"
+#include "links/ServerListen.h"
 
 CSeverSock::CSeverSock(QObject* parent) : QTcpServer(parent) {}
 
@@ -9,10 +10,7 @@ CSeverSock::~CSeverSock() {
   close();
 }
 
-bool CSeverSock::Listen(quint16 port) {
-  setMaxPendingConnections(5);
-  return listen(QHostAddress::Any, port);
-}
+bool CSeverSock::Listen(quint16 port) { return serverlisten::Listen(*this, port); }
 
 CClientSock* CSeverSock::client(int slot) const {
   if (slot < 0 || slot >= kSlots) return nullptr;
@@ -32,7 +30,7 @@ void CSeverSock::CloseClient(int slot) {
 
 void CSeverSock::incomingConnection(qintptr descriptor) {
   auto* socket = new CClientSock(this);
-  socket->setSocketDescriptor(descriptor);
+  serverlisten::Adopt(*socket, descriptor);
   for (int i = 0; i < kSlots; ++i) {
     if (clients_[size_t(i)]) continue;
     clients_[size_t(i)] = socket;

@@ -1,6 +1,7 @@
 #include "links/CSeverSock2.h"
 
 #include "links/CClientSock.h"
+#include "links/ServerListen.h"
 
 CSeverSock2::CSeverSock2(QObject* parent) : QTcpServer(parent) {}
 
@@ -9,10 +10,7 @@ CSeverSock2::~CSeverSock2() {
   close();
 }
 
-bool CSeverSock2::Listen(quint16 port) {
-  setMaxPendingConnections(5);
-  return listen(QHostAddress::Any, port);
-}
+bool CSeverSock2::Listen(quint16 port) { return serverlisten::Listen(*this, port); }
 
 void CSeverSock2::CloseClient() {
   connected_ = false;
@@ -26,7 +24,7 @@ void CSeverSock2::CloseClient() {
 void CSeverSock2::incomingConnection(qintptr descriptor) {
   CloseClient();
   client_ = new CClientSock(this);
-  client_->setSocketDescriptor(descriptor);
+  serverlisten::Adopt(*client_, descriptor);
   connected_ = true;
   emit lineAccepted();
 }

@@ -10,6 +10,7 @@
 #include "camera/AlarmOutputs.h"
 #include "camera/AlarmSmsText.h"
 #include "camera/CDlgLive.h"
+#include "camera/ImageScale.h"
 #include "camera/Palette.h"
 #include "camera/ViewRecord.h"
 #include "monitor/CSSPNCtrl.h"
@@ -34,15 +35,6 @@ constexpr int kDeltaKind = 3;
 constexpr int kFlameKind = 4;
 
 QString oneDecimal(float value) { return textnum::fixed(value, 1); }
-
-// Sensor pixel to picture pixel, truncated as the window always did. The
-// corners come from the ROI file: a wild value is held where the cast stays
-// defined (the drawing clips it anyway).
-int scaled(int picture, int coordinate, int frame) {
-  constexpr double kLimit = 1 << 20;
-  return static_cast<int>(
-      std::clamp(static_cast<double>(picture) * coordinate / frame, -kLimit, kLimit));
-}
 
 float valueByMode(const CellSource& s, int j) {
   switch (s.rois[j].MODE) {
@@ -192,17 +184,17 @@ void CDlgPopUp::OnTimer() {
 
   if (roi_ >= 0 && roi_ < kRoiSlots && s.sensorWidth > 0 && s.sensorHeight > 0) {
     const RoiSetting& r = s.rois[roi_];
-    const cv::Point p1(scaled(pictureWidth_, r.SX, s.sensorWidth),
-                       scaled(pictureHeight_, r.SY, s.sensorHeight));
-    const cv::Point p2(scaled(pictureWidth_, r.EX, s.sensorWidth),
-                       scaled(pictureHeight_, r.EY, s.sensorHeight));
+    const cv::Point p1(scaleToImage(pictureWidth_, r.SX, s.sensorWidth),
+                       scaleToImage(pictureHeight_, r.SY, s.sensorHeight));
+    const cv::Point p2(scaleToImage(pictureWidth_, r.EX, s.sensorWidth),
+                       scaleToImage(pictureHeight_, r.EY, s.sensorHeight));
     const cv::Scalar red(0, 0, 255);
     cv::line(colour_, p1, {p1.x, p2.y}, red, 1, cv::LINE_8);
     cv::line(colour_, {p1.x, p2.y}, p2, red, 1, cv::LINE_8);
     cv::line(colour_, p2, {p2.x, p1.y}, red, 1, cv::LINE_8);
     cv::line(colour_, {p2.x, p1.y}, p1, red, 1, cv::LINE_8);
-    const cv::Point hot(scaled(pictureWidth_, s.roiMaxPos[roi_].x, s.sensorWidth),
-                        scaled(pictureHeight_, s.roiMaxPos[roi_].y, s.sensorHeight));
+    const cv::Point hot(scaleToImage(pictureWidth_, s.roiMaxPos[roi_].x, s.sensorWidth),
+                        scaleToImage(pictureHeight_, s.roiMaxPos[roi_].y, s.sensorHeight));
     cv::circle(colour_, hot, 2, red, 2);
     cv::circle(colour_, hot, 4, cv::Scalar(255, 255, 255), 1);
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <opencv2/core.hpp>
 
+#include "camera/ImageScale.h"
 #include "monitor/CellSource.h"
 
 class LabelCache;
@@ -31,11 +32,12 @@ cv::Scalar overlayColour(int colorSetting);
 // ROI text height by FONTSIZE: 0 -> 11, 1 -> 18, 2 -> 28, anything else 0.
 int roiTextHeight(int fontSize);
 
-// Sensor pixel to image pixel: trunc(w * x / sensor width), in floating point.
+// Sensor pixel to image pixel: trunc(w * x / sensor width), in floating point,
+// held near the image (scaleToImage).
 struct CellScale {
   double w = 0, h = 0, sensorW = 1, sensorH = 1;
-  int x(int sensorX) const { return static_cast<int>(w * sensorX / sensorW); }
-  int y(int sensorY) const { return static_cast<int>(h * sensorY / sensorH); }
+  int x(int sensorX) const { return scaleToImage(w, sensorX, sensorW); }
+  int y(int sensorY) const { return scaleToImage(h, sensorY, sensorH); }
 };
 CellScale scaleFor(const cv::Mat& image, const CellSource& source);
 

@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "camera/DrawTextToImage.h"
+#include "camera/ImageScale.h"
 #include "camera/Palette.h"
 #include "review/ReviewRecording.h"
 
@@ -16,7 +17,7 @@ const cv::Scalar kGreen(0, 255, 0);
 constexpr int kTextHeight = 15;
 constexpr float kCursorShown = -700.0f;
 
-int scaleTo(int display, int value, int frame) { return int(double(display) * value / frame); }
+int scaleTo(int display, int value, int frame) { return scaleToImage(display, value, frame); }
 
 void marker(cv::Mat& image, cv::Point at, const cv::Scalar& inner) {
   cv::circle(image, at, 2, inner, 2);

@@ -45,7 +45,7 @@ void ReviewEventLog::ReadEventLog() {
     if (ring.has(section, u"DATE")) e.DATE = ring.value(section, u"DATE");
     if (ring.has(section, u"TIME")) e.TIME = ring.value(section, u"TIME");
     if (ring.has(section, u"PATH")) e.PATH = ring.value(section, u"PATH");
-    e.LABEL = e.DATE + u'_' + e.TIME + QStringLiteral("_Cam") + QString::number(e.CAM + 1);
+    e.LABEL = e.DATE + u'_' + e.TIME + QStringLiteral("_Cam") + QString::number(qint64(e.CAM) + 1);
     if (ring.has(section, u"ROI")) e.ROI = ring.intValue(section, u"ROI");
     if (ring.has(section, u"TEMP")) e.TEMP = float(ring.doubleValue(section, u"TEMP"));
   }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "camera/RecordingHeader.h"
+#include "camera/RoiSetting.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/TextNumber.h"
@@ -127,10 +128,15 @@ void ReviewRecording::LoadRecordingInfo() {
     readFloat(QString(QStringLiteral("LV2_") + n), r.LV2);
     const QString dtKey = QStringLiteral("DT_") + n;
     DT[size_t(i)] = ini.has(cam, dtKey) ? float(ini.doubleValue(cam, dtKey)) : kNoDeltaRef;
-    readInt(QString(QStringLiteral("SX_") + n), r.SX);
-    readInt(QString(QStringLiteral("SY_") + n), r.SY);
-    readInt(QString(QStringLiteral("EX_") + n), r.EX);
-    readInt(QString(QStringLiteral("EY_") + n), r.EY);
+    // Corners are held near the recorded frame: the replay reads only what
+    // lies inside it, and the drawing needs values it can scale.
+    auto readCorner = [&](const QString& key, int& field, int size) {
+      if (ini.has(cam, key)) field = holdNearFrame(ini.intValue(cam, key), size);
+    };
+    readCorner(QStringLiteral("SX_") + n, r.SX, width);
+    readCorner(QStringLiteral("SY_") + n, r.SY, height);
+    readCorner(QStringLiteral("EX_") + n, r.EX, width);
+    readCorner(QStringLiteral("EY_") + n, r.EY, height);
   }
 }
 

@@ -22,6 +22,17 @@ struct SourceCloser {
 };
 using Source = std::unique_ptr<zip_source_t, SourceCloser>;
 
+// A part name that stays inside the package when it is unpacked: relative,
+// no empty, "." or ".." segment, no backslash or control character.
+bool confinedName(const QString& name) {
+  if (name.contains(u'\\')) return false;
+  for (const QChar c : name)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+  for (const QStringView segment : QStringView(name).split(u'/'))
+    if (segment.isEmpty() || segment == u"." || segment == u"..") return false;
+  return true;
+}
+
 }  // namespace
 
 bool XlsxPackage::load(const QString& path) {
@@ -55,6 +66,7 @@ bool XlsxPackage::loadBytes(const QByteArray& zipBytes) {
     if (!(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE)) return false;
     const QString name = QString::fromUtf8(st.name);
     if (name.isEmpty() || name.endsWith(u'/')) continue;  // folder entries carry nothing
+    if (!confinedName(name)) return false;
     if (st.size > static_cast<zip_uint64_t>(kMaxPartBytes)) return false;
     total += static_cast<qint64>(st.size);
     if (total > kMaxTotalBytes) return false;

@@ -10,12 +10,15 @@
 // in the order the parts came. Reading is bounded so that a hostile or broken
 // file cannot exhaust memory: a file, a part, the parts together and their count
 // each have a ceiling, and a part that declares more than its ceiling is refused
-// before a byte of it is inflated.
+// before a byte of it is inflated. The ceilings are far above any report
+// template (some tens of kB) and keep what a refused file costs within tens
+// of MB. A part name that would leave the package when unpacked ("..", an
+// absolute path) makes the file refused too.
 class XlsxPackage {
  public:
-  static constexpr qint64 kMaxFileBytes = 64LL << 20;
-  static constexpr qint64 kMaxPartBytes = 64LL << 20;
-  static constexpr qint64 kMaxTotalBytes = 256LL << 20;
+  static constexpr qint64 kMaxFileBytes = 16LL << 20;
+  static constexpr qint64 kMaxPartBytes = 16LL << 20;
+  static constexpr qint64 kMaxTotalBytes = 32LL << 20;
   static constexpr int kMaxParts = 4096;
 
   // False when the file is missing, too large, not a zip, or breaks a bound;

@@ -234,7 +234,12 @@ void XlsxWorkbook::makeBlank() {
 QByteArray XlsxWorkbook::toBytes() {
   for (const QString& part : std::as_const(edited_)) {
     const auto it = documents_.find(part);
-    if (it != documents_.end() && it->second) package_.setPart(part, it->second->serialize());
+    if (it == documents_.end() || !it->second) continue;
+    const QByteArray bytes = it->second->serialize();
+    // A part that cannot be written fails the whole save: a package with a
+    // broken part is a broken report.
+    if (bytes.isEmpty()) return {};
+    package_.setPart(part, bytes);
   }
   edited_.clear();
   return package_.save();
@@ -578,6 +583,10 @@ void XlsxWorkbook::dropCalculationChain() {
   // makes Excel call the file damaged, and Excel rebuilds a missing chain.
   for (const Relationship& r : relationships(workbookPart_)) {
     if (!r.type.endsWith(kTypeCalcChain) || r.target.isEmpty()) continue;
+    // Only a chain goes. A relationship naming the sheet being written (or
+    // any other part) would free the tree that the caller is editing.
+    const XmlDocument* chain = document(r.target);
+    if (!chain || chain->root()->localName() != QStringLiteral("calcChain")) continue;
     package_.removePart(r.target);
     documents_.erase(r.target);
     edited_.remove(r.target);

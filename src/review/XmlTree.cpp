@@ -10,9 +10,10 @@ namespace {
 // A part deeper than this is no spreadsheet; refusing it keeps the recursive
 // writer's stack bounded.
 constexpr int kMaxDepth = 256;
-// Tiny elements cost far more in the tree than in the file; this caps the
-// memory one part can take (some hundreds of thousands of cells fit).
-constexpr qint64 kMaxNodes = 2'000'000;
+// Tiny elements cost far more in the tree (some hundred bytes each) than in
+// the file; this keeps one part within tens of MB. A report template holds a
+// few hundred cells; tens of thousands of them still fit.
+constexpr qint64 kMaxNodes = 200'000;
 
 void appendLeaf(XmlNode* parent, XmlNode::Kind kind, const QString& name, const QString& text) {
   auto node = std::make_unique<XmlNode>();
@@ -22,32 +23,71 @@ void appendLeaf(XmlNode* parent, XmlNode::Kind kind, const QString& name, const 
   parent->children.push_back(std::move(node));
 }
 
-void writeNode(QXmlStreamWriter& w, const XmlNode& n) {
+bool isXmlChar(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Only characters XML allows; a lone surrogate (a broken decoding) is none.
+bool isXmlText(const QString& text) {
+  for (const char32_t c : text.toUcs4())
+    if (!isXmlChar(c) || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  // toUcs4 turns a lone surrogate into U+FFFD; compare lengths to catch it.
+  return text.isValidUtf16();
+}
+
+// A name the writer can put between angle brackets and read back as the same
+// name (the XML name rules, simplified to what breaks a document).
+bool isXmlName(const QString& name) {
+  if (name.isEmpty() || !isXmlText(name)) return false;
+  const QChar first = name.front();
+  if (first.isDigit() || first == u'-' || first == u'.') return false;
+  for (const QChar c : name)
+    if (c.isSpace() || QStringView(u"<>&'\"/=?!;,()[]{}").contains(c)) return false;
+  return true;
+}
+
+// Writes one node; false when the tree holds something that cannot be written
+// as well-formed XML (the writer itself would write it anyway, and the part
+// would come out broken).
+bool writeNode(QXmlStreamWriter& w, const XmlNode& n) {
   switch (n.kind) {
     case XmlNode::Kind::Text:
+      if (!isXmlText(n.text)) return false;
       w.writeCharacters(n.text);
-      return;
+      return true;
     case XmlNode::Kind::CData:
+      if (!isXmlText(n.text) || n.text.contains(QStringLiteral("]]>"))) return false;
       w.writeCDATA(n.text);
-      return;
+      return true;
     case XmlNode::Kind::Comment:
+      if (!isXmlText(n.text) || n.text.contains(QStringLiteral("--")) || n.text.endsWith(u'-'))
+        return false;
       w.writeComment(n.text);
-      return;
+      return true;
     case XmlNode::Kind::Instruction:
+      if (!isXmlName(n.name) || !isXmlText(n.text) || n.text.contains(QStringLiteral("?>")))
+        return false;
       w.writeProcessingInstruction(n.name, n.text);
-      return;
+      return true;
     case XmlNode::Kind::Element:
       break;
   }
+  if (!isXmlName(n.name)) return false;
   if (n.children.empty()) {
     w.writeEmptyElement(n.name);
   } else {
     w.writeStartElement(n.name);
   }
-  for (const auto& a : n.attributes) w.writeAttribute(a.first, a.second);
-  if (n.children.empty()) return;
-  for (const auto& c : n.children) writeNode(w, *c);
+  for (const auto& a : n.attributes) {
+    if (!isXmlName(a.first) || !isXmlText(a.second)) return false;
+    w.writeAttribute(a.first, a.second);
+  }
+  if (n.children.empty()) return true;
+  for (const auto& c : n.children)
+    if (!writeNode(w, *c)) return false;
   w.writeEndElement();
+  return true;
 }
 
 }  // namespace
@@ -195,11 +235,14 @@ bool XmlDocument::read(const QByteArray& bytes) {
 }
 
 QByteArray XmlDocument::serialize() const {
+  if (!root_) return {};
   QByteArray out;
   QXmlStreamWriter w(&out);
   w.writeStartDocument(QStringLiteral("1.0"), true);
-  for (const auto& c : top_.children) writeNode(w, *c);
+  for (const auto& c : top_.children)
+    if (!writeNode(w, *c)) return {};
   w.writeEndDocument();
+  if (w.hasError()) return {};
   return out;
 }
 

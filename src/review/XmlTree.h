@@ -53,6 +53,8 @@ struct XmlNode {
 class XmlDocument {
  public:
   bool parse(const QByteArray& bytes);
+  // The part as UTF-8 text; empty when the tree holds a name or text that
+  // cannot be written as well-formed XML (the part would come out broken).
   QByteArray serialize() const;
 
   XmlNode* root() const { return root_; }

@@ -2,7 +2,7 @@
 // device, PLC coils, the meter line and the measuring cycles, each to a real
 // peer on loopback (the USB devices through their recording stand-ins).
 #include <gtest/gtest.h>
-
+#include <QPointer>
 #include <QSerialPort>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -10,6 +10,7 @@
 #include "PtyPair.h"
 #include "ViewFixture.h"
 #include "app/CDlgInfo.h"
+#include "camera/AlarmOutputs.h"
 #include "camera/CDlgLive.h"
 #include "links/CClientSock.h"
 #include "links/CSeverSock2.h"
@@ -194,6 +195,34 @@ TEST(ViewPlantOutputs, InputLineTriggersACycleWhoseFrameReachesTheController) {
   EXPECT_EQ(v.m_SiemensLine.lines[2].trigger, 0);
 }
 
+// A controller that streams zeros without end once filled the process's
+// memory: what it sends is read as it comes, counted and dropped, and the
+// connection still carries the frames to it.
+TEST(ViewPlantOutputs, WhatTheSiemensControllerSendsIsReadCountedAndDropped) {
+  Peer siemens;
+  ViewFixture f(ViewFixture::baseSettings() + "SIMENS_USE=1\nSIMENS_IP=127.0.0.1\n");
+  f.view->setLinkPorts(LinkPorts{0, 502, siemens.server.serverPort()});
+  CYRALumetView& v = startedView(f);
+  ASSERT_TRUE(v.startupComplete());
+  v.LinkAll();
+  ASSERT_TRUE(siemens.accept());
+  ASSERT_TRUE(
+      waitUntil([&] { return v.m_pSiemensClient->state() == QAbstractSocket::ConnectedState; }));
+
+  constexpr qint64 kChunk = 1 << 20;
+  constexpr int kChunks = 32;
+  for (int i = 0; i < kChunks; ++i) {
+    siemens.socket->write(QByteArray(kChunk, '\0'));
+    // Never more than a few chunks in flight: the view reads as they come.
+    ASSERT_TRUE(waitUntil([&] { return siemens.socket->bytesToWrite() < 4 * kChunk; }, 20000));
+  }
+  ASSERT_TRUE(waitUntil([&] { return v.m_nSiemensBytesDropped == kChunk * kChunks; }, 20000));
+  EXPECT_EQ(v.m_pSiemensClient->bytesAvailable(), 0);
+
+  v.m_pAlarmOutputs->SendSiemensAlarm(QByteArray(50, '\x07'));
+  EXPECT_EQ(siemens.read(50), QByteArray(50, '\x07'));
+}
+
 TEST(ViewPlantOutputs, SilentInputLineServerIsRebuilt) {
   ViewFixture f(ViewFixture::baseSettings() + "SIMENS_USE=1\nSIMENS_IP=\n");
   CYRALumetView& v = startedView(f);
@@ -210,13 +239,16 @@ TEST(ViewPlantOutputs, SilentInputLineServerIsRebuilt) {
   ASSERT_TRUE(waitUntil([&] { return v.m_nLineSilence == 0; }));
   EXPECT_EQ(v.m_SiemensLine.lines[0].trigger, 0);
 
-  const CSeverSock2* oldServer = v.m_pServer2;
+  // Watched through a guarded pointer: the replacement may be made at the
+  // address the old server freed, so addresses cannot tell them apart.
+  const QPointer<CSeverSock2> oldServer = v.m_pServer2;
   v.m_nLineSilence = 4;
   v.runPlantOutputs();
-  EXPECT_EQ(v.m_pServer2, oldServer);
+  EXPECT_FALSE(oldServer.isNull());
   v.runPlantOutputs();  // the sixth silent second
   EXPECT_EQ(v.m_nLineSilence, 0);
-  EXPECT_NE(v.m_pServer2, oldServer);
+  EXPECT_TRUE(oldServer.isNull());
+  ASSERT_NE(v.m_pServer2, nullptr);
   EXPECT_TRUE(v.m_pLineClient.isNull());
   EXPECT_TRUE(v.m_pServer2->isListening());
   EXPECT_TRUE(waitUntil([&] { return device.state() == QAbstractSocket::UnconnectedState; }));

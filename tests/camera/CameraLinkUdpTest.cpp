@@ -11,6 +11,7 @@
 #include "CameraLinkFixtures.h"
 #include "TestSupport.h"
 #include "camera/CameraLink.h"
+#include "camera/CameraSockets.h"
 
 using namespace linktest;
 
@@ -264,4 +265,24 @@ TEST_F(LinkOverUdp, KeepAlivePairGoesOutFromTheUiThread) {
   EXPECT_EQ(peer->received[5], padded("A", 4));
   EXPECT_EQ(peer->received[6], padded("A", 4));
   EXPECT_EQ(link.counters().keepAliveCount, 1);
+}
+
+// A flood of small datagrams from a foreign sender once held the window
+// thread for hundreds of milliseconds: one receive notice handles at most a
+// turn's share, and the rest follows on later turns, nothing lost.
+TEST_F(LinkOverUdp, AFloodIsDrainedAFewHundredDatagramsPerEventLoopTurn) {
+  CameraLink link;
+  link.Initialize(80, 60);
+  connectLink(link);
+  QUdpSocket stranger;
+  stranger.setProxy(QNetworkProxy::NoProxy);
+  ASSERT_TRUE(stranger.bind(kStrangerHost, 0));
+  // All of them sit in the link's receive buffer before it gets a turn.
+  const int flood = CameraSocket::kDatagramsPerTurn + 17;
+  const QByteArray small(64, '\x55');
+  for (int i = 0; i < flood; ++i)
+    ASSERT_EQ(stranger.writeDatagram(small, kLinkHost, quint16(port)), small.size());
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] { return link.counters().foreignDatagrams.load() == uint64_t(flood); }));
+  EXPECT_EQ(link.counters().largestDrain.load(), CameraSocket::kDatagramsPerTurn);
 }

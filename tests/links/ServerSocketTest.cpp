@@ -1,4 +1,10 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QTcpSocket>
 #include <memory>
@@ -104,4 +110,76 @@ TEST(CClientSock, ReportsDataAndThePeersCloseWithItsSlot) {
   ASSERT_TRUE(waitUntil([&] { return !closed.empty(); }));
   EXPECT_EQ(closed.front(), 3);
   EXPECT_FALSE(client.isOpen());
+}
+
+namespace {
+
+// Clients whose connects the system completed while the server's owner took
+// none: the listen backlog (and one more, as Linux counts it).
+int connectsCompletedWithoutAccepting(quint16 port, int clients) {
+  std::vector<int> fds;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; i < clients; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    fds.push_back(fd);
+  }
+  int connected = 0;
+  for (int fd : fds) {
+    pollfd p{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t length = sizeof error;
+    // A completed connect is writable at once; one the system dropped stays
+    // pending for its retry a second later.
+    if (poll(&p, 1, 200) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+        error == 0)
+      ++connected;
+  }
+  for (int fd : fds) close(fd);
+  return connected;
+}
+
+int socketOption(qintptr fd, int level, int name) {
+  int value = -1;
+  socklen_t length = sizeof value;
+  getsockopt(int(fd), level, name, &value, &length);
+  return value;
+}
+
+}  // namespace
+
+// Clients that connect and never send must not pile up in the system's
+// queue: it holds no more than five connects for the servers.
+TEST(PlantServers, TheSystemQueuesNoMoreThanFiveConnects) {
+  CSeverSock modbus;
+  CSeverSock2 line;
+  ASSERT_TRUE(modbus.Listen(0));
+  ASSERT_TRUE(line.Listen(0));
+  EXPECT_LE(connectsCompletedWithoutAccepting(modbus.serverPort(), 12), 6);
+  EXPECT_LE(connectsCompletedWithoutAccepting(line.serverPort(), 12), 6);
+}
+
+TEST(PlantServers, AcceptedConnectionsProbeASilentPeer) {
+  CSeverSock modbus;
+  CSeverSock2 line;
+  ASSERT_TRUE(modbus.Listen(0));
+  ASSERT_TRUE(line.Listen(0));
+  auto peer = connectTo(modbus.serverPort());
+  auto device = connectTo(line.serverPort());
+  ASSERT_TRUE(waitUntil([&] {
+    return modbus.client(0) && modbus.client(0)->state() == QAbstractSocket::ConnectedState &&
+           line.client() && line.client()->state() == QAbstractSocket::ConnectedState;
+  }));
+  // A peer whose host died answers no probe: its connection drops and the
+  // slot frees itself, within a minute and a half of silence.
+  for (const CClientSock* s : {modbus.client(0), line.client()}) {
+    const qintptr fd = s->socketDescriptor();
+    EXPECT_EQ(socketOption(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(socketOption(fd, IPPROTO_TCP, TCP_KEEPIDLE), 30);
+    EXPECT_EQ(socketOption(fd, IPPROTO_TCP, TCP_KEEPINTVL), 10);
+    EXPECT_EQ(socketOption(fd, IPPROTO_TCP, TCP_KEEPCNT), 3);
+  }
 }

@@ -114,6 +114,24 @@ TEST_F(GridDrawing, MasksOutlinedInRedWithoutALink) {
   EXPECT_EQ(p.pixelColor(60, 60), paletteColour(2, 200));
 }
 
+// Masks and ROIs that reach the cell unheld (set while no link gave a frame
+// size) once ended the process inside the line drawing; their edges inside
+// the picture are drawn, and those far outside are not.
+TEST_F(GridDrawing, CornersFarOutsideTheFrameDrawOnlyTheEdgesInside) {
+  unit(0).m_Mask[0] = {0, 0, 5, 2000000000};
+  unit(0).m_bMaskEnable[0] = 1;
+  unit(0).m_Mask[1] = {-2147483647 - 1, 400000000, 2147483647, -2000000000};
+  unit(0).m_bMaskEnable[1] = 1;
+  CDlgView grid(view);
+  grid.SetLayout(1);
+  grid.DrawCamera(0);
+  const QImage p = picture(grid);
+  // Mask 0's right edge at x = 30 runs down the whole picture.
+  EXPECT_EQ(p.pixelColor(30, 300), QColor(255, 0, 0));
+  EXPECT_EQ(p.pixelColor(30, 560), QColor(255, 0, 0));
+  EXPECT_EQ(p.pixelColor(600, 300), paletteColour(2, 200));
+}
+
 TEST_F(GridDrawing, TitleFollowsTheAlarmLevelAndIndicatorTheRecordings) {
   CDlgView grid(view);
   grid.SetLayout(1);

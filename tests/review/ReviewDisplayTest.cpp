@@ -146,3 +146,21 @@ TEST_F(ReviewDisplayTest, CursorTextIsDrawnBelowTheTopTenPixelsOnly) {
 }
 
 }  // namespace
+
+// Corners that reach the drawing unheld (no frame to hold them to when they
+// were read) stay within the picture's reach: coordinates near the int
+// limits once ended the process inside the line drawing.
+TEST_F(ReviewDisplayTest, CornersFarOutsideTheFrameDrawOnlyTheEdgesInside) {
+  enableRoi1();
+  ReviewRoi& r = rec.rois[0];
+  r.SX = 2, r.SY = 2, r.EX = 2000000000, r.EY = 2000000000;
+  ReviewRoi& far = rec.rois[1];
+  far.ENABLE = 1;
+  far.SX = -2000000000, far.SY = 400000000, far.EX = 2147483647, far.EY = -2147483647 - 1;
+  display.DrawThermal(rec);
+  const cv::Mat& shown = display.thermalDisplay();
+  // ROI 1's left and top edges from (100, 100) run on to the picture's end.
+  EXPECT_EQ(shown.at<Pixel>(250, 100), kRed);
+  EXPECT_EQ(shown.at<Pixel>(100, 350), kRed);
+  EXPECT_EQ(shown.at<Pixel>(140, 150), Pixel(127, 127, 127));  // inside stays
+}

@@ -7,6 +7,7 @@
 #include "camera/EventRing.h"
 #include "camera/ViewRecord.h"
 #include "platform/IniFile.h"
+#include "review/EventListText.h"
 
 namespace {
 
@@ -194,3 +195,16 @@ TEST_F(ReviewEventLogTest, RowsThatAreNotListedDeleteNothing) {
 }
 
 }  // namespace
+
+// The ring is a hand-editable file: the largest camera and ROI numbers are
+// shown one past themselves, as every other number is.
+TEST_F(ReviewEventLogTest, LargestNumbersInTheRingAreShownOneBased) {
+  view.m_nEventCnt = 1;
+  QFile f(view.m_strEventPath);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[EVENT0]\nCAM=2147483647\nROI=2147483647\nDATE=20261201\nTIME=080000\nTEMP=1.0\n");
+  f.close();
+  log.ReadEventLog();
+  EXPECT_EQ(log.labels(), QStringList({"20261201_080000_Cam2147483648"}));
+  EXPECT_TRUE(eventListText(log).startsWith("20261201 080000 CAM:2147483648 ROI:2147483648 "));
+}

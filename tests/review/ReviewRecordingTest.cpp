@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "../camera/RecorderFixtures.h"
 #include "ReviewFiles.h"
 #include "platform/MessageService.h"
@@ -187,3 +189,23 @@ TEST(ReviewRecordingBase, BaseNameDropsTheLastFourCharacters) {
 }
 
 }  // namespace
+
+// Corners a hand-edited .ini gives far outside the recorded frame once killed
+// the review's drawing (and 400000000 held each tick for seconds): they are
+// held within a pixel of the frame as they are read.
+TEST_F(ReviewRecordingFiles, HostileCornersAreHeldToTheRecordedFrame) {
+  using reviewfiles::Roi;
+  ASSERT_TRUE(writeFile(path("far.bin"), binBytes(8, 6, std::vector<int16_t>(48, 300))));
+  ASSERT_TRUE(reviewfiles::writeIni(
+      path("far.ini"), "Kiln", 3, 1.0,
+      {Roi{0, 1, 1, 4, 2000000000, 0}, Roi{1, -2000000000, 400000000, -5, 400000000, 0},
+       Roi{2, 2, 3, 5, 4, 0}}));
+  ASSERT_TRUE(rec.Open(path("far.bin")));
+  const int expected[][4] = {{1, 1, 4, 6}, {-1, 6, -1, 6}, {2, 3, 5, 4}};  // SX SY EX EY
+  for (int k = 0; k < 3; ++k) {
+    const ReviewRoi& r = rec.rois[size_t(k)];
+    EXPECT_EQ((std::array{r.SX, r.SY, r.EX, r.EY}),
+              (std::array{expected[k][0], expected[k][1], expected[k][2], expected[k][3]}))
+        << k;
+  }
+}

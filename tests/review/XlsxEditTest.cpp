@@ -1,7 +1,9 @@
 #include "review/CXLAutomation.h"
 #include "review/XlsxPackage.h"
 #include "review/XlsxText.h"
+#include "review/XmlTree.h"
 
+#include "TestSupport.h"
 #include "XlsxPeer.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +231,20 @@ TEST_F(XlsxEditTest, BrokenPackagesAreRefusedAndTheCurrentWorkbookStays) {
       {"sheet of more elements than a part may hold",
        withSheet("<worksheet><sheetData>" + QByteArray("<c/>").repeated(2'000'001) +
                  "</sheetData></worksheet>")},
+      {"part named outside the package",
+       [] {
+         XlsxPackage p;
+         p.loadBytes(handMadeWorkbook());
+         p.setPart(QStringLiteral("xl/../../escaped.xml"), "<a/>");
+         return p.save();
+       }()},
+      {"part named from the root",
+       [] {
+         XlsxPackage p;
+         p.loadBytes(handMadeWorkbook());
+         p.setPart(QStringLiteral("/etc/escaped.xml"), "<a/>");
+         return p.save();
+       }()},
       {"sheet with a document type",
        withSheet(
            R"(<?xml version="1.0"?><!DOCTYPE worksheet [<!ENTITY a "aaaa">]>)"
@@ -326,3 +342,83 @@ TEST(XlsxText, CellReferences) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hand-made workbook with one part replaced.
+QByteArray workbookWithPart(const QString& part, const QByteArray& bytes) {
+  XlsxPackage p;
+  p.loadBytes(handMadeWorkbook());
+  p.setPart(part, bytes);
+  return p.save();
+}
+
+}  // namespace
+
+// A calculation-chain relationship that names the worksheet itself: writing
+// over a formula drops the chain, which must not take the sheet being written.
+TEST_F(XlsxEditTest, ChainRelationshipNamingTheSheetLeavesTheSheet) {
+  QByteArray rels = kWorkbookRels;
+  rels.replace("Target=\"calcChain.xml\"", "Target=\"worksheets/sheet1.xml\"");
+  const QString out = file(QStringLiteral("out.xlsx"));
+  CXLAutomation xl;
+  ASSERT_TRUE(xl.OpenTemplateWorkbook(
+      writeWorkbook(QStringLiteral("t.xlsx"),
+                    workbookWithPart(QStringLiteral("xl/_rels/workbook.xml.rels"), rels))));
+  EXPECT_TRUE(xl.SetCellText(3, 1, QStringLiteral("over the formula")));
+  EXPECT_TRUE(xl.SetCellText(1, 3, QStringLiteral("next")));
+  ASSERT_TRUE(xl.SaveWorkbookAs(out));
+  CXLAutomation back;
+  ASSERT_TRUE(back.OpenTemplateWorkbook(out));
+  EXPECT_EQ(back.CellText(3, 1), QStringLiteral("over the formula"));
+  EXPECT_EQ(back.CellText(1, 3), QStringLiteral("next"));
+  EXPECT_EQ(back.CellText(2, 1), QStringLiteral("온도 보고"));
+}
+
+// A part the reader takes but the writer cannot write back (a UTF-7 part
+// decoding to half a surrogate pair) fails the save; nothing is written.
+TEST_F(XlsxEditTest, PartThatCannotBeWrittenBackFailsTheSave) {
+  const QByteArray sheet =
+      R"(<?xml version="1.0" encoding="UTF-7"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+      R"(<row r="1"><c r="A1" t="inlineStr"><is><t>+2D7-</t></is></c></row></sheetData></worksheet>)";
+  const QString out = file(QStringLiteral("out.xlsx"));
+  CXLAutomation xl;
+  ASSERT_TRUE(xl.OpenTemplateWorkbook(
+      writeWorkbook(QStringLiteral("t.xlsx"),
+                    workbookWithPart(QStringLiteral("xl/worksheets/sheet1.xml"), sheet))));
+  ASSERT_TRUE(xl.SetCellText(2, 2, QStringLiteral("report")));
+  EXPECT_FALSE(xl.SaveWorkbookAs(out));
+  EXPECT_FALSE(QFile::exists(out));
+
+  XmlDocument doc;
+  doc.reset(QStringLiteral("worksheet"))->appendElement(QString());
+  EXPECT_TRUE(doc.serialize().isEmpty());
+  doc.reset(QStringLiteral("worksheet"))->appendText(QStringLiteral("bell \x07"));
+  EXPECT_TRUE(doc.serialize().isEmpty());
+  doc.reset(QStringLiteral("worksheet"))->appendText(QStringLiteral("fine"));
+  EXPECT_TRUE(doc.serialize().contains("<worksheet>fine</worksheet>"));
+}
+
+// A template of a few MB that inflates to a sheet of millions of tiny
+// elements is refused within tens of MB (it once took 645 MB first).
+TEST_F(XlsxEditTest, RefusedTemplateStaysWithinTensOfMegabytes) {
+  const QByteArray sheet = "<worksheet><sheetData>" + QByteArray("<c/>").repeated(3'000'000) +
+                           "</sheetData></worksheet>";
+  const QString path =
+      writeWorkbook(QStringLiteral("bomb.xlsx"),
+                    workbookWithPart(QStringLiteral("xl/worksheets/sheet1.xml"), sheet));
+  EXPECT_TRUE(testsupport::runBounded(
+      [&] {
+        CXLAutomation xl;
+        return !xl.OpenTemplateWorkbook(path);
+      },
+      64LL << 20));
+  // Within the same bound a real template opens: the bound is not what refused it.
+  const QString good = writeWorkbook(QStringLiteral("good.xlsx"), handMadeWorkbook());
+  EXPECT_TRUE(testsupport::runBounded(
+      [&] {
+        CXLAutomation xl;
+        return xl.OpenTemplateWorkbook(good);
+      },
+      64LL << 20));
+}

@@ -13,6 +13,14 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 // Runs the event loop for about ms milliseconds (for letting queued work settle).
 void pump(int ms);
 
+// Runs `work` in a child process that may take at most `budgetBytes` of
+// memory beyond what the test process holds, and at most `cpuSeconds` of
+// processor time; true when work() returned true within both. A child that
+// runs out of either fails (its allocation throws, or the system ends it).
+// Under AddressSanitizer the memory ceiling is left out (its own allocator
+// maps far more than it uses); the time bound stays.
+bool runBounded(const std::function<bool()>& work, long long budgetBytes, int cpuSeconds = 60);
+
 // A temporary program folder: YRALUMET_HOME points at it while the object lives.
 class ProgramHome {
  public:
