@@ -345,26 +345,28 @@ TEST(XlsxText, CellReferences) {
 
 namespace {
 
-// The hand-made workbook with one part replaced.
-QByteArray workbookWithPart(const QString& part, const QByteArray& bytes) {
-  XlsxPackage p;
-  p.loadBytes(handMadeWorkbook());
-  p.setPart(part, bytes);
-  return p.save();
-}
+// A template file: the hand-made workbook with one part replaced.
+class HostileTemplate : public XlsxEditTest {
+ protected:
+  QString templateWithPart(const QString& part, const QByteArray& bytes) {
+    XlsxPackage p;
+    p.loadBytes(handMadeWorkbook());
+    p.setPart(part, bytes);
+    return writeWorkbook(QStringLiteral("t.xlsx"), p.save());
+  }
+};
 
 }  // namespace
 
 // A calculation-chain relationship that names the worksheet itself: writing
 // over a formula drops the chain, which must not take the sheet being written.
-TEST_F(XlsxEditTest, ChainRelationshipNamingTheSheetLeavesTheSheet) {
+TEST_F(HostileTemplate, ChainRelationshipNamingTheSheetLeavesTheSheet) {
   QByteArray rels = kWorkbookRels;
   rels.replace("Target=\"calcChain.xml\"", "Target=\"worksheets/sheet1.xml\"");
   const QString out = file(QStringLiteral("out.xlsx"));
   CXLAutomation xl;
   ASSERT_TRUE(xl.OpenTemplateWorkbook(
-      writeWorkbook(QStringLiteral("t.xlsx"),
-                    workbookWithPart(QStringLiteral("xl/_rels/workbook.xml.rels"), rels))));
+      templateWithPart(QStringLiteral("xl/_rels/workbook.xml.rels"), rels)));
   EXPECT_TRUE(xl.SetCellText(3, 1, QStringLiteral("over the formula")));
   EXPECT_TRUE(xl.SetCellText(1, 3, QStringLiteral("next")));
   ASSERT_TRUE(xl.SaveWorkbookAs(out));
@@ -377,15 +379,14 @@ TEST_F(XlsxEditTest, ChainRelationshipNamingTheSheetLeavesTheSheet) {
 
 // A part the reader takes but the writer cannot write back (a UTF-7 part
 // decoding to half a surrogate pair) fails the save; nothing is written.
-TEST_F(XlsxEditTest, PartThatCannotBeWrittenBackFailsTheSave) {
+TEST_F(HostileTemplate, PartThatCannotBeWrittenBackFailsTheSave) {
   const QByteArray sheet =
       R"(<?xml version="1.0" encoding="UTF-7"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
       R"(<row r="1"><c r="A1" t="inlineStr"><is><t>+2D7-</t></is></c></row></sheetData></worksheet>)";
   const QString out = file(QStringLiteral("out.xlsx"));
   CXLAutomation xl;
-  ASSERT_TRUE(xl.OpenTemplateWorkbook(
-      writeWorkbook(QStringLiteral("t.xlsx"),
-                    workbookWithPart(QStringLiteral("xl/worksheets/sheet1.xml"), sheet))));
+  ASSERT_TRUE(
+      xl.OpenTemplateWorkbook(templateWithPart(QStringLiteral("xl/worksheets/sheet1.xml"), sheet)));
   ASSERT_TRUE(xl.SetCellText(2, 2, QStringLiteral("report")));
   EXPECT_FALSE(xl.SaveWorkbookAs(out));
   EXPECT_FALSE(QFile::exists(out));
@@ -401,12 +402,10 @@ TEST_F(XlsxEditTest, PartThatCannotBeWrittenBackFailsTheSave) {
 
 // A template of a few MB that inflates to a sheet of millions of tiny
 // elements is refused within tens of MB (it once took 645 MB first).
-TEST_F(XlsxEditTest, RefusedTemplateStaysWithinTensOfMegabytes) {
+TEST_F(HostileTemplate, RefusedTemplateStaysWithinTensOfMegabytes) {
   const QByteArray sheet = "<worksheet><sheetData>" + QByteArray("<c/>").repeated(3'000'000) +
                            "</sheetData></worksheet>";
-  const QString path =
-      writeWorkbook(QStringLiteral("bomb.xlsx"),
-                    workbookWithPart(QStringLiteral("xl/worksheets/sheet1.xml"), sheet));
+  const QString path = templateWithPart(QStringLiteral("xl/worksheets/sheet1.xml"), sheet);
   EXPECT_TRUE(testsupport::runBounded(
       [&] {
         CXLAutomation xl;
