@@ -129,9 +129,23 @@ void CYRALumetView::openSetupWindow(int slot, int camera, int openedFrom) {
 }
 
 void CYRALumetView::placeChildWindows() {
-  const int r = m_nWorkRight;
-  const int b = m_nWorkBottom;
-  m_pDlgSubView->resize(std::max(1, r / 2), std::max(1, b / 2));
+  // The second window opens over most of the work area, centred, with room
+  // left for its frame: its trend plot starts 635 pixels in, so a smaller
+  // window leaves it no width.
+  const QRect work(0, 0, m_nWorkRight, m_nWorkBottom);
+  const QSize size(std::max(1, work.width() * 9 / 10), std::max(1, work.height() * 17 / 20));
+  m_pDlgSubView->resize(size);
+  m_pDlgSubView->move(work.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void CYRALumetView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitChildWindowsToForm();
+}
+
+void CYRALumetView::fitChildWindowsToForm() {
+  if (m_pDlgList) m_pDlgList->FitIntoForm(height());
+  if (m_pDlgView) m_pDlgView->FitIntoForm(height());
 }
 
 void CYRALumetView::InitializeView() {
@@ -197,6 +211,7 @@ void CYRALumetView::InitializeView() {
   FillGroupTabs();
   m_pDlgChart->RebuildChannels();
   m_pDlgView->SetLayout(m_nLayoutCode);
+  fitChildWindowsToForm();
   m_pDlgList->FillCameraList(m_nShiftEnd, 0);
 
   if (m_bAutoLink) {

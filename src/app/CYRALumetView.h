@@ -144,6 +144,9 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
  signals:
   void startupFinished();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   static constexpr size_t kCamerasPerLinkSlice = 25;
   void RelinkSlice(int generation, std::shared_ptr<const std::vector<int>> cameras, size_t from);
@@ -161,6 +164,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void startServers();
   void finishStartup();
   void placeChildWindows();
+  void fitChildWindowsToForm();
   void dropClient(CClientSock*& client);
   void redrawGrid();
   // Once a run: a record root from the file that could not be used (and the

@@ -86,10 +86,15 @@ void CDlgList::OnInitDialog() {
 }
 
 void CDlgList::LayoutControls() {
-  const int bottom = view_.m_nWorkBottom;
-  setGeometry(5, 5, 595, std::max(0, bottom - 80));
-  list_->setGeometry(5, 35, 585, std::max(0, bottom - 120));
+  const int height = std::min(view_.m_nWorkBottom - 80, formBottom_ - 5 - 5);
+  setGeometry(5, 5, 595, std::max(0, height));
+  list_->setGeometry(5, 35, 585, std::max(0, height - 40));
   group_->setGeometry(90, 1, 500, 20);
+}
+
+void CDlgList::FitIntoForm(int formBottom) {
+  formBottom_ = formBottom;
+  if (list_) LayoutControls();
 }
 
 int CDlgList::shiftEnd() const { return view_.m_nShiftEnd; }

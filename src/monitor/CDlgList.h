@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 class QComboBox;
 class QPushButton;
@@ -44,8 +45,13 @@ class CDlgList : public QWidget {
   // Layout, list font and styles, the six columns and the 3 s timer.
   void OnInitDialog();
   // The panel at (5, 5) of its parent, 595 wide and the work area's bottom
-  // less 80 high; the list and the group box inside it.
+  // less 80 high (no lower than the form's bottom less 5); the list and the
+  // group box inside it.
   void LayoutControls();
+  // The bottom edge of the form that holds the panel, in its coordinates:
+  // window bars taller than the 80 pixels the work-area height allows for
+  // would otherwise cut the list off. Lays the panel out again.
+  void FitIntoForm(int formBottom);
 
   // Rebuilds the rows (cameras 0 to count - 1, all of them for group 0, else
   // only that group's) and the group box ("ALL", then groups 1 to 20, empty
@@ -92,6 +98,7 @@ class CDlgList : public QWidget {
   QPushButton* reload_ = nullptr;
   QTimer timer_;
   int groupFilter_ = 0;
+  int formBottom_ = std::numeric_limits<int>::max();
   AddressDialog addressDialog_;
   SettingsLoader loader_;
   QPointer<QWidget> grid_;

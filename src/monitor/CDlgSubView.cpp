@@ -134,12 +134,14 @@ void CDlgSubView::SetLayout(int code) {
 
 void CDlgSubView::AssignCells() {
   cells_.assign(view_, groupFilter_, pageStart_, cellsPerPage(), &CDlgLive::m_nSubCell);
+  // Every picture was cleared and cells may have moved or gone: the whole
+  // window is painted again, gaps included, so nothing of the last page stays.
+  update();
 }
 
 void CDlgSubView::PageBack(int step) {
   pageStart_ = std::max(0, pageStart_ - step);
   AssignCells();
-  update();
 }
 
 void CDlgSubView::PageForward(int step) {
@@ -147,14 +149,12 @@ void CDlgSubView::PageForward(int step) {
   const int cells = cellsPerPage();
   if (pageStart_ + cells >= ViewRecord::kCameraCount) pageStart_ = ViewRecord::kCameraCount - cells;
   AssignCells();
-  update();
 }
 
 void CDlgSubView::OnCbnSelchangeGroup(int index) {
   groupFilter_ = std::clamp(index, 0, ViewRecord::kGroupNames - 1);
   pageStart_ = 0;
   AssignCells();
-  update();
 }
 
 void CDlgSubView::fillGroupSelector() {

@@ -48,7 +48,19 @@ void CDlgView::SetLayout(int code) {
   view_.m_nLayoutCode = layoutCode_;
   if (!view_.m_strIniPath.isEmpty())
     writeProfileString(view_.m_strIniPath, u"ETC", u"VIEW", QString::number(layoutCode_));
+  layOutCells();
+}
 
+void CDlgView::FitIntoForm(int formBottom) {
+  const int h = std::max(0, std::min(view_.m_nWorkBottom - 80 - kTop, formBottom - 5 - kTop));
+  if (h == height()) return;
+  resize(width(), h);
+  client_ = {0, 0, width(), height()};
+  if (laidOut_) layOutCells();
+}
+
+void CDlgView::layOutCells() {
+  laidOut_ = true;
   const cv::Size size = cells_.layOut(layoutCode_, view_.m_nFontSize, client_, kImageMargin);
   cellpainter::makeCellImages(images_, bar_, size, kBarWidth);
   AssignCells();
@@ -56,12 +68,14 @@ void CDlgView::SetLayout(int code) {
 
 void CDlgView::AssignCells() {
   cells_.assign(view_, groupFilter_, pageStart_, cellsPerPage(), &CDlgLive::m_nMainCell);
+  // Every picture was cleared and cells may have moved or gone: the whole
+  // window is painted again, gaps included, so nothing of the last page stays.
+  update();
 }
 
 void CDlgView::PageBack(int step) {
   pageStart_ = std::max(0, pageStart_ - step);
   AssignCells();
-  update();
 }
 
 bool CDlgView::PageForward(int step) {
@@ -73,7 +87,6 @@ bool CDlgView::PageForward(int step) {
     atEnd = true;
   }
   AssignCells();
-  update();
   return atEnd;
 }
 
@@ -81,7 +94,6 @@ void CDlgView::SetGroupFilter(int group) {
   groupFilter_ = group;
   pageStart_ = 0;
   AssignCells();
-  update();
 }
 
 void CDlgView::OnLButtonDblClk(QPoint at) {

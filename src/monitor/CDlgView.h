@@ -50,6 +50,11 @@ class CDlgView : public QWidget {
   // Lays the grid out for a layout code (an unknown code is taken as 1), stores
   // the code as ETC/VIEW in the main settings file and fills the cells.
   void SetLayout(int code);
+  // The bottom edge of the form that holds the grid, in its coordinates. The
+  // work-area height allows 80 pixels for the window's bars; where they take
+  // more, the grid ends 5 pixels above the form's bottom instead of past it,
+  // and its cells are laid out again.
+  void FitIntoForm(int formBottom);
   // Fills the cells from the group filter and the page start.
   void AssignCells();
   void PageBack(int step);
@@ -108,6 +113,7 @@ class CDlgView : public QWidget {
  private:
   void drawOverlay(cv::Mat& image, const CellSource& source, CDlgLive& unit, int cell);
   void takeInstantSnapshot(const cv::Mat& image, int camera);
+  void layOutCells();
   QString dateFolder() const;
 
   ViewRecord& view_;
@@ -116,6 +122,7 @@ class CDlgView : public QWidget {
   int groupFilter_ = 0;
   int layoutCode_ = 1;
   int pageStart_ = 0;
+  bool laidOut_ = false;
 
   // Made again by each layout; shared by all cells, as the cells are drawn
   // one after another.

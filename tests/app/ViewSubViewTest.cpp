@@ -146,3 +146,14 @@ TEST(ViewSubView, TrendAndPagingReachTheSecondWindow) {
   v.returnGridsToFirstPage();
   EXPECT_EQ(sub.pageStart(), 0);
 }
+
+TEST(ViewSubView, OpensOverMostOfTheWorkAreaInsideIt) {
+  ViewFixture f(ViewFixture::baseSettings());
+  ASSERT_TRUE(f.start());
+  CYRALumetView& v = *f.view;
+  const QRect work(0, 0, v.m_nWorkRight, v.m_nWorkBottom);
+  const QRect placed = v.m_pDlgSubView->geometry();
+  EXPECT_TRUE(work.contains(placed));
+  EXPECT_GE(placed.width(), work.width() * 85 / 100);
+  EXPECT_GE(placed.height(), work.height() * 8 / 10);
+}

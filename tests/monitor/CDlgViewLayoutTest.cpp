@@ -75,6 +75,22 @@ TEST_F(GridLayoutView, NineCellsShowTheFirstNineCameras) {
   EXPECT_EQ(grid.imageHeight(), 175);
 }
 
+TEST_F(GridLayoutView, GridEndsAboveTheFormsBottomWhenTheBarsTakeMore) {
+  CDlgView grid(view);
+  grid.SetLayout(4);
+  // The form is 235 + 600 + 80 high less the bars; bars of 80 pixels leave it as laid out.
+  const struct {
+    int formBottom, height;
+  } cases[] = {{760, 520}, {900, 600}, {700, 460}};
+  for (const auto& c : cases) {
+    grid.FitIntoForm(c.formBottom);
+    EXPECT_EQ(grid.height(), c.height) << c.formBottom;
+    EXPECT_EQ(grid.cellsPerPage(), 16);
+    EXPECT_LE(grid.pictureRect(15).bottom, grid.height()) << c.formBottom;
+    EXPECT_EQ(grid.imageHeight(), grid.pictureRect(0).bottom - grid.pictureRect(0).top);
+  }
+}
+
 TEST_F(GridLayoutView, TitlesTakeTheFontOfTheFontSize) {
   view.m_nFontSize = 1;
   CDlgView grid(view);
