@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QFont>
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +17,7 @@
 
 #include "app/CDlgPW.h"
 #include "app/CYRALumetView.h"
+#include "app/FieldLabels.h"
 #include "platform/MessageService.h"
 #include "platform/PasswordHash.h"
 #include "platform/TextNumber.h"
@@ -38,7 +38,27 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> items) {
 CDlgSet::CDlgSet(CYRALumetView& view, QWidget* parent) : QDialog(parent), view_(view) {
   setWindowTitle(QString());
   buildControls();
+  fixSizeForEverySection();
   OnInitDialog();
+}
+
+void CDlgSet::fixSizeForEverySection() {
+  // The window keeps the size it needs with every section open, so that a
+  // "Use" box neither moves the window nor squeezes the other fields.
+  const QList<QWidget*> optional = {
+      eRecIR,    eRecCMOS,  eRecCap, aRecIR,    aRecCMOS,  shiftSpeed,  shiftSpeedUnit,
+      dbIP,      dbPort,    dbID,    dbPW,      dbName,    deltaAllow,  batchPoint,
+      batchSet,  smsIP,     smsPort, smsNum[0], smsNum[1], smsNum[2],   smsNum[3],
+      smsNum[4], smsMax,    smsMaxUnit, plcIP,  plcDO,     testOn,      testOff,
+      siemensIP, siemensDelay, siemensInterval, siemensCount};
+  QList<QWidget*> shown;
+  for (QWidget* w : optional)
+    if (w->isHidden()) shown << w;
+  for (QWidget* w : shown) w->show();
+  layout()->activate();
+  const QSize full = layout()->totalSizeHint();
+  for (QWidget* w : shown) w->hide();
+  setFixedSize(full);
 }
 
 void CDlgSet::buildControls() {
@@ -133,21 +153,40 @@ void CDlgSet::buildControls() {
   apply[0] = button("Apply");
   apply[1] = button("Apply");
 
-  // Sections: login, records, deletion, paging, batch, DB, ΔT on the left;
-  // groups, alarms, PLC and the rest on the right.
+  // The sections in their order, column by column: login, records, deletion,
+  // paging and batch; DB, ΔT and groups; alarms with SMS; PLC and the rest.
+  // Side by side they keep every control on a 1280 x 800 screen.
+  auto* followers = new FieldLabels(this);
   auto section = [this](const QString& title) {
     auto* box = new QGroupBox(title, this);
-    return std::make_pair(box, new QFormLayout(box));
+    auto* form = new QFormLayout(box);
+    form->setContentsMargins(6, 4, 6, 4);
+    form->setVerticalSpacing(3);
+    return std::make_pair(box, form);
   };
+  // A label (or a row) of fields that may hide; it hides with the last of them.
+  auto follows = [followers](QWidget* label, const QList<QWidget*>& fields) {
+    followers->tie(label, fields);
+    return label;
+  };
+  auto named = [this, follows](const char* text, const QList<QWidget*>& fields) {
+    return follows(new QLabel(QString::fromUtf8(text), this), fields);
+  };
+
   auto [loginBox, loginForm] = section(QString());
-  loginForm->addRow(QStringLiteral("Log in:"), row(this, {login, loginButton, pwChange}));
+  loginForm->addRow(QStringLiteral("Log in:"), row(this, {login, loginButton}));
+  loginForm->addRow(QString(), row(this, {pwChange}));
   auto [recBox, recForm] = section(QStringLiteral("Record Set"));
   recForm->addRow(QStringLiteral("Path:"), row(this, {path, browse}));
   recForm->addRow(QStringLiteral("Event Rec:"), eRec);
-  recForm->addRow(QStringLiteral("Rec File:"), row(this, {eRecIR, eRecCMOS, eRecCap}));
+  const QList<QWidget*> eventFiles = {eRecIR, eRecCMOS, eRecCap};
+  recForm->addRow(named("Rec File:", eventFiles),
+                  follows(row(this, {eRecIR, eRecCMOS, eRecCap}), eventFiles));
   recForm->addRow(QStringLiteral("Rec Lv:"), row(this, {eRecLv1, eRecLv2}));
   recForm->addRow(label("상시녹화 :", "Always Rec:"), aRec);
-  recForm->addRow(QStringLiteral("Rec File:"), row(this, {aRecIR, aRecCMOS}));
+  const QList<QWidget*> alwaysFiles = {aRecIR, aRecCMOS};
+  recForm->addRow(named("Rec File:", alwaysFiles),
+                  follows(row(this, {aRecIR, aRecCMOS}), alwaysFiles));
   auto [delBox, delForm] = section(QStringLiteral("Delete File Set"));
   delForm->addRow(label("자동 삭제:", "Auto Del:"), autoEraser);
   delForm->addRow(label("자동 삭제 용량:", "Del Capa:"), row(this, {eraserPer, unit("%")}));
@@ -160,18 +199,19 @@ void CDlgSet::buildControls() {
   batchForm->addRow(QStringLiteral("Main:"), row(this, {mainMode[0], mainMode[1], mainMode[2]}));
   batchForm->addRow(QStringLiteral("Sub:"), row(this, {subMode[0], subMode[1], subMode[2]}));
   batchForm->addRow(QString(), row(this, {shutter, light}));
+
   auto [dbBox, dbForm] = section(QStringLiteral("DB Set"));
   dbForm->addRow(QStringLiteral("DB:"), dbUse);
-  dbForm->addRow(QStringLiteral("IP/Port:"), row(this, {dbIP, dbPort}));
-  dbForm->addRow(QStringLiteral("ID/PW:"), row(this, {dbID, dbPW}));
-  dbForm->addRow(QStringLiteral("DB Name:"), dbName);
+  dbForm->addRow(named("IP/Port:", {dbIP, dbPort}), follows(row(this, {dbIP, dbPort}), {dbIP, dbPort}));
+  dbForm->addRow(named("ID/PW:", {dbID, dbPW}), follows(row(this, {dbID, dbPW}), {dbID, dbPW}));
+  dbForm->addRow(named("DB Name:", {dbName}), dbName);
   auto [deltaBox, deltaForm] = section(QStringLiteral("ΔT  Set"));
   deltaForm->addRow(QStringLiteral("ΔT:"), deltaUse);
-  deltaForm->addRow(label("허용치 온도:", "Allow Temp:"), deltaAllow);
-  deltaForm->addRow(QString(), row(this, {batchPoint, batchSet}));
-
+  deltaForm->addRow(follows(label("허용치 온도:", "Allow Temp:"), {deltaAllow}), deltaAllow);
+  deltaForm->addRow(follows(row(this, {batchPoint, batchSet}), {batchPoint, batchSet}));
   auto [groupBox, groupForm] = section(QStringLiteral("Group Set"));
   groupForm->addRow(groupList);
+
   auto [alarmBox, alarmForm] = section(QStringLiteral("Alarm Set"));
   alarmForm->addRow(QStringLiteral("Alarm Delay:"), row(this, {delay, unit("sec")}));
   alarmForm->addRow(QStringLiteral("Alarm Repeat Cycle:"), row(this, {realarm, unit("sec")}));
@@ -179,21 +219,26 @@ void CDlgSet::buildControls() {
   alarmForm->addRow(QStringLiteral("이미지 바로보기:"), errorView);
   auto* smsBox = new QGroupBox(QStringLiteral("SMS function"), this);
   auto* smsForm = new QFormLayout(smsBox);
+  smsForm->setContentsMargins(6, 4, 6, 4);
+  smsForm->setVerticalSpacing(3);
   smsForm->addRow(QStringLiteral("SMS:"), smsUse);
-  smsForm->addRow(label("Popup후 지연전송:", "Popup Delay:"), row(this, {smsMax, smsMaxUnit}));
-  smsForm->addRow(QStringLiteral("Module IP:"), smsIP);
-  smsForm->addRow(QStringLiteral("Module Port:"), smsPort);
-  for (QLineEdit* n : smsNum) smsForm->addRow(QStringLiteral("To:"), n);
+  smsForm->addRow(follows(label("Popup후 지연전송:", "Popup Delay:"), {smsMax}),
+                  follows(row(this, {smsMax, smsMaxUnit}), {smsMax}));
+  smsForm->addRow(named("Module IP:", {smsIP}), smsIP);
+  smsForm->addRow(named("Module Port:", {smsPort}), smsPort);
+  for (QLineEdit* n : smsNum) smsForm->addRow(named("To:", {n}), n);
   alarmForm->addRow(smsBox);
+
   auto [plcBox, plcForm] = section(QStringLiteral("PLC Set"));
   plcForm->addRow(QStringLiteral("ICP 7044:"), plcUse);
-  plcForm->addRow(QStringLiteral("IP:"), plcIP);
-  plcForm->addRow(QStringLiteral("DO:"), row(this, {plcDO, testOn, testOff}));
+  plcForm->addRow(named("IP:", {plcIP}), plcIP);
+  plcForm->addRow(named("DO:", {plcDO}), plcDO);
+  plcForm->addRow(QString(), follows(row(this, {testOn, testOff}), {testOn, testOff}));
   plcForm->addRow(QStringLiteral("Simens:"), siemensUse);
-  plcForm->addRow(QStringLiteral("IP:"), siemensIP);
-  plcForm->addRow(QStringLiteral("Delay"), siemensDelay);
-  plcForm->addRow(QStringLiteral("Interval"), siemensInterval);
-  plcForm->addRow(QStringLiteral("Count"), siemensCount);
+  plcForm->addRow(named("IP:", {siemensIP}), siemensIP);
+  plcForm->addRow(named("Delay", {siemensDelay}), siemensDelay);
+  plcForm->addRow(named("Interval", {siemensInterval}), siemensInterval);
+  plcForm->addRow(named("Count", {siemensCount}), siemensCount);
   auto [etcBox, etcForm] = section(QStringLiteral("ETC"));
   etcForm->addRow(QStringLiteral("Auto Light:"), autoLight);
   etcForm->addRow(QStringLiteral("Auto Connect:"), autoLink);
@@ -202,21 +247,29 @@ void CDlgSet::buildControls() {
   etcForm->addRow(QStringLiteral("Font Size:"), fontSize);
   etcForm->addRow(QStringLiteral("Color:"), color);
 
-  auto* grid = new QGridLayout(this);
-  int left = 0;
-  for (QWidget* w : {static_cast<QWidget*>(loginBox), static_cast<QWidget*>(recBox),
-                     static_cast<QWidget*>(delBox), static_cast<QWidget*>(pageBox),
-                     static_cast<QWidget*>(batchBox), static_cast<QWidget*>(dbBox),
-                     static_cast<QWidget*>(deltaBox)}) {
-    grid->addWidget(w, left++, 0);
+  // Numbers need no more room than this; it keeps the columns narrow.
+  for (QLineEdit* number : {eraserPer, shift, shiftSpeed, shiftEnd, dbPort, deltaAllow, delay,
+                            realarm, smsMax, smsPort, plcDO, siemensDelay, siemensInterval,
+                            siemensCount, serverPort})
+    number->setMaximumWidth(70);
+  for (QLineEdit* text : {login, dbID, dbPW}) text->setMaximumWidth(110);
+
+  // Apply at the top right and at the bottom right.
+  auto* columns = new QHBoxLayout(this);
+  const QList<QList<QWidget*>> sections = {
+      {loginBox, recBox, delBox, pageBox, batchBox},
+      {dbBox, deltaBox, groupBox},
+      {alarmBox},
+      {apply[0], plcBox, etcBox},
+  };
+  for (const QList<QWidget*>& column : sections) {
+    auto* stack = new QVBoxLayout;
+    for (QWidget* w : column) stack->addWidget(w, 0, w == apply[0] ? Qt::AlignRight : Qt::Alignment());
+    stack->addStretch();
+    columns->addLayout(stack);
   }
-  grid->addWidget(apply[0], 0, 1, Qt::AlignRight);
-  int right = 1;
-  for (QWidget* w : {static_cast<QWidget*>(groupBox), static_cast<QWidget*>(alarmBox),
-                     static_cast<QWidget*>(plcBox), static_cast<QWidget*>(etcBox)}) {
-    grid->addWidget(w, right++, 1);
-  }
-  grid->addWidget(apply[1], std::max(left, right), 1, Qt::AlignRight);
+  static_cast<QVBoxLayout*>(columns->itemAt(columns->count() - 1)->layout())
+      ->addWidget(apply[1], 0, Qt::AlignRight);
 
   groupList->setShowGrid(true);
   groupList->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -226,6 +279,16 @@ void CDlgSet::buildControls() {
   groupList->setColumnWidth(0, 35);
   groupList->setColumnWidth(1, 220);
   groupList->setFont(QFont(QStringLiteral("Tahoma"), 10));
+  // All 20 rows at once, without a scroll bar.
+  const int rowHeight = QFontMetrics(groupList->font()).height() + 4;
+  groupList->verticalHeader()->setMinimumSectionSize(rowHeight);
+  groupList->verticalHeader()->setDefaultSectionSize(rowHeight);
+  groupList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  groupList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const int frame = 2 * groupList->frameWidth();
+  groupList->setFixedSize(35 + 220 + frame,
+                          groupList->horizontalHeader()->sizeHint().height() +
+                              groupList->rowCount() * rowHeight + frame);
 
   level1_ = {pwChange, browse,   eRec,     eRecIR,    eRecCMOS, eRecCap, eRecLv1,
              autoEraser, eraserPer, towerUse, errorView, shift,    shiftAuto, shiftSpeed,

@@ -133,6 +133,7 @@ class CDlgSet : public QDialog {
   void WriteSettingsKeys(IniFile& ini, int alarmDelay, int repeat, const QString& dbPassword) const;
   void CopySettingsIntoView(int alarmDelay, int repeat, const QString& dbPassword);
   void buildControls();
+  void fixSizeForEverySection();
   void FillGroupList();
   // The SMS, DB and ΔT fields are shown while their "Use" is on.
   void showSms(bool on);

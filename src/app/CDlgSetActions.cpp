@@ -202,7 +202,9 @@ void CDlgSet::CopySettingsIntoView(int alarmDelay, int repeat, const QString& db
 }
 
 void CDlgSet::OnBnClickedBrowse() {
-  QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder"));
+  // The browser opens on the current root, so a small change is a small step.
+  QString folder =
+      QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder"), view_.recordRoot());
   if (folder.isEmpty()) return;
   folder = QDir::toNativeSeparators(folder);
   if (!folder.endsWith(QDir::separator())) folder += QDir::separator();

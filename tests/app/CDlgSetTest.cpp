@@ -536,3 +536,56 @@ TEST(CDlgSet, ApplyRestartsOrStopsTheGroupAutoShift) {
   }
   EXPECT_FALSE(f.view->m_pDlgInfo->pageShiftRunning());
 }
+
+// A label of fields that may hide names nothing once they are hidden.
+TEST(CDlgSet, LabelsHideAndShowWithTheirFields) {
+  SettingsFixture s(ViewFixture::baseSettings() +
+                    "LANG=1\nE_REC=0\nA_REC=0\nDELTA_USE=0\nPLC_USE=0\nSIMENS_USE=0\n"
+                    "[DB]\nUSE=0\n[SMS]\nUSE=0\n");
+  CDlgSet dialog(s.view());
+  const auto labels = [&](const char* text) {
+    QList<QLabel*> found;
+    for (QLabel* l : dialog.findChildren<QLabel*>())
+      if (l->text() == QString::fromUtf8(text)) found << l;
+    return found;
+  };
+  const char* followers[] = {"Rec File:",  "IP/Port:",    "ID/PW:", "DB Name:", "Allow Temp:",
+                             "Popup Delay:", "Module IP:", "Module Port:", "To:", "IP:",
+                             "DO:",         "Delay",       "Interval", "Count"};
+  EXPECT_EQ(labels("To:").size(), 5);
+  for (const char* text : followers) {
+    ASSERT_FALSE(labels(text).isEmpty()) << text;
+    for (QLabel* l : labels(text)) EXPECT_TRUE(l->isHidden()) << text;
+  }
+  dialog.EnableByLevel(2);
+  for (QCheckBox* use : {dialog.eRec, dialog.aRec, dialog.smsUse, dialog.dbUse, dialog.deltaUse,
+                         dialog.plcUse, dialog.siemensUse})
+    use->click();
+  for (const char* text : followers)
+    for (QLabel* l : labels(text)) EXPECT_FALSE(l->isHidden()) << text;
+}
+
+// Every section open, in both languages: the whole window, its bottom Apply
+// included, fits a 1280 x 800 screen with room for the window's frame.
+TEST(CDlgSet, FitsA1280By800ScreenWithEverySectionOpen) {
+  const QByteArray open =
+      "E_REC=1\nA_REC=1\nSHIFT_AUTO=1\nDELTA_USE=1\nPLC_USE=1\nSIMENS_USE=1\n"
+      "[DB]\nUSE=1\n[SMS]\nUSE=1\n";
+  for (const QByteArray& language : {QByteArray(), QByteArray("LANG=1\n")}) {
+    SettingsFixture s(ViewFixture::baseSettings() + language + open);
+    CDlgSet dialog(s.view());
+    for (const QSize size : {dialog.sizeHint(), dialog.size()}) {
+      EXPECT_LE(size.width(), 1280 - 20) << language.constData();
+      EXPECT_LE(size.height(), 800 - 60) << language.constData();
+    }
+    dialog.show();
+    // Nothing squeezed: an address keeps the width it asks for.
+    for (QLineEdit* address : {dialog.smsIP, dialog.dbIP, dialog.plcIP, dialog.siemensIP})
+      EXPECT_GE(address->width(), address->sizeHint().width());
+    // All twenty groups in sight, none behind a scroll bar.
+    QTableWidget& groups = *dialog.groupList;
+    EXPECT_LE(groups.rowViewportPosition(19) + groups.rowHeight(19), groups.viewport()->height());
+    EXPECT_GE(groups.rowViewportPosition(0), 0);
+    dialog.hide();
+  }
+}
