@@ -1,12 +1,13 @@
 #include "review/CDlgReview.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -37,25 +38,47 @@ constexpr int kHighlightWidth = 3;
 constexpr int kRoiRows = ReviewRecording::kRoiCount;
 
 QString defaultChooser(QWidget* parent, CDlgReview::FileDialogKind kind) {
-  const auto options = QFileDialog::DontUseNativeDialog;
-  switch (kind) {
-    case CDlgReview::FileDialogKind::OpenRecording:
-      return QFileDialog::getOpenFileName(parent, QString(), QStringLiteral("*.bin;*.avi"),
-                                          QString(), nullptr, options);
-    case CDlgReview::FileDialogKind::SaveEventText:
-      return QFileDialog::getSaveFileName(parent, QString(), QStringLiteral("*.txt"), QString(),
-                                          nullptr, options);
-    case CDlgReview::FileDialogKind::SaveCsv: {
-      QString path = QFileDialog::getSaveFileName(parent, QString(), QStringLiteral("capture"),
-                                                  QString(), nullptr, options);
-      if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
-      return path;
-    }
-  }
-  return QString();
+  const std::unique_ptr<QFileDialog> dialog = CDlgReview::makeFileDialog(parent, kind);
+  if (dialog->exec() != QDialog::Accepted) return QString();
+  const QStringList chosen = dialog->selectedFiles();
+  return chosen.isEmpty() ? QString() : chosen.front();
 }
 
+// Restores the cursor however the scope is left.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 }  // namespace
+
+std::unique_ptr<QFileDialog> CDlgReview::makeFileDialog(QWidget* parent, FileDialogKind kind) {
+  auto dialog = std::make_unique<QFileDialog>(parent);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  switch (kind) {
+    case FileDialogKind::OpenRecording:
+      dialog->setAcceptMode(QFileDialog::AcceptOpen);
+      dialog->setFileMode(QFileDialog::ExistingFile);
+      dialog->setNameFilters({QStringLiteral("Recordings (*.bin *.avi)"),
+                              QStringLiteral("All files (*)")});
+      break;
+    case FileDialogKind::SaveEventText:
+      dialog->setAcceptMode(QFileDialog::AcceptSave);
+      dialog->setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
+      dialog->setDefaultSuffix(QStringLiteral("txt"));
+      break;
+    case FileDialogKind::SaveCsv:
+      dialog->setAcceptMode(QFileDialog::AcceptSave);
+      dialog->setNameFilters({QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*)")});
+      dialog->setDefaultSuffix(QStringLiteral("csv"));
+      dialog->selectFile(QStringLiteral("capture"));
+      break;
+  }
+  return dialog;
+}
 
 CDlgReview::CDlgReview(ViewRecord& view, QWidget* parent)
     : QDialog(parent), view_(view), log_(view), engine_(rec_) {
@@ -202,6 +225,8 @@ QString CDlgReview::deltaAllowanceText() const { return deltaAllowance_->text();
 QString CDlgReview::choosePath(FileDialogKind kind) { return chooser_ ? chooser_(kind) : QString(); }
 
 void CDlgReview::OpenRecording(const QString& path) {
+  // Reading a long recording takes a noticeable moment.
+  const WaitCursor wait;
   engine_.OpenRecording(path);
   FillRoiList();
 }
@@ -275,6 +300,19 @@ void CDlgReview::DrawFrames() {
   if (engine_.playing() && !display_.ReadVisibleFrame(rec_)) engine_.EndOfData();
   display_.DrawVisibleOverlay(rec_);
   visible_->setImage(display_.visibleDisplay());
+}
+
+void CDlgReview::keyPressEvent(QKeyEvent* event) {
+  // Enter closes the window unless a button has the focus, which it presses.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+      button->click();
+    } else {
+      accept();
+    }
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void CDlgReview::mouseMoveEvent(QMouseEvent* event) {

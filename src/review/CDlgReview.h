@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "review/ReplayEngine.h"
 #include "review/ReviewDisplay.h"
@@ -13,6 +14,7 @@ class CiPlotX;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFileDialog;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -38,6 +40,9 @@ class CDlgReview : public QDialog {
   ~CDlgReview() override;
 
   void setPathChooser(PathChooser chooser) { chooser_ = std::move(chooser); }
+  // The file dialog the default chooser runs for `kind`: filtered on the
+  // recordings or the text, with an empty name box.
+  static std::unique_ptr<QFileDialog> makeFileDialog(QWidget* parent, FileDialogKind kind);
   void setReportHandler(ReportHandler handler) { report_ = std::move(handler); }
 
   void OpenRecording(const QString& path);
@@ -70,6 +75,7 @@ class CDlgReview : public QDialog {
   PictureFrame& visiblePicture() { return *visible_; }
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:

@@ -24,11 +24,6 @@ void marker(cv::Mat& image, cv::Point at, const cv::Scalar& inner) {
   cv::circle(image, at, 4, kWhite, 1);
 }
 
-void resizeInto(const cv::Mat& frame, cv::Mat& display, cv::Mat& report) {
-  cv::resize(frame, display, display.size(), 0, 0, cv::INTER_LINEAR);
-  display.copyTo(report);
-}
-
 }  // namespace
 
 const std::array<const char*, ReviewDisplay::kPaletteCount> ReviewDisplay::kPaletteNames = {
@@ -40,6 +35,7 @@ void ReviewDisplay::init(int displayWidth, int displayHeight) {
   displayGrey_ = cv::Mat::zeros(height_, width_, CV_8UC1);
   thermalDisplay_ = cv::Mat::zeros(height_, width_, CV_8UC3);
   thermalReport_ = cv::Mat::zeros(height_, width_, CV_8UC3);
+  visibleFrame_ = cv::Mat::zeros(height_, width_, CV_8UC3);
   visibleDisplay_ = cv::Mat::zeros(height_, width_, CV_8UC3);
   visibleReport_ = cv::Mat::zeros(height_, width_, CV_8UC3);
 }
@@ -84,12 +80,14 @@ bool ReviewDisplay::ReadVisibleFrame(ReviewRecording& rec) {
   if (width_ == 0 || !rec.video.isOpened()) return false;
   cv::Mat frame;
   if (!rec.video.read(frame) || frame.empty()) return false;
-  resizeInto(frame, visibleDisplay_, visibleReport_);
+  cv::resize(frame, visibleFrame_, visibleFrame_.size(), 0, 0, cv::INTER_LINEAR);
   return true;
 }
 
 void ReviewDisplay::DrawVisibleOverlay(const ReviewRecording& rec) {
   if (width_ == 0) return;
+  visibleFrame_.copyTo(visibleDisplay_);
+  visibleFrame_.copyTo(visibleReport_);
   DrawRoiOverlay(rec.rois, rec.width, rec.height, visibleDisplay_, visibleReport_);
 }
 

@@ -36,9 +36,12 @@ class ReviewDisplay {
   // Thermal picture: resized, coloured, overlaid, cursor text. Nothing when
   // no thermal data is loaded.
   void DrawThermal(const ReviewRecording& rec);
-  // A video frame into the visible picture and its report copy; false when
-  // the video has no further frame (the images then stay as they were).
+  // The next video frame, at display size, becomes the visible picture; false
+  // when the video has no further frame (the picture then stays as it was).
   bool ReadVisibleFrame(ReviewRecording& rec);
+  // The visible picture and its report copy: the last frame read with the
+  // overlay drawn on it afresh, so that a picture drawn again while paused
+  // shows each marker once.
   void DrawVisibleOverlay(const ReviewRecording& rec);
 
   // The ROI overlay of `rois` (frame size w x h) on one picture pair.
@@ -76,6 +79,7 @@ class ReviewDisplay {
   cv::Mat displayGrey_;
   cv::Mat thermalDisplay_;
   cv::Mat thermalReport_;
+  cv::Mat visibleFrame_;  // the last video frame, without overlay
   cv::Mat visibleDisplay_;
   cv::Mat visibleReport_;
 };

@@ -99,7 +99,9 @@ bool ReviewRecording::loadVisible() {
   // A camera without a visible sensor records no .avi; do not let the video
   // back end guess at a missing name.
   if (!QFile::exists(aviPath)) return false;
-  return video.open(aviPath.toStdString()) && video.isOpened();
+  // The recorders write through FFmpeg; left to itself OpenCV would offer a
+  // damaged file to every back end in turn (camera and streaming ones too).
+  return video.open(aviPath.toStdString(), cv::CAP_FFMPEG) && video.isOpened();
 }
 
 bool ReviewRecording::ReopenVideo() {

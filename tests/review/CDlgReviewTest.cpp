@@ -1,9 +1,13 @@
 #include "review/CDlgReview.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
@@ -194,6 +198,54 @@ TEST_F(CDlgReviewTest, CancellingOpenFileLeavesALoadedRecordingRunning) {
   EXPECT_TRUE(dlg.engine().playing());
   EXPECT_TRUE(dlg.engine().timerActive());
   EXPECT_EQ(dlg.engine().timerIntervalMs(), dlg.engine().periodMs());
+}
+
+TEST_F(CDlgReviewTest, FileDialogsFilterTheirFilesAndStartWithAnEmptyName) {
+  using Kind = CDlgReview::FileDialogKind;
+  const struct {
+    Kind kind;
+    QFileDialog::AcceptMode mode;
+    const char* filter;
+  } cases[] = {
+      {Kind::OpenRecording, QFileDialog::AcceptOpen, "Recordings (*.bin *.avi)"},
+      {Kind::SaveEventText, QFileDialog::AcceptSave, "Text files (*.txt)"},
+  };
+  CDlgReview dlg(view);
+  for (const auto& c : cases) {
+    const auto dialog = CDlgReview::makeFileDialog(&dlg, c.kind);
+    EXPECT_EQ(dialog->acceptMode(), c.mode);
+    EXPECT_EQ(dialog->nameFilters().value(0), QString::fromLatin1(c.filter));
+    EXPECT_EQ(dialog->selectedNameFilter(), QString::fromLatin1(c.filter));
+    const auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->text().isEmpty()) << c.filter;
+  }
+}
+
+TEST_F(CDlgReviewTest, EnterClosesTheWindowUnlessAButtonHasTheFocus) {
+  logEvents(1);
+  CDlgReview dlg(view);
+  dlg.show();
+  dlg.activateWindow();
+  int opened = 0;
+  dlg.setPathChooser([&](CDlgReview::FileDialogKind) {
+    ++opened;
+    return QString();
+  });
+  QPushButton* openFile = nullptr;
+  for (QPushButton* b : dlg.findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("Open File")) openFile = b;
+  ASSERT_NE(openFile, nullptr);
+  openFile->setFocus();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(&dlg, &enter);
+  EXPECT_EQ(opened, 1);  // the focused button was pressed
+  EXPECT_TRUE(dlg.isVisible());
+
+  dlg.eventList().setFocus();
+  QApplication::sendEvent(&dlg.eventList(), &enter);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
 TEST_F(CDlgReviewTest, MakeFileWritesOneLinePerListedEvent) {

@@ -1,7 +1,9 @@
 #include "review/ReviewDisplay.h"
 
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 #include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
 
 #include "camera/Palette.h"
 #include "review/ReviewRecording.h"
@@ -111,6 +113,34 @@ TEST_F(ReviewDisplayTest, RoiOverlaySitsAtTheScaledCornersAndMarkers) {
   // Values line above the bottom edge on show only.
   EXPECT_GT(countColour(shown, {102, 188, 150, 11}, kRed), 20);
   EXPECT_EQ(countColour(report, {102, 188, 150, 11}, kRed), 0);
+}
+
+TEST_F(ReviewDisplayTest, VisiblePictureDrawnAgainShowsTheOverlayOnce) {
+  QTemporaryDir dir;
+  const std::string avi = dir.filePath(QStringLiteral("v.avi")).toStdString();
+  {
+    cv::VideoWriter writer(avi, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, cv::Size(80, 60));
+    ASSERT_TRUE(writer.isOpened());
+    writer.write(cv::Mat(60, 80, CV_8UC3, cv::Scalar(40, 160, 40)));
+  }
+  ASSERT_TRUE(rec.video.open(avi, cv::CAP_FFMPEG));
+  ASSERT_TRUE(display.ReadVisibleFrame(rec));
+  enableRoi1();
+  display.DrawVisibleOverlay(rec);
+  const Pixel frame = display.visibleDisplay().at<Pixel>(280, 380);  // away from the overlay
+  ASSERT_GT(frame[1], 100);
+  ASSERT_EQ(display.visibleDisplay().at<Pixel>(150, 202), kRed);
+  // A paused step: the video stays, the ROI's maximum moves and its value changes.
+  rec.rois[0].MAXX = 3;
+  rec.rois[0].MAX = 77.7f;
+  display.DrawVisibleOverlay(rec);
+  // The video's own pixels vary a little with its compression.
+  const auto isFrame = [&](const Pixel& p) { return cv::norm(p, frame, cv::NORM_INF) <= 12; };
+  for (const cv::Mat* image : {&display.visibleDisplay(), &display.visibleReport()}) {
+    EXPECT_TRUE(isFrame(image->at<Pixel>(150, 202)));  // the old marker is gone
+    EXPECT_TRUE(isFrame(image->at<Pixel>(150, 196)));
+    EXPECT_EQ(image->at<Pixel>(150, 152), kRed);  // the new one at (150, 150)
+  }
 }
 
 TEST_F(ReviewDisplayTest, CursorTemperatureUnderTheMouse) {
