@@ -33,7 +33,10 @@ QFont TextFont(int cellHeight) {
   const bool glyphHeight = cellHeight < 0;
   const int wanted = cellHeight == 0 ? kDefaultCellHeight : std::abs(cellHeight);
   QFont font;
-  font.setFamilies({QStringLiteral("NanumGothic")});
+  // Digits and Latin letters from DejaVu Sans, whose decimal point stays a
+  // point down to the 12-pixel labels of the colour bar (NanumGothic's turns
+  // into a comma there); Hangul from NanumGothic.
+  font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("NanumGothic")});
   font.setWeight(QFont::ExtraBold);
   font.setItalic(false);
   font.setUnderline(false);

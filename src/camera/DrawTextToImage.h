@@ -14,8 +14,9 @@
 // one, these functions may run on any thread; each call makes its own font,
 // painter and bitmap.
 
-// The label font: a Hangul face (NanumGothic, else what the system offers),
-// weight 800, sized so that a line is cellHeight pixels high.
+// The label font: DejaVu Sans for digits and Latin letters, NanumGothic for
+// Hangul (else what the system offers), weight 800, sized so that a line is
+// cellHeight pixels high.
 QFont TextFont(int cellHeight);
 
 // The text on the background 0xEFFEFF (red FF, green FE, blue EF) in the

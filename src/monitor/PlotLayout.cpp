@@ -11,6 +11,9 @@ namespace {
 // Keeps far-off vertices inside what the rasteriser's fixed-point math takes.
 constexpr double kPixelLimit = 1 << 20;
 
+// The least range of an automatic Y axis, in axis units (degrees).
+constexpr double kMinAutoSpan = 2.0;
+
 double clampPixel(double v) { return std::clamp(v, -kPixelLimit, kPixelLimit); }
 
 double distanceToSegment(QPointF p, QPointF a, QPointF b) {
@@ -95,9 +98,12 @@ void PlotLayout::scaleY(const PlotSettings& settings, const std::vector<PlotChan
       }
     }
     if (lo <= hi) {
-      if (hi - lo < 1e-9 * std::max(1.0, std::fabs(hi))) {
-        lo -= 1.0;
-        hi += 1.0;
+      // Near-flat data is shown flat: a narrower range would only magnify
+      // float rounding and sensor noise into lines that seem to part.
+      if (hi - lo < kMinAutoSpan) {
+        const double mid = (lo + hi) / 2.0;
+        lo = mid - kMinAutoSpan / 2.0;
+        hi = mid + kMinAutoSpan / 2.0;
       }
       const double step = niceStep((hi - lo) / tickCount);
       yMin = std::floor(lo / step) * step;

@@ -25,7 +25,8 @@ int countOf(const cv::Mat& image, const cv::Vec3b& colour) {
 
 TEST(DrawTextToImage, FontIsHangulBoldOfTheCellHeight) {
   const QFont font = TextFont(16);
-  EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("NanumGothic"));
+  EXPECT_EQ(font.families(), QStringList({QStringLiteral("DejaVu Sans"), QStringLiteral("NanumGothic")}));
+  EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("DejaVu Sans"));
   const QFontMetrics metrics(font);
   EXPECT_TRUE(metrics.inFont(QChar(u'경')));
   EXPECT_TRUE(metrics.inFont(QChar(u'보')));
@@ -33,6 +34,24 @@ TEST(DrawTextToImage, FontIsHangulBoldOfTheCellHeight) {
   EXPECT_LE(metrics.height(), 16);
   EXPECT_GE(metrics.height(), 13);
   EXPECT_EQ(font.weight(), QFont::ExtraBold);
+}
+
+// At the small sizes of the bar and ROI labels a point one pixel wide and two
+// high reads as a comma ("150,0").
+TEST(DrawTextToImage, DecimalPointIsADotAtLabelSizes) {
+  for (int height : {11, 12, 14, 15, 18}) {
+    const cv::Mat dot = BitmapToImage(RenderTextBitmap(QStringLiteral("."), kRed, height));
+    ASSERT_FALSE(dot.empty()) << height;
+    cv::Rect box;
+    for (int y = 0; y < dot.rows; ++y)
+      for (int x = 0; x < dot.cols; ++x) {
+        const cv::Vec4b p = dot.at<cv::Vec4b>(y, x);
+        if (p[0] == 0 && p[1] == 0 && p[2] == 255) box |= cv::Rect(x, y, 1, 1);
+      }
+    ASSERT_FALSE(box.empty()) << height;
+    EXPECT_GE(box.width, 2) << height;
+    EXPECT_LE(box.height, box.width + 1) << height;
+  }
 }
 
 TEST(DrawTextToImage, WritesOnlyTextColouredPixelsInsideTheTextBox) {

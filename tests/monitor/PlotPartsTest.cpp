@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFont>
+
 #include <cmath>
 #include <set>
 
 #include "monitor/PlotChannel.h"
 #include "monitor/PlotColors.h"
+#include "monitor/PlotLayout.h"
 #include "monitor/PlotTicks.h"
 #include "monitor/PlotTimeFormat.h"
 #include "platform/OleDate.h"
@@ -69,6 +72,40 @@ TEST(PlotTicks, TimeTicksFallOnWholeWallClockMarks) {
   const PlotTicks day = timeTicks(end - 1.0, end, 2.5 / 24.0);
   EXPECT_NEAR(day.step * 24.0, 3.0, 1e-9);
   for (double v : day.major) EXPECT_TRUE(formatPlotTime(v, "nn:ss") == "00:00");
+}
+
+TEST(PlotLayout, AutomaticYRangeKeepsAMinimumSpanOnRoundTicks) {
+  PlotSettings settings;
+  settings.yAutoScale = true;
+  const double end = 1000.0;
+  // Cameras at 150.0 that float arithmetic puts a hair apart, a flat line,
+  // and data that needs no widening.
+  const struct {
+    std::vector<double> values;
+    double lo, hi;  // what the axis must show
+    double minSpan;
+  } cases[] = {
+      {{150.0, double(149.99925f)}, 149.99925, 150.0, 2.0},
+      {{-20.0}, -20.0, -20.0, 2.0},
+      {{20.0, 80.0}, 20.0, 80.0, 60.0},
+  };
+  for (const auto& c : cases) {
+    std::vector<PlotChannel> channels;
+    for (double v : c.values) {
+      channels.emplace_back(Qt::red);
+      channels.back().append({end - 5.0 / 86400.0, v});
+    }
+    const PlotLayout layout(settings, channels, end, QRect(0, 0, 400, 200),
+                            QFontMetrics(QFont()));
+    SCOPED_TRACE(c.values.front());
+    EXPECT_LE(layout.yMin, c.lo);
+    EXPECT_GE(layout.yMax, c.hi);
+    EXPECT_GE(layout.yMax - layout.yMin, c.minSpan);
+    EXPECT_LE(layout.yMax - layout.yMin, 3 * c.minSpan);
+    ASSERT_FALSE(layout.yTicks.major.empty());
+    EXPECT_GE(layout.yTicks.step, 0.1);
+    for (const QString& label : layout.yLabels) EXPECT_LE(label.section('.', 1).size(), 1) << label.toStdString();
+  }
 }
 
 TEST(PlotChannel, KeepsOneAnchorLeftOfTheCutoffAndWrapsInOrder) {
