@@ -47,10 +47,43 @@ void CMainFrame::buildToolBar() {
   }
 }
 
+namespace {
+
+constexpr const char* kLockNames[] = {"CAP", "NUM", "SCRL"};
+// Often enough that a pane follows a key press at once to the eye.
+constexpr int kLockPollMs = 250;
+
+}  // namespace
+
 void CMainFrame::buildStatusBar() {
   statusBar()->showMessage(QStringLiteral("준비"));
-  for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
-    statusBar()->addPermanentWidget(new QLabel(QString::fromLatin1(indicator), this));
+  for (size_t i = 0; i < lockPanes_.size(); ++i) {
+    auto* pane = new QLabel(this);
+    // A pane keeps its width whether its name shows or not (the style sheet
+    // pads it by 6 pixels on either side).
+    pane->setMinimumWidth(
+        pane->fontMetrics().horizontalAdvance(QString::fromLatin1(kLockNames[i])) + 16);
+    statusBar()->addPermanentWidget(pane);
+    lockPanes_[i] = pane;
+  }
+  lockKeys_ = readLockKeyState;
+  connect(&lockTimer_, &QTimer::timeout, this, &CMainFrame::refreshLockIndicators);
+  lockTimer_.start(kLockPollMs);
+  refreshLockIndicators();
+}
+
+void CMainFrame::setLockKeySource(LockKeySource source) {
+  lockKeys_ = std::move(source);
+  refreshLockIndicators();
+}
+
+void CMainFrame::refreshLockIndicators() {
+  // Unknown keys show as off: a name in the pane always means the key is on.
+  const LockKeyState keys = (lockKeys_ ? lockKeys_() : std::nullopt).value_or(LockKeyState{});
+  const bool on[] = {keys.capsLock, keys.numLock, keys.scrollLock};
+  for (size_t i = 0; i < lockPanes_.size(); ++i) {
+    const QString text = on[i] ? QString::fromLatin1(kLockNames[i]) : QString();
+    if (lockPanes_[i]->text() != text) lockPanes_[i]->setText(text);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -22,6 +23,16 @@ int demoMs() {
 
 constexpr int kSetupGrabBeforeEndMs = 800;
 
+// What the display shows: every window of the application as the window
+// manager placed and framed it, not the widgets painted again by themselves
+// (a stale cell on the screen would not show in its own fresh rendering).
+QPixmap grabScreen() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  const QRect all = screen->virtualGeometry();
+  return screen->grabWindow(0, all.x(), all.y(), all.width(), all.height());
+}
+
 }  // namespace
 
 void armDemoCapture(QWidget* window) {
@@ -30,7 +41,12 @@ void armDemoCapture(QWidget* window) {
   const QString shot = qEnvironmentVariable("YRALUMET_DEMO_SCREENSHOT");
   QPointer<QWidget> target(window);
   QTimer::singleShot(ms, qApp, [target, shot] {
-    if (target && !shot.isEmpty()) target->grab().save(shot);
+    if (!shot.isEmpty()) {
+      QPixmap picture = grabScreen();
+      // A platform without a screen to read (offscreen) still gets a picture.
+      if (picture.isNull() && target) picture = target->grab();
+      picture.save(shot);
+    }
     QApplication::quit();
   });
 }

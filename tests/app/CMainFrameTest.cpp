@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -12,7 +13,7 @@
 
 TEST(CMainFrame, CaptionToolbarAndStatusBar) {
   CMainFrame frame;
-  EXPECT_EQ(frame.windowTitle(), QStringLiteral("Ver.1.9.9.1_PW.o3 - YRALumet"));
+  EXPECT_EQ(frame.windowTitle(), QStringLiteral("Ver.1.9.9.1_PW.o3 - YRA-Sentiv"));
   EXPECT_EQ(frame.menuWidget(), nullptr);
   EXPECT_EQ(frame.statusBar()->currentMessage(), QStringLiteral("준비"));
 
@@ -32,6 +33,31 @@ TEST(CMainFrame, CaptionToolbarAndStatusBar) {
       QStringLiteral("Link Unink Inspection Set | View1 View4 View6 View9 View16 View25 View36 "
                      "View49 | Subwindow Review DB Search Search | Help"));
   EXPECT_EQ(separators, 3);
+}
+
+TEST(CMainFrame, LockPanesShowOnlyTheKeysThatAreOn) {
+  CMainFrame frame;
+  std::optional<LockKeyState> keys;
+  frame.setLockKeySource([&] { return keys; });
+  const auto panes = [&] {
+    return QStringList{frame.lockIndicator(0)->text(), frame.lockIndicator(1)->text(),
+                       frame.lockIndicator(2)->text()}
+        .join(u'|');
+  };
+  const struct {
+    std::optional<LockKeyState> keys;
+    const char* shown;
+  } cases[] = {
+      {LockKeyState{true, false, true}, "CAP||SCRL"},
+      {LockKeyState{false, true, false}, "|NUM|"},
+      {LockKeyState{}, "||"},
+      {std::nullopt, "||"},  // unknown keys are never shown as on
+  };
+  for (const auto& c : cases) {
+    keys = c.keys;
+    frame.refreshLockIndicators();
+    EXPECT_EQ(panes(), QString::fromLatin1(c.shown));
+  }
 }
 
 TEST(CMainFrame, EveryCommandHasItsOwnPicture) {
