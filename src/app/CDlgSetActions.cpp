@@ -202,7 +202,6 @@ void CDlgSet::CopySettingsIntoView(int alarmDelay, int repeat, const QString& db
 }
 
 void CDlgSet::OnBnClickedBrowse() {
-  // The browser opens on the current root, so a small change is a small step.
   QString folder =
       QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder"), view_.recordRoot());
   if (folder.isEmpty()) return;

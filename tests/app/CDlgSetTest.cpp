@@ -10,7 +10,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -588,4 +591,25 @@ TEST(CDlgSet, FitsA1280By800ScreenWithEverySectionOpen) {
     EXPECT_GE(groups.rowViewportPosition(0), 0);
     dialog.hide();
   }
+}
+
+TEST(CDlgSet, BrowseOpensOnTheCurrentRecordRootAndCancelKeepsIt) {
+  SettingsFixture s;
+  QTemporaryDir root;
+  const QString current = root.path() + QStringLiteral("/");
+  s.view().setRecordRoot(current);
+  CDlgSet dialog(s.view());
+  QString openedOn;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* browser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      openedOn = browser->directory().absolutePath();
+      browser->reject();
+    }
+  });
+  poll.start(10);
+  dialog.OnBnClickedBrowse();
+  EXPECT_EQ(openedOn, QDir(root.path()).absolutePath());
+  EXPECT_EQ(dialog.path->text(), current);
+  EXPECT_EQ(s.view().recordRoot(), current);
 }
