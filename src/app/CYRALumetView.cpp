@@ -26,6 +26,7 @@
 #include "links/CSeverSock2.h"
 #include "links/CUdpSMS.h"
 #include "links/CoilWriteFrame.h"
+#include "links/DatabaseWorker.h"
 #include "links/ModbusRegisterReply.h"
 #include "links/SignalDevice.h"
 #include "links/TowerLamp.h"
@@ -338,6 +339,11 @@ void CYRALumetView::Shutdown() {
   delete m_pSms;
   m_pSms = nullptr;
 
+  // Closes the connection; a server that does not answer is waited for only
+  // a moment, and its thread ends when it does.
+  m_pDatabase.reset();
+  m_Db.m_bConnected = 0;
+
   for (int i = 0; i < kLinkSlots; ++i) {
     if (m_pLinkSlot[i] && m_pServer) m_pServer->CloseClient(i);
     m_pLinkSlot[i] = nullptr;
@@ -389,7 +395,7 @@ void CYRALumetView::watchClient(CClientSock* socket) {
 }
 
 void CYRALumetView::LinkAll() {
-  // The database link connects here when DB USE is set.
+  if (m_Db.m_bUse) ConnectDatabase();
   auto cameras = std::make_shared<std::vector<int>>();
   for (int i = 0; i < m_nCameraCount; ++i) {
     CDlgLive* unit = m_pLive[i];

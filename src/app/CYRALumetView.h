@@ -22,6 +22,7 @@ class CDlgIntro;
 class CSeverSock;
 class CSeverSock2;
 class CUdpSMS;
+class DatabaseWorker;
 class QTabBar;
 class SignalDevice;
 class TowerLamp;
@@ -92,6 +93,14 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // PLC outputs: on, one coil; off, coils 0 to 7, 2 ms apart. Only on an
   // established connection: nothing is queued on a connection still being made.
   void PlcWriteCoil(bool on, int coil);
+
+  // Closes the database connection there is and opens a new one on the
+  // database thread; the UI thread does not wait. Once the server has
+  // answered, the connected flag becomes 1 and the panel's DB field "LINK", or
+  // the flag 0 (the field keeps its text). Rows go to the same thread
+  // (InsertTemperature of the alarm outputs).
+  void ConnectDatabase();
+  DatabaseWorker* database() const { return m_pDatabase.get(); }
 
   // The measuring-cycle frame of `line` to the Siemens controller, when that
   // connection exists; clears the line status text.
@@ -173,6 +182,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
 
   LinkPorts m_ports = LinkPorts::fromEnvironment();
   std::unique_ptr<AlarmOutputs> m_pViewOutputs;  // installed as m_pAlarmOutputs
+  std::unique_ptr<DatabaseWorker> m_pDatabase;   // made by the first ConnectDatabase
   std::unique_ptr<TowerLamp> m_pLamp;
   std::unique_ptr<SignalDevice> m_pSignal;
   QTimer m_stageTimer;

@@ -3,6 +3,7 @@
 #include "app/CYRALumetView.h"
 #include "links/CClientSock.h"
 #include "links/CUdpSMS.h"
+#include "links/DatabaseWorker.h"
 #include "monitor/CDlgSubView.h"
 #include "monitor/CDlgView.h"
 
@@ -47,4 +48,8 @@ void ViewAlarmOutputs::SendSiemensAlarm(const QByteArray& frame) {
 
 void ViewAlarmOutputs::SendSms(const QString& text) {
   if (view_.m_pSms) sms_.Send(view_.m_Sms, text);
+}
+
+void ViewAlarmOutputs::InsertTemperature(int cameraIndex, const RoiTemperatures& values) {
+  if (DatabaseWorker* db = view_.database()) db->Insert(cameraIndex, values);
 }

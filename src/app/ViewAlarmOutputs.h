@@ -11,7 +11,7 @@ class CYRALumetView;
 // command, the "ALARM" text to the Modbus clients, the Siemens alarm frame and
 // the drawing of each tick, and the alarm SMS to the gateway. UI thread only;
 // every send is a non-blocking socket write whose result is not checked. The
-// database row is left to its link (the default does nothing until it exists).
+// database row is handed to the view's database thread.
 class ViewAlarmOutputs : public AlarmOutputs {
  public:
   explicit ViewAlarmOutputs(CYRALumetView& view);
@@ -28,6 +28,8 @@ class ViewAlarmOutputs : public AlarmOutputs {
   // One datagram per configured number on the view's SMS socket, 50 ms
   // apart; nothing while the view has no SMS socket (SMS USE off, unlinked).
   void SendSms(const QString& text) override;
+  // Queued for the database thread; nothing before the first connect.
+  void InsertTemperature(int cameraIndex, const RoiTemperatures& values) override;
 
  private:
   CYRALumetView& view_;

@@ -1,6 +1,7 @@
 #include "camera/CDlgLive.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include "camera/AviWriter.h"
@@ -30,7 +31,11 @@ FrameSize frameSizeOf(int sensorType) {
   return {384, 288};
 }
 
+std::atomic<int> g_databaseTickMs{CDlgLive::kDatabaseTickMs};
+
 }  // namespace
+
+void CDlgLive::setDatabaseTickMs(int periodMs) { g_databaseTickMs = periodMs; }
 
 std::shared_mutex& CDlgLive::UnitTableLock() {
   static std::shared_mutex lock;
@@ -44,7 +49,7 @@ CDlgLive::CDlgLive(int cameraIndex, QObject* parent)
   std::fill(std::begin(m_fDeltaRef), std::end(m_fDeltaRef), kNoReference);
   m_tickTimer.setSingleShot(true);
   m_tickTimer.setInterval(kTickMs);
-  m_dbTimer.setInterval(kDatabaseTickMs);
+  m_dbTimer.setInterval(g_databaseTickMs.load());
   connect(&m_tickTimer, &QTimer::timeout, this, [this] { OnTimer(0); });
   connect(&m_dbTimer, &QTimer::timeout, this, [this] { OnTimer(1); });
 }

@@ -118,6 +118,10 @@ class CDlgLive : public QObject, public CameraEventSink {
   int CheckAlarmAndRecordEvent(int& roi, float& temperature);
   // Worker passes since the last StartLink (tests and diagnostics).
   unsigned long workerPasses() const { return m_worker.passes(); }
+  // The database tick's period for units made from now on: 60 s. A test
+  // sets a shorter one so that a "minute" passes while it watches.
+  static void setDatabaseTickMs(int periodMs);
+
   bool timersArmed() const { return m_tickTimer.isActive() || m_dbTimer.isActive(); }
 
   // Reads this camera's section of the ROI file into `rois`, the ΔT

@@ -98,4 +98,14 @@ QString reveal(const QString& stored, const QString& keyFile, bool* ok) {
   return QString::fromUtf8(plain);
 }
 
+void wipe(QString& text) {
+  // A shared text has other holders: detaching would copy, not clear it.
+  if (!text.isDetached() || text.isEmpty()) {
+    text.clear();
+    return;
+  }
+  sodium_memzero(text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
+  text.clear();
+}
+
 }  // namespace secret

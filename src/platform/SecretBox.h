@@ -26,4 +26,8 @@ QString protect(const QString& plain, const QString& keyFile);
 // `ok` false.
 QString reveal(const QString& stored, const QString& keyFile, bool* ok = nullptr);
 
+// Overwrites the characters `text` holds (when it holds them alone) and
+// empties it: for clear texts that have served their one use.
+void wipe(QString& text);
+
 }  // namespace secret

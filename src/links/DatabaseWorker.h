@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "camera/AlarmOutputs.h"
+
+// The database link's connection to the SQL server: opens the IRDB catalog
+// through ODBC (Qt's QODBC driver) and inserts TB_TEMPERATURE rows, on one
+// thread of its own ("database"), so that a slow, refusing or hung server
+// never holds the thread that asks. Every public call returns at once and may
+// be made from any one thread.
+//
+// Jobs run in the order given. Rows wait in a bounded queue: when the server
+// keeps the thread so long that the queue is full, the oldest row goes
+// (counted as dropped). A failed insert is tried once more 2 ms later, then
+// counted as failed and the connection closed; the next row reopens it, but
+// never sooner than `reopenSpacing` after the last open, so rows resume by
+// themselves once the server is back. Rows given while no connection was ever
+// asked for fail.
+class DatabaseWorker {
+ public:
+  // Where and as whom to connect. `storedPassword` is the password as the
+  // settings file keeps it (protected, or clear text from an older file); it
+  // is opened with `keyFile` inside each connect and lives in the clear only
+  // for that call.
+  struct Login {
+    QString driver;  // ODBC driver name (DriverName())
+    QString server;
+    QString port;
+    QString user;
+    QString storedPassword;
+    QString keyFile;
+  };
+  struct Options {
+    std::chrono::milliseconds reopenSpacing{60000};
+    int timeoutSeconds = 5;           // login, connection and query time-outs the driver keeps
+    size_t maxQueuedRows = 200 * 10;  // ten minutes of 200 cameras
+  };
+  // Runs on the database thread with the outcome of one Connect.
+  using ConnectDone = std::function<void(bool connected)>;
+
+  struct Counts {
+    unsigned long written = 0;
+    unsigned long failed = 0;   // tried and refused, or no connection to try on
+    unsigned long dropped = 0;  // never tried: pushed out of a full queue, or left at Stop
+    unsigned long waiting = 0;  // in the queue now
+  };
+
+  DatabaseWorker();
+  explicit DatabaseWorker(Options options);
+  DatabaseWorker(const DatabaseWorker&) = delete;
+  DatabaseWorker& operator=(const DatabaseWorker&) = delete;
+  // Stop(kStopWait).
+  ~DatabaseWorker();
+
+  static constexpr std::chrono::milliseconds kStopWait{2000};
+
+  // The ODBC driver: YRALUMET_ODBC_DRIVER when set, else "FreeTDS".
+  static QString DriverName();
+
+  // Closes the connection there is, then opens a new one; `done` gets the
+  // outcome (it may be null), never after Stop has begun. It runs under the
+  // worker's lock: it hands the outcome on and returns, calling nothing here.
+  void Connect(Login login, ConnectDone done);
+  void Insert(int cameraIndex, const AlarmOutputs::RoiTemperatures& values);
+  // Ends the thread: the job in hand finishes, queued rows are dropped, the
+  // connection is closed. Waits at most `wait`; returns false when the thread
+  // was still held by the server then, in which case it is left to end by
+  // itself (it touches nothing of this object). Later calls do nothing.
+  bool Stop(std::chrono::milliseconds wait = kStopWait);
+
+  Counts counts() const;
+
+  struct Shared;
+
+ private:
+  std::shared_ptr<Shared> shared_;
+  bool stopped_ = false;
+};

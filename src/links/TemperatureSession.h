@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "camera/AlarmOutputs.h"
+
+class QSqlQuery;
+
+// One ODBC connection to the IRDB catalog with the TB_TEMPERATURE insert
+// prepared on it. Not thread-safe: made, used and destroyed on the one thread
+// that owns it (Qt SQL connections belong to their thread).
+class TemperatureSession {
+ public:
+  // The row, as standard SQL with bound parameters (SQL Server and
+  // PostgreSQL both take it): the camera index, then maximum, minimum and
+  // average of ROIs 1 to 3.
+  static const QString kInsert;
+
+  TemperatureSession();
+  ~TemperatureSession();
+  TemperatureSession(const TemperatureSession&) = delete;
+  TemperatureSession& operator=(const TemperatureSession&) = delete;
+
+  // Closes what is open, then opens with `connectionString`, which it wipes
+  // when done, and prepares the insert. The driver gives up after
+  // `timeoutSeconds` on login, on a silent connection and on a query where it
+  // can. False on any failure (nothing is left open).
+  bool Open(QString& connectionString, int timeoutSeconds);
+  void Close();
+  bool isOpen() const { return query_ != nullptr; }
+
+  // One row; false when it was not written (no connection, or the server
+  // refused it). Each value goes as its "%.1f" text gives; one that is not a
+  // number goes as -100.0 (no result).
+  bool Insert(int cameraIndex, const AlarmOutputs::RoiTemperatures& values);
+
+  // The value a temperature is stored as.
+  static double StoredValue(float value);
+
+ private:
+  QString name_;
+  std::unique_ptr<QSqlQuery> query_;
+};

@@ -1,0 +1,263 @@
+// The database link's worker against a PostgreSQL server of the test's own,
+// through unixODBC and psqlODBC.
+#include "links/DatabaseWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include <QThread>
+
+#include "PgServer.h"
+#include "TestSupport.h"
+#include "links/OdbcConnectionString.h"
+#include "platform/SecretBox.h"
+
+using testsupport::PgServer;
+using testsupport::waitUntil;
+
+namespace {
+
+using Row = AlarmOutputs::RoiTemperatures;
+
+class DatabaseWorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QString why = PgServer::unavailableReason();
+    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+  }
+
+  DatabaseWorker::Login login(const QString& user = QString::fromLatin1(PgServer::kUser),
+                              const QString& password = QString::fromLatin1(PgServer::kPassword)) {
+    DatabaseWorker::Login l;
+    l.driver = QString::fromLatin1(PgServer::kOdbcDriver);
+    l.server = QStringLiteral("127.0.0.1");
+    l.port = QString::number(server.port());
+    l.user = user;
+    l.keyFile = secret::keyFileIn(home.path());
+    l.storedPassword = secret::protect(password, l.keyFile);
+    return l;
+  }
+
+  // Connects and waits for the outcome.
+  bool connect(DatabaseWorker& worker, DatabaseWorker::Login l) {
+    auto outcome = std::make_shared<std::atomic<int>>(-1);
+    worker.Connect(std::move(l), [outcome](bool ok) { *outcome = ok ? 1 : 0; });
+    EXPECT_TRUE(waitUntil([&] { return *outcome >= 0; }, 20000));
+    return *outcome == 1;
+  }
+
+  int sessionsOf(const QString& user) {
+    const QStringList n = server.query(
+        QStringLiteral(
+            "SELECT count(*) FROM pg_stat_activity WHERE datname = 'IRDB' AND usename = '%1' "
+            "AND pid <> pg_backend_pid()")
+            .arg(user));
+    return n.isEmpty() ? -1 : n.first().toInt();
+  }
+
+  int rowCount() {
+    const QStringList n = server.query(QStringLiteral("SELECT count(*) FROM TB_TEMPERATURE"));
+    return n.isEmpty() ? -1 : n.first().toInt();
+  }
+
+  testsupport::ProgramHome home;
+  PgServer server;
+};
+
+}  // namespace
+
+TEST(OdbcConnectionString, QuotesWhatAParserWouldReadAndNothingElse) {
+  const struct {
+    const char* value;
+    const char* written;
+  } cases[] = {
+      {"yra", "yra"},
+      {"192.168.0.20", "192.168.0.20"},
+      {"db-host_1:x", "db-host_1:x"},
+      {"", "{}"},
+      {"se;cr}e t{", "{se;cr}}e t{}"},
+      {"a;PWD=b", "{a;PWD=b}"},
+      {"}", "{}}}"},
+      {" lead", "{ lead}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(OdbcValue(QString::fromUtf8(c.value)), QString::fromUtf8(c.written));
+  }
+  EXPECT_EQ(
+      OdbcConnectionString(QStringLiteral("FreeTDS"), QStringLiteral("10.0.0.5"),
+                           QStringLiteral("1500"), QStringLiteral("sa"), QStringLiteral("p;w")),
+      QStringLiteral("DRIVER={FreeTDS};SERVER=10.0.0.5;PORT=1500;UID=sa;PWD={p;w};"
+                     "DATABASE=IRDB;"));
+  // A port that is no port number falls back to SQL Server's own.
+  for (const char* port : {"", "abc", "0", "70000", "1433;UID=x"})
+    EXPECT_TRUE(OdbcConnectionString(QStringLiteral("FreeTDS"), QStringLiteral("h"),
+                                     QString::fromLatin1(port), QStringLiteral("u"),
+                                     QStringLiteral("p"))
+                    .contains(QStringLiteral(";PORT=1433;")))
+        << port;
+  EXPECT_TRUE(OdbcConnectionString(QStringLiteral("FreeTDS"), QStringLiteral("h"),
+                                   QStringLiteral("1433"), QStringLiteral("u"),
+                                   QStringLiteral("p") + QChar(0) + QStringLiteral("x"))
+                  .isEmpty());
+}
+
+TEST_F(DatabaseWorkerTest, RowsReadBackAsTheirOneDecimalTexts) {
+  DatabaseWorker worker;
+  ASSERT_TRUE(connect(worker, login()));
+  const float nan = std::nanf("");
+  const struct {
+    int camera;
+    Row values;
+    const char* stored;
+  } cases[] = {
+      {7, {45.5f, 30.0f, 35.5f, 0, 0, 0, 0, 0, 0}, "7|45.5|30|35.5|0|0|0|0|0|0"},
+      // "%.1f" digits: a tie of the float itself stays even, a value past it rounds up.
+      {8,
+       {36.26f, 36.25f, -5.55f, 199.94f, -100.0f, 0.04f, 12.0f, 1e-6f, -0.04f},
+       "8|36.3|36.2|-5.6|199.9|-100|0|12|0|-0"},
+      {199, {nan, INFINITY, -INFINITY, 1, 2, 3, 4, 5, 6}, "199|-100|-100|-100|1|2|3|4|5|6"},
+  };
+  for (const auto& c : cases) worker.Insert(c.camera, c.values);
+  ASSERT_TRUE(waitUntil([&] { return worker.counts().written == 3; }, 20000));
+  const QStringList rows = server.query(QStringLiteral(
+      "SELECT CamNo, ROI1_max, ROI1_min, ROI1_avg, ROI2_max, ROI2_min, ROI2_avg, ROI3_max, "
+      "ROI3_min, ROI3_avg FROM TB_TEMPERATURE ORDER BY CamNo"));
+  ASSERT_EQ(rows.size(), 3);
+  for (size_t k = 0; k < std::size(cases); ++k)
+    EXPECT_EQ(rows[int(k)].toStdString(), cases[k].stored);
+  EXPECT_EQ(worker.counts().failed, 0u);
+}
+
+TEST_F(DatabaseWorkerTest, AnyCharacterOfTheLoginWorksAndNoneAddsAnAttribute) {
+  const struct {
+    const char* user;
+    const char* password;  // the role's own
+    const char* given;
+    bool connects;
+  } cases[] = {
+      {"u1", "se;cr}e t{", "se;cr}e t{", true},
+      {"u2", "}}{{;", "}}{{;", true},
+      {"u3", " =x=; ", " =x=; ", true},
+      // Without quoting, the second PWD would be the one the driver reads.
+      {"u4", "right", "wrong;PWD=yra-test-pw", false},
+      {"u5", "right", "right}", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    ASSERT_TRUE(server.addLogin(QString::fromLatin1(c.user), QString::fromLatin1(c.password)))
+        << server.error().toStdString();
+    DatabaseWorker worker;
+    EXPECT_EQ(connect(worker, login(QString::fromLatin1(c.user), QString::fromLatin1(c.given))),
+              c.connects);
+  }
+  // A login as yra whose password tries to be the user's own, by a second UID.
+  DatabaseWorker worker;
+  EXPECT_FALSE(connect(worker, login(QStringLiteral("u4"), QStringLiteral("x;UID=yra"))));
+}
+
+TEST_F(DatabaseWorkerTest, LinkingTwiceLeavesOneSessionAndStopClosesIt) {
+  const QString user = QString::fromLatin1(PgServer::kUser);
+  DatabaseWorker worker;
+  ASSERT_TRUE(connect(worker, login()));
+  ASSERT_TRUE(connect(worker, login()));
+  EXPECT_TRUE(waitUntil([&] { return sessionsOf(user) == 1; }, 10000)) << sessionsOf(user);
+  // A failed connect leaves nothing open either.
+  DatabaseWorker::Login wrong = login();
+  wrong.storedPassword = secret::protect(QStringLiteral("nope"), wrong.keyFile);
+  EXPECT_FALSE(connect(worker, wrong));
+  EXPECT_TRUE(waitUntil([&] { return sessionsOf(user) == 0; }, 10000)) << sessionsOf(user);
+  worker.Insert(1, Row{});
+  EXPECT_TRUE(waitUntil([&] { return worker.counts().failed == 1; }, 10000));
+
+  ASSERT_TRUE(connect(worker, login()));
+  ASSERT_TRUE(waitUntil([&] { return sessionsOf(user) == 1; }, 10000));
+  EXPECT_TRUE(worker.Stop());
+  EXPECT_TRUE(waitUntil([&] { return sessionsOf(user) == 0; }, 10000)) << sessionsOf(user);
+}
+
+TEST_F(DatabaseWorkerTest, StoppedServerFailsRowsAndARestartedOneGetsThemWithoutAConnect) {
+  DatabaseWorker::Options options;
+  options.reopenSpacing = std::chrono::milliseconds(100);  // a minute in the application
+  DatabaseWorker worker(options);
+  ASSERT_TRUE(connect(worker, login()));
+  worker.Insert(1, Row{1, 1, 1});
+  ASSERT_TRUE(waitUntil([&] { return worker.counts().written == 1; }, 10000));
+
+  server.stop();
+  worker.Insert(2, Row{2, 2, 2});
+  worker.Insert(3, Row{3, 3, 3});
+  ASSERT_TRUE(waitUntil([&] { return worker.counts().failed == 2; }, 20000));
+  EXPECT_EQ(worker.counts().written, 1u);
+
+  ASSERT_TRUE(server.start()) << server.error().toStdString();
+  // One row every 50 ms until the worker has reopened by itself.
+  unsigned long given = 3;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        worker.Insert(4, Row{4, 4, 4});
+        ++given;
+        QThread::msleep(50);
+        return worker.counts().written >= 2;
+      },
+      20000));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto n = worker.counts();
+        return n.written + n.failed == given;
+      },
+      10000));
+  EXPECT_EQ(rowCount(), int(worker.counts().written));
+  EXPECT_EQ(
+      server.query(QStringLiteral("SELECT count(*) FROM TB_TEMPERATURE WHERE CamNo IN (2, 3)")),
+      QStringList{QStringLiteral("0")});
+}
+
+TEST_F(DatabaseWorkerTest, AFrozenServerHoldsOnlyTheDatabaseThread) {
+  DatabaseWorker::Options options;
+  options.maxQueuedRows = 10;
+  auto worker = std::make_unique<DatabaseWorker>(options);
+  ASSERT_TRUE(connect(*worker, login()));
+
+  server.freeze();
+  constexpr int kRows = 40;
+  // The first row holds the thread in the server; the others queue behind it.
+  worker->Insert(0, Row{});
+  ASSERT_TRUE(waitUntil([&] { return worker->counts().waiting == 0; }));
+  // If a call below waited for the server, it would return only after this
+  // guard thaws it.
+  std::atomic<bool> thawed{false};
+  std::thread guard([&] {
+    for (int i = 0; i < 200 && !thawed; ++i) QThread::msleep(50);
+    if (!thawed.exchange(true)) server.thaw();
+  });
+  for (int i = 1; i < kRows; ++i) worker->Insert(i, Row{float(i), 1, 1});
+  const auto queued = worker->counts();
+  worker->Connect(login(), nullptr);
+  const bool stoppedWhileFrozen = worker->Stop(std::chrono::milliseconds(100));
+  const bool returnedWhileFrozen = !thawed.exchange(true);
+  if (returnedWhileFrozen) server.thaw();
+  guard.join();
+  EXPECT_TRUE(returnedWhileFrozen);
+  EXPECT_FALSE(stoppedWhileFrozen);  // left to end once the server answers
+  EXPECT_EQ(queued.waiting, options.maxQueuedRows);
+  EXPECT_EQ(queued.dropped, kRows - 1 - options.maxQueuedRows);
+
+  // Every row is accounted for: written, or dropped from the full queue and at the stop.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto n = worker->counts();
+        return n.written + n.failed + n.dropped == kRows;
+      },
+      20000));
+  const auto n = worker->counts();
+  EXPECT_EQ(n.written, 1u);  // the row in hand; the rest were dropped, first from the full queue
+  EXPECT_EQ(n.dropped, unsigned(kRows - 1));
+  EXPECT_EQ(n.failed, 0u);
+  EXPECT_EQ(rowCount(), int(n.written));
+  worker.reset();
+}
