@@ -70,14 +70,7 @@ class ViewDatabase : public ::testing::Test {
 
   QString dbField() const { return fixture->view->m_pDlgInfo->databaseField()->caption(); }
 
-  int sessions() {
-    const QStringList n = server.query(
-        QStringLiteral(
-            "SELECT count(*) FROM pg_stat_activity WHERE datname = 'IRDB' AND usename = '%1' "
-            "AND pid <> pg_backend_pid()")
-            .arg(QString::fromLatin1(PgServer::kUser)));
-    return n.isEmpty() ? -1 : n.first().toInt();
-  }
+  int sessions() { return server.sessionsOf(QString::fromLatin1(PgServer::kUser)); }
   // Rows per camera index 0 to kCameras - 1.
   std::vector<int> rowsPerCamera() {
     std::vector<int> n(kCameras, 0);

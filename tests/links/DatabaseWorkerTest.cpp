@@ -50,15 +50,6 @@ class DatabaseWorkerTest : public ::testing::Test {
     return *outcome == 1;
   }
 
-  int sessionsOf(const QString& user) {
-    const QStringList n = server.query(
-        QStringLiteral(
-            "SELECT count(*) FROM pg_stat_activity WHERE datname = 'IRDB' AND usename = '%1' "
-            "AND pid <> pg_backend_pid()")
-            .arg(user));
-    return n.isEmpty() ? -1 : n.first().toInt();
-  }
-
   int rowCount() {
     const QStringList n = server.query(QStringLiteral("SELECT count(*) FROM TB_TEMPERATURE"));
     return n.isEmpty() ? -1 : n.first().toInt();
@@ -165,19 +156,22 @@ TEST_F(DatabaseWorkerTest, LinkingTwiceLeavesOneSessionAndStopClosesIt) {
   DatabaseWorker worker;
   ASSERT_TRUE(connect(worker, login()));
   ASSERT_TRUE(connect(worker, login()));
-  EXPECT_TRUE(waitUntil([&] { return sessionsOf(user) == 1; }, 10000)) << sessionsOf(user);
+  EXPECT_TRUE(waitUntil([&] { return server.sessionsOf(user) == 1; }, 10000))
+      << server.sessionsOf(user);
   // A failed connect leaves nothing open either.
   DatabaseWorker::Login wrong = login();
   wrong.storedPassword = secret::protect(QStringLiteral("nope"), wrong.keyFile);
   EXPECT_FALSE(connect(worker, wrong));
-  EXPECT_TRUE(waitUntil([&] { return sessionsOf(user) == 0; }, 10000)) << sessionsOf(user);
+  EXPECT_TRUE(waitUntil([&] { return server.sessionsOf(user) == 0; }, 10000))
+      << server.sessionsOf(user);
   worker.Insert(1, Row{});
   EXPECT_TRUE(waitUntil([&] { return worker.counts().failed == 1; }, 10000));
 
   ASSERT_TRUE(connect(worker, login()));
-  ASSERT_TRUE(waitUntil([&] { return sessionsOf(user) == 1; }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return server.sessionsOf(user) == 1; }, 10000));
   EXPECT_TRUE(worker.Stop());
-  EXPECT_TRUE(waitUntil([&] { return sessionsOf(user) == 0; }, 10000)) << sessionsOf(user);
+  EXPECT_TRUE(waitUntil([&] { return server.sessionsOf(user) == 0; }, 10000))
+      << server.sessionsOf(user);
 }
 
 TEST_F(DatabaseWorkerTest, StoppedServerFailsRowsAndARestartedOneGetsThemWithoutAConnect) {

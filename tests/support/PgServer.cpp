@@ -246,6 +246,16 @@ QStringList PgServer::query(const QString& sql, const QString& database) {
   return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+int PgServer::sessionsOf(const QString& user) {
+  QString name = user;
+  name.replace(QLatin1Char('\''), QStringLiteral("''"));
+  const QStringList n = query(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                             "datname = 'IRDB' AND usename = '%1' "
+                                             "AND pid <> pg_backend_pid()")
+                                  .arg(name));
+  return n.isEmpty() ? -1 : n.first().toInt();
+}
+
 bool PgServer::addLogin(const QString& user, const QString& password) {
   auto literal = [](QString s) {
     return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) +

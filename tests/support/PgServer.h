@@ -49,6 +49,8 @@ class PgServer {
   // Runs `sql` on IRDB as the superuser through psql; the rows, fields split
   // by '|'. Empty on failure (error() tells).
   QStringList query(const QString& sql, const QString& database = QStringLiteral("IRDB"));
+  // Connections to IRDB as `user` (not counting the one asking); -1 on failure.
+  int sessionsOf(const QString& user);
   // A login that may use IRDB and its table.
   bool addLogin(const QString& user, const QString& password);
 
