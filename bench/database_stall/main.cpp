@@ -1,6 +1,7 @@
 // The window thread against the database link: 200 cameras hand a row each
 // every "minute" (shortened, --minute-ms) and the Link command reconnects every
-// few seconds, first with a PostgreSQL server that answers, then with the same
+// few seconds: first without handing anything (the loop's own figure on this
+// machine), then with a PostgreSQL server that answers, then with the same
 // server frozen (SIGSTOP). The UI thread's longest stall is measured by the
 // load run's probe. Not part of ctest.
 #include <QCommandLineParser>
@@ -81,11 +82,13 @@ int main(int argc, char** argv) {
   // Each camera's minute timer, spread over the period as the units start
   // their timers one after another.
   unsigned long given = 0;
+  bool handing = false;  // the first phase measures the loop without the database
   std::vector<std::unique_ptr<QTimer>> ticks;
   for (int i = 0; i < cameras; ++i) {
     auto t = std::make_unique<QTimer>();
     t->setInterval(minuteMs);
     QObject::connect(t.get(), &QTimer::timeout, [&, i] {
+      if (!handing) return;
       worker->Insert(i, AlarmOutputs::RoiTemperatures{25.5f, 20.0f, 22.5f, 0, 0, 0, 0, 0, 0});
       ++given;
     });
@@ -94,14 +97,17 @@ int main(int argc, char** argv) {
   for (auto& t : ticks) t->start();
   QTimer link;
   link.setInterval(args.value("link-ms").toInt());
-  QObject::connect(&link, &QTimer::timeout, [&] { worker->Connect(login, nullptr); });
+  QObject::connect(&link, &QTimer::timeout, [&] {
+    if (handing) worker->Connect(login, nullptr);
+  });
   link.start();
 
   UiStallProbe probe;
   probe.start();
   std::vector<Phase> phases;
-  for (const char* name : {"answering", "frozen"}) {
-    if (phases.size() == 1) server.freeze();
+  for (const char* name : {"none (rows not handed)", "answering", "frozen"}) {
+    handing = phases.size() >= 1;
+    if (phases.size() == 2) server.freeze();
     probe.reset();
     const unsigned long before = given;
     runFor(phaseMs);
