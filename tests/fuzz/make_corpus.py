@@ -351,7 +351,9 @@ def zip_bytes(parts):
     buf = io.BytesIO()
     with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
         for name, data in parts.items():
-            z.writestr(name, data)
+            # A fixed date keeps the seeds the same from one run to the next.
+            z.writestr(zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0)), data,
+                       compress_type=zipfile.ZIP_DEFLATED)
     return buf.getvalue()
 
 
@@ -413,7 +415,8 @@ def report():
     # A part that declares an encoding the writer cannot write back.
     write(t, "utf7-worksheet", with_parts([(
         "xl/worksheets/sheet1.xml",
-        '<?xml version="1.0" encoding="UTF-7"?><worksheet xmlns="%s"><sheetData/></worksheet>'
+        '<?xml version="1.0" encoding="UTF-7"?><worksheet xmlns="%s"><sheetData>'
+        '<row r="1"><c r="A1" t="inlineStr"><is><t>+2D7-</t></is></c></row></sheetData></worksheet>'
         % MAIN_NS)]))
     # Part names that climb out of the package.
     write(t, "part-name-dotdot", with_parts([(
@@ -422,6 +425,11 @@ def report():
         '<Relationship Id="rId1" Type="%sworksheet" Target="worksheets/sheet1.xml"/>'
         '<Relationship Id="rId2" Type="%sstyles" Target="../../../outside.xml"/>'
         '</Relationships>' % (PKG, REL, REL)), ("xl/styles.xml", "<styleSheet/>")]))
+    # Parts whose own names climb out of the package or start at the root.
+    escaping = dict(parts)
+    escaping["xl/../../escaped.xml"] = b"<a/>"
+    escaping["/etc/escaped.xml"] = b"<a/>"
+    write(t, "part-stored-outside", b"\x00" + zip_bytes(escaping))
     write(t, "not-a-zip", b"\x00PK\x03\x04 broken")
     write(t, "empty-parts", with_parts([("xl/workbook.xml", ""), ("[Content_Types].xml", "")]))
 
