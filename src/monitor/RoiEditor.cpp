@@ -346,9 +346,15 @@ void RoiEditor::OnDeleteKey() {
       }
       unit->m_bMaskEnable[kMaskSlots - 1] = 0;
     } else {
+      // A delta-T reference belongs to its ROI: it moves with it, or the
+      // moved ROIs would be judged against their neighbours' references.
       auto& rois = unit->m_pLink->rois();
-      for (int k = item; k < kRoiSlots - 1; ++k) rois[k] = rois[k + 1];
+      for (int k = item; k < kRoiSlots - 1; ++k) {
+        rois[k] = rois[k + 1];
+        unit->m_fDeltaRef[k] = unit->m_fDeltaRef[k + 1];
+      }
       rois[kRoiSlots - 1] = RoiSetting{};
+      unit->m_fDeltaRef[kRoiSlots - 1] = CDlgLive::kNoReference;
       clearResults(*unit);  // until the next pass measures the moved ROIs
     }
     setCount(*unit, mask, count - 1);

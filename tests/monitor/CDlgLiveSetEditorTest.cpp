@@ -367,6 +367,11 @@ TEST_F(LiveSetEditorTest, ArrowsMoveTheSelectedItemWithinTheSensor) {
 TEST_F(LiveSetEditorTest, DeletingAnRoiShiftsTheOnesAfterIt) {
   putRois(5);
   const RoiSetting third = roi(2), fifth = roi(4);
+  {
+    std::lock_guard<std::mutex> hold(u().m_lock);
+    for (int k = 0; k < 5; ++k) u().m_fDeltaRef[k] = 30.0f + k;
+    u().m_fDeltaRef[19] = 49.0f;
+  }
   clickRow(1);
   key(Qt::Key_Delete);
   EXPECT_EQ(questions(), std::vector<QString>{QStringLiteral("Do you want delete ROI numer 2?")});
@@ -386,6 +391,12 @@ TEST_F(LiveSetEditorTest, DeletingAnRoiShiftsTheOnesAfterIt) {
       EXPECT_FLOAT_EQ(u().m_fRoiMax[k], roistats::kNoResult);
       EXPECT_FALSE(u().m_bRoiResult[k]);
     }
+    // Each reference moved with its ROI; the emptied last slot has none.
+    EXPECT_FLOAT_EQ(u().m_fDeltaRef[0], 30.0f);
+    EXPECT_FLOAT_EQ(u().m_fDeltaRef[1], 32.0f);
+    EXPECT_FLOAT_EQ(u().m_fDeltaRef[3], 34.0f);
+    EXPECT_FLOAT_EQ(u().m_fDeltaRef[18], 49.0f);
+    EXPECT_FLOAT_EQ(u().m_fDeltaRef[19], CDlgLive::kNoReference);
   }
   EXPECT_EQ(window.m_bEdit, 0);
   EXPECT_EQ(window.m_nSelected, -1);

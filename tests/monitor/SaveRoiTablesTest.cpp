@@ -21,6 +21,7 @@ TEST_F(SaveRoiTablesTest, WritesCountsThenEveryRoiWithItsMaskInOrder) {
     u.m_bMaskEnable[9] = 1;
     u.m_nRoiCnt = 2;  // counts as they stand, whatever the slots hold
     u.m_nMaskCnt = 1;
+    u.m_fDeltaRef[1] = 31.25f;
   }
   ASSERT_TRUE(SaveRoiTables(u, view.m_strIniPath, view.m_strRoiPath));
 
@@ -40,6 +41,7 @@ TEST_F(SaveRoiTablesTest, WritesCountsThenEveryRoiWithItsMaskInOrder) {
       expected << QString::fromLatin1(name) + QString::number(k);
     if (k < 10) expected << QStringLiteral("MASK_%1").arg(k);
   }
+  for (int k = 0; k < 20; ++k) expected << QStringLiteral("DELTA_%1").arg(k);
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(roi.value(u"CAM6", u"LV1_1"), QStringLiteral("75.2"));
   EXPECT_EQ(roi.value(u"CAM6", u"SX_1"), QStringLiteral("3"));
@@ -47,6 +49,8 @@ TEST_F(SaveRoiTablesTest, WritesCountsThenEveryRoiWithItsMaskInOrder) {
   EXPECT_EQ(roi.value(u"CAM6", u"EX_0"), QStringLiteral("-1"));
   EXPECT_EQ(roi.value(u"CAM6", u"MASK_9"), QStringLiteral("1,1,2,11,12"));
   EXPECT_EQ(roi.value(u"CAM6", u"MASK_0"), QStringLiteral("0,0,0,0,0"));
+  EXPECT_EQ(roi.value(u"CAM6", u"DELTA_1"), QStringLiteral("31.2"));
+  EXPECT_EQ(roi.value(u"CAM6", u"DELTA_0"), QStringLiteral("200.0"));
 }
 
 TEST_F(SaveRoiTablesTest, WritesNothingWithoutALink) {
