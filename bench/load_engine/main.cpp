@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "FloodSender.h"
 #include "LoadSettings.h"
 #include "ProcessUsage.h"
 #include "StandInProcess.h"
@@ -30,6 +31,8 @@
 namespace {
 
 constexpr const char* kLinkAddress = "127.0.0.1";
+// No camera's address: what it sends, the links must drop.
+constexpr const char* kForeignAddress = "127.0.0.3";
 constexpr qint64 kSettledSettingsMs = 3500;
 
 [[noreturn]] void fail(const QString& message) {
@@ -133,6 +136,10 @@ int main(int argc, char** argv) {
          "Link N cameras per event-loop turn instead of all in one handler (0: all at once, as "
          "the Link command does).",
          "N", "0");
+  option("flood",
+         "A foreign host floods the data ports of the first N cameras with 64-byte datagrams "
+         "for the whole run (0: no flood).",
+         "N", "0");
   option("drain-ms", "Time left for datagrams in flight after the cameras stop.", "MS", "1500");
   option("camsim", "The stand-in camera program.", "PATH", "");
   option("label", "Name of the run in the result line.", "TEXT", "run");
@@ -147,12 +154,15 @@ int main(int argc, char** argv) {
   const int seconds = integer(parser, "seconds");
   const int drainMs = integer(parser, "drain-ms");
   const int linkSlice = integer(parser, "link-slice");
+  const int floodPorts = integer(parser, "flood");
   if (settings.cameras < 1 || settings.cameras > ViewRecord::kCameraCount)
     fail(QStringLiteral("--cameras must be 1 to 200"));
   if (settings.type != 80 && settings.type != 160 && settings.type != 384)
     fail(QStringLiteral("--type must be 80, 160 or 384"));
   if (settings.basePort < 1024 || settings.basePort + settings.cameras - 1 > 65535 - 20000)
     fail(QStringLiteral("--base-port out of range"));
+  if (floodPorts < 0 || floodPorts > settings.cameras)
+    fail(QStringLiteral("--flood must be 0 to the number of cameras"));
   if (fps < 1 || seconds < 1 || drainMs < 0)
     fail(QStringLiteral("bad --fps, --seconds or --drain-ms"));
   QString camsim = parser.value(QStringLiteral("camsim"));
@@ -250,8 +260,15 @@ int main(int argc, char** argv) {
   if (linkSlice <= 0) longestSliceMs = (linked.wallSeconds - cpu0.wallSeconds) * 1000.0;
   // The Link command in one handler is timed above; from here on the stalls
   // are those of watching the cameras. Sliced linking counts in the stalls.
+  FloodSender flood;
+  if (floodPorts > 0) {
+    std::string floodError;
+    if (!flood.start(kForeignAddress, kLinkAddress, settings.basePort, floodPorts, &floodError))
+      fail(QString::fromStdString(floodError));
+  }
   if (linkSlice <= 0) probe.reset();
   runEventLoopFor(seconds * 1000);
+  flood.stop();
   const CpuSample cpu1 = sampleCpu();
   const double runDelayMs = (threadRunDelaySeconds() - runDelay0) * 1000.0;
   const double stallMs = probe.maxLatenessMs();
@@ -301,6 +318,10 @@ int main(int argc, char** argv) {
       "datagrams\n",
       static_cast<unsigned long long>(e.completed), static_cast<unsigned long long>(e.processed),
       static_cast<unsigned long long>(e.foreign));
+  if (floodPorts > 0)
+    std::printf("  flood: %llu datagrams from %s to the data ports of %d cameras (%.0f a second)\n",
+                static_cast<unsigned long long>(flood.sent()), kForeignAddress, floodPorts,
+                flood.sent() / wall);
   std::printf("  units: %llu worker passes (%.1f a second per camera)\n",
               static_cast<unsigned long long>(e.unitPasses),
               e.unitPasses / (wall + drainMs / 1000.0) / settings.cameras);
@@ -329,13 +350,14 @@ int main(int argc, char** argv) {
       "RESULT label=%s cameras=%d type=%d fps=%d seconds=%d sent=%llu completed=%llu "
       "processed=%llu "
       "lost=%lld incomplete=%llu never=%lld unprocessed=%lld kdrops=%llu unitpasses=%llu "
-      "cpu=%.3f uicpu=%.3f rssmib=%.1f linkms=%.1f stallms=%.1f\n",
+      "cpu=%.3f uicpu=%.3f rssmib=%.1f linkms=%.1f stallms=%.1f flood=%llu foreign=%llu\n",
       qPrintable(parser.value(QStringLiteral("label"))), settings.cameras, settings.type, fps,
       seconds, static_cast<unsigned long long>(sent.frames),
       static_cast<unsigned long long>(e.completed), static_cast<unsigned long long>(e.processed),
       lost, static_cast<unsigned long long>(e.droppedIncomplete), neverCompleted, notProcessed,
       static_cast<unsigned long long>(drops.drops), static_cast<unsigned long long>(e.unitPasses),
-      cpuPerSecond, uiPerSecond, peakMiB, linkMs, stallMs);
+      cpuPerSecond, uiPerSecond, peakMiB, linkMs, stallMs,
+      static_cast<unsigned long long>(flood.sent()), static_cast<unsigned long long>(e.foreign));
   std::fflush(stdout);
   return 0;
 }
