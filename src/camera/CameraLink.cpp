@@ -157,15 +157,15 @@ bool CameraLink::Connect(const QString& address, int port) {
 
   const QHostAddress local = bindAddress();
   data_ = new CUdpClient(this);
-  if (!data_->bindLocal(local, port)) return false;
+  if (!data_->bindLocal(local, port, cameraAddress_)) return false;
   // A 384x288 frame is 144 datagrams; the default buffer holds well under
   // half of one, so any pause of the UI thread dropped datagrams and with them
   // whole frames. The kernel caps this at net.core.rmem_max.
   data_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(kDataReceiveBufferBytes));
   visible_ = new CUdpClientSub(this);
-  if (!visible_->bindLocal(local, port + 20000)) return false;
+  if (!visible_->bindLocal(local, port + 20000, cameraAddress_)) return false;
   control_ = new CUdpClientCtl(this);
-  if (!control_->bindLocal(local, port + 10000)) {
+  if (!control_->bindLocal(local, port + 10000, cameraAddress_)) {
     // Without a bound control socket nothing may be sent.
     dispose(control_);
     return false;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "camera/CameraLink.h"
+#include "platform/SenderFilter.h"
 
 CameraSocket::CameraSocket(CameraLink* link, int readBytes, int bufferBytes)
     : link_(link), readBytes_(readBytes), buffer_(static_cast<size_t>(bufferBytes), 0) {
@@ -12,8 +13,12 @@ CameraSocket::CameraSocket(CameraLink* link, int readBytes, int bufferBytes)
   connect(this, &QUdpSocket::readyRead, this, &CameraSocket::OnReceive);
 }
 
-bool CameraSocket::bindLocal(const QHostAddress& address, int port) {
-  return bind(address, static_cast<quint16>(port), QAbstractSocket::DontShareAddress);
+bool CameraSocket::bindLocal(const QHostAddress& address, int port, const QHostAddress& camera) {
+  if (!bind(address, static_cast<quint16>(port), QAbstractSocket::DontShareAddress)) return false;
+  // Without the filter (an address that is not IPv4) the sender check in
+  // OnReceive still drops what is not the camera's.
+  acceptOnlyFrom(socketDescriptor(), camera);
+  return true;
 }
 
 void CameraSocket::OnReceive() {
@@ -44,9 +49,19 @@ void CameraSocket::OnReceive() {
   }
   if (link_) link_->countDrain(taken);
   // The rest waits for the next turn; the queued call makes sure it comes
-  // even if no new datagram arrives to raise readyRead again.
-  if (link_ && taken == kDatagramsPerTurn)
-    QMetaObject::invokeMethod(this, &CameraSocket::OnReceive, Qt::QueuedConnection);
+  // even if no new datagram arrives to raise readyRead again. One at a time:
+  // under a flood every notice ends here, and a call queued by each of them
+  // would pile up turn after turn until the turns themselves took seconds.
+  if (link_ && taken == kDatagramsPerTurn && !drainQueued_) {
+    drainQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          drainQueued_ = false;
+          OnReceive();
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 void CUdpClient::deliver(CameraLink& link, const uint8_t* data, int length) {

@@ -22,7 +22,9 @@ class CameraSocket : public QUdpSocket {
 
   CameraSocket(CameraLink* link, int readBytes, int bufferBytes);
   // Binds without sharing the port: a second link on the same port must fail.
-  bool bindLocal(const QHostAddress& address, int port);
+  // The kernel then drops what any host but the camera sends to the port, so
+  // a flood from elsewhere never reaches the window thread.
+  bool bindLocal(const QHostAddress& address, int port, const QHostAddress& camera);
   // The link is going: no more deliveries.
   void detach() { link_ = nullptr; }
 
@@ -36,6 +38,7 @@ class CameraSocket : public QUdpSocket {
   int readBytes_;
   std::vector<uint8_t> buffer_;
   int dirtyBytes_ = 0;  // bytes of buffer_ the last read wrote
+  bool drainQueued_ = false;  // a queued OnReceive is pending
 };
 
 // Data socket, port P: thermal datagrams, read up to 1968 bytes.

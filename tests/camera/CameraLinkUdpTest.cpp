@@ -160,7 +160,10 @@ TEST_F(LinkOverUdp, RepliesRaiseEventsAndCompensationAsksForItsTerms) {
   EXPECT_EQ(link.params().compensation, 1);
 }
 
-TEST_F(LinkOverUdp, DatagramsFromAnotherAddressAreDroppedAndCounted) {
+// The kernel drops what another host sends to the camera's ports before the
+// link sees it: sent ahead of the camera's own datagrams on the same ports,
+// none of it completes a frame or an image, raises an event or is even read.
+TEST_F(LinkOverUdp, DatagramsFromAnotherAddressNeverReachTheLink) {
   RecordingSink sink;
   CameraLink link(&sink);
   link.Initialize(80, 60);
@@ -173,17 +176,23 @@ TEST_F(LinkOverUdp, DatagramsFromAnotherAddressAreDroppedAndCounted) {
     stranger.writeDatagram(toBytes(d), kLinkHost, quint16(port));
   const uint8_t jpeg[4] = {0xFF, 0xD8, 0xFF, 0xD9};
   stranger.writeDatagram(toBytes(visibleChunk(1, 0, 0, jpeg, 4)), kLinkHost, quint16(port + 20000));
-  ASSERT_TRUE(
-      testsupport::waitUntil([&] { return link.counters().foreignDatagrams.load() == 7; }));
-  EXPECT_TRUE(sink.events.empty());
-  EXPECT_EQ(link.counters().framesCompleted, 0u);
-  EXPECT_EQ(link.counters().visibleImagesCompleted, 0u);
 
+  // Each socket reads in order: had the stranger's datagrams been queued,
+  // they would have been handled before these.
   peer->reply("A2");
-  ASSERT_TRUE(testsupport::waitUntil([&] { return !sink.events.empty(); }));
-  EXPECT_EQ(sink.events.front(), std::make_pair(10, 0));
+  peer->thermalFrame(frameDatagrams(80, [](int, int) { return 5000; }));
+  peer->visible(toBytes(visibleChunk(2, 0, 0, jpeg, 4)));
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    return !sink.events.empty() && link.counters().framesCompleted.load() >= 1 &&
+           link.counters().visibleImagesCompleted.load() >= 1;
+  }));
+  // Alive twice: the camera's reply and its completed frame.
+  EXPECT_EQ(sink.events, (std::vector<std::pair<int, int>>{{10, 0}, {10, 0}}));
   EXPECT_EQ(link.counters().lastAliveDigit, 2);
   EXPECT_EQ(link.counters().aliveReplyCount, 1);
+  EXPECT_EQ(link.counters().framesCompleted, 1u);
+  EXPECT_EQ(link.counters().visibleImagesCompleted, 1u);
+  EXPECT_EQ(link.counters().foreignDatagrams, 0u);
 }
 
 TEST_F(LinkOverUdp, PortsAreExclusiveAndInRange) {
@@ -267,22 +276,24 @@ TEST_F(LinkOverUdp, KeepAlivePairGoesOutFromTheUiThread) {
   EXPECT_EQ(link.counters().keepAliveCount, 1);
 }
 
-// A flood of small datagrams from a foreign sender once held the window
-// thread for hundreds of milliseconds: one receive notice handles at most a
-// turn's share, and the rest follows on later turns, nothing lost.
+// A flood from the camera's own address (a sender the kernel lets through)
+// once held the window thread for hundreds of milliseconds: one receive
+// notice handles at most a turn's share, and the rest follows on later
+// turns, nothing lost.
 TEST_F(LinkOverUdp, AFloodIsDrainedAFewHundredDatagramsPerEventLoopTurn) {
   CameraLink link;
   link.Initialize(80, 60);
   connectLink(link);
-  QUdpSocket stranger;
-  stranger.setProxy(QNetworkProxy::NoProxy);
-  ASSERT_TRUE(stranger.bind(kStrangerHost, 0));
+  QUdpSocket flooder;
+  flooder.setProxy(QNetworkProxy::NoProxy);
+  ASSERT_TRUE(flooder.bind(kCameraHost, 0));
   // All of them sit in the link's receive buffer before it gets a turn.
-  const int flood = CameraSocket::kDatagramsPerTurn + 17;
-  const QByteArray small(64, '\x55');
-  for (int i = 0; i < flood; ++i)
-    ASSERT_EQ(stranger.writeDatagram(small, kLinkHost, quint16(port)), small.size());
+  const int frames = CameraSocket::kDatagramsPerTurn / 5 + 4;
+  for (int f = 0; f < frames; ++f)
+    for (const Datagram& d : frameDatagrams(80, [f](int, int) { return 4000 + f; }))
+      ASSERT_EQ(flooder.writeDatagram(toBytes(d), kLinkHost, quint16(port)),
+                static_cast<qint64>(d.size()));
   ASSERT_TRUE(testsupport::waitUntil(
-      [&] { return link.counters().foreignDatagrams.load() == uint64_t(flood); }));
+      [&] { return link.counters().framesCompleted.load() == uint64_t(frames); }));
   EXPECT_EQ(link.counters().largestDrain.load(), CameraSocket::kDatagramsPerTurn);
 }
