@@ -27,9 +27,11 @@ class Converter {
 
 }  // namespace
 
-QString decode(const QByteArray& bytes) {
+QString decode(const QByteArray& bytes, bool* exact) {
+  if (exact) *exact = false;
   Converter cv("UTF-16LE", "CP949");
   if (!cv.ok()) return QString::fromLatin1(bytes);
+  bool replaced = false;
   QByteArray out(bytes.size() * 2 + 2, '\0');
   char* in = const_cast<char*>(bytes.constData());
   size_t inLeft = static_cast<size_t>(bytes.size());
@@ -37,6 +39,7 @@ QString decode(const QByteArray& bytes) {
   size_t outLeft = static_cast<size_t>(out.size());
   while (inLeft > 0) {
     if (iconv(cv.get(), &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1)) break;
+    replaced = true;
     if (errno != EILSEQ && errno != EINVAL) break;
     if (outLeft < 2) break;
     *o++ = char(0xFD);
@@ -45,23 +48,9 @@ QString decode(const QByteArray& bytes) {
     ++in;
     --inLeft;
   }
+  if (exact) *exact = !replaced && inLeft == 0;
   const qsizetype units = (out.size() - qsizetype(outLeft)) / 2;
   return QString(reinterpret_cast<const QChar*>(out.constData()), units);
-}
-
-bool decodeExactly(const QByteArray& bytes, QString* out) {
-  Converter cv("UTF-16LE", "CP949");
-  if (!cv.ok()) return false;
-  QByteArray buffer(bytes.size() * 2 + 2, '\0');
-  char* in = const_cast<char*>(bytes.constData());
-  size_t inLeft = static_cast<size_t>(bytes.size());
-  char* o = buffer.data();
-  size_t outLeft = static_cast<size_t>(buffer.size());
-  if (iconv(cv.get(), &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
-    return false;
-  const qsizetype units = (buffer.size() - qsizetype(outLeft)) / 2;
-  *out = QString(reinterpret_cast<const QChar*>(buffer.constData()), units);
-  return true;
 }
 
 QByteArray encode(const QString& text) {

@@ -7,10 +7,9 @@
 // settings files were written in and what the plant's SMS gateway reads.
 namespace cp949 {
 
-// Bytes that do not decode become U+FFFD and decoding goes on.
-QString decode(const QByteArray& bytes);
-// Whether every byte of `bytes` decodes; when it does, the text goes to `out`.
-bool decodeExactly(const QByteArray& bytes, QString* out);
+// Bytes that do not decode become U+FFFD and decoding goes on. `exact`, when
+// given, tells whether every byte decoded (none was replaced).
+QString decode(const QByteArray& bytes, bool* exact = nullptr);
 // Characters the code page lacks become '?' and encoding goes on.
 QByteArray encode(const QString& text);
 

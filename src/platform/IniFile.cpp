@@ -32,9 +32,10 @@ bool decode(const QByteArray& bytes, QString* text) {
     if (i > 0) *text += u'\n';
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString line = utf8(lines[i]);
-    if (utf8.hasError() && !cp949::decodeExactly(lines[i], &line)) {
-      exact = false;
-      line = cp949::decode(lines[i]);
+    if (utf8.hasError()) {
+      bool lineExact = false;
+      line = cp949::decode(lines[i], &lineExact);
+      exact = exact && lineExact;
     }
     *text += line;
   }

@@ -18,10 +18,24 @@ TEST(CodePage949, CharactersOutsideTheCodePageBecomeOneQuestionMarkEach) {
   EXPECT_EQ(cp949::encode(QString()), QByteArray());
 }
 
-TEST(CodePage949, UndecodableBytesBecomeReplacementCharacters) {
-  EXPECT_EQ(cp949::decode(QByteArray("A\xC7\xD1\xFF"
-                                     "B")),
-            QString::fromUtf8("A한\uFFFDB"));
-  // A lead byte without its trail at the end.
-  EXPECT_EQ(cp949::decode(QByteArray("A\xC7")), QString::fromUtf8("A\uFFFD"));
+TEST(CodePage949, UndecodableBytesBecomeReplacementCharactersAndMakeTheReadInexact) {
+  const struct {
+    QByteArray bytes;
+    const char* text;
+    bool exact;
+  } cases[] = {
+      {QByteArray("A\xC7\xD1\xFF"
+                  "B"),
+       "A한\uFFFDB", false},
+      {QByteArray("A\xC7"), "A\uFFFD", false},  // a lead byte without its trail at the end
+      {QByteArray("A\xC7\xD1"), "A한", true},
+      {QByteArray(), "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.toHex(' ').constData());
+    bool exact = !c.exact;
+    EXPECT_EQ(cp949::decode(c.bytes, &exact), QString::fromUtf8(c.text));
+    EXPECT_EQ(exact, c.exact);
+    EXPECT_EQ(cp949::decode(c.bytes), QString::fromUtf8(c.text));
+  }
 }
