@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <algorithm>
 
 #include "platform/AtomicFile.h"
 #include "platform/CodePage949.h"
@@ -9,6 +10,14 @@
 #include "platform/TextNumber.h"
 
 namespace {
+
+// Whether a line of a file that is not UTF-8 throughout, which decodes as
+// UTF-8, was written so. Some Hangul syllables in CP949 are also valid two-byte
+// UTF-8 ("창" = C3 A2 reads as "â"), while Hangul in UTF-8 takes three bytes: a
+// line with no character from U+0800 up is only UTF-8 when it is not CP949.
+bool readAsUtf8(const QString& line) {
+  return std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() >= 0x800; });
+}
 
 // Decodes a whole file; false when some line is in no encoding we know (its
 // text is then only a best guess and must never be written back).
@@ -31,13 +40,19 @@ bool decode(const QByteArray& bytes, QString* text) {
   for (qsizetype i = 0; i < lines.size(); ++i) {
     if (i > 0) *text += u'\n';
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString line = utf8(lines[i]);
-    if (utf8.hasError()) {
-      bool lineExact = false;
-      line = cp949::decode(lines[i], &lineExact);
-      exact = exact && lineExact;
+    const QString asUtf8 = utf8(lines[i]);
+    if (!utf8.hasError() && readAsUtf8(asUtf8)) {
+      *text += asUtf8;
+      continue;
     }
-    *text += line;
+    bool lineExact = false;
+    const QString asCp949 = cp949::decode(lines[i], &lineExact);
+    if (!utf8.hasError() && !lineExact) {
+      *text += asUtf8;
+      continue;
+    }
+    exact = exact && lineExact;
+    *text += asCp949;
   }
   return exact;
 }

@@ -116,17 +116,26 @@ TEST(IniFile, FailedWriteKeepsTheOldFile) {
 
 TEST(IniFile, DecodesEachLineOnItsOwnAndWritesUtf8) {
   testsupport::ProgramHome home;
-  // A UTF-8 file with one line from an older installation in CP949
-  // ("한국" = C7 D1 B1 B9): the other lines keep their UTF-8 text.
-  home.write("mixed.ini", "[SET]\nGROUP1=1공장\nGROUP2=\xC7\xD1\xB1\xB9\n[CAM0]\nPOS=열화상 1\n");
+  // A UTF-8 file with lines from an older installation in CP949
+  // ("한국" = C7 D1 B1 B9; "창" = C3 A2, which is also the UTF-8 of "â"): the
+  // other lines keep their UTF-8 text.
+  home.write("mixed.ini",
+             "[SET]\nGROUP1=1공장\nGROUP2=\xC7\xD1\xB1\xB9\nGROUP3=\xC3\xA2\n[CAM0]\nPOS=열화상 1\n");
   IniFile ini(home.file("mixed.ini"));
   EXPECT_EQ(ini.readState(), IniFile::ReadState::Read);
-  EXPECT_EQ(ini.value(u"SET", u"GROUP1"), QString::fromUtf8("1공장"));
-  EXPECT_EQ(ini.value(u"SET", u"GROUP2"), QString::fromUtf8("한국"));
-  EXPECT_EQ(ini.value(u"CAM0", u"POS"), QString::fromUtf8("열화상 1"));
+  const struct {
+    const char16_t* section;
+    const char16_t* key;
+    const char* text;
+  } rows[] = {{u"SET", u"GROUP1", "1공장"},
+              {u"SET", u"GROUP2", "한국"},
+              {u"SET", u"GROUP3", "창"},
+              {u"CAM0", u"POS", "열화상 1"}};
+  for (const auto& r : rows)
+    EXPECT_EQ(ini.value(r.section, r.key), QString::fromUtf8(r.text)) << r.text;
   ASSERT_TRUE(ini.save());
   EXPECT_EQ(readAll(home.file("mixed.ini")),
-            QByteArray("[SET]\nGROUP1=1공장\nGROUP2=한국\n[CAM0]\nPOS=열화상 1\n"));
+            QByteArray("[SET]\nGROUP1=1공장\nGROUP2=한국\nGROUP3=창\n[CAM0]\nPOS=열화상 1\n"));
 }
 
 TEST(IniFile, NeverSavesOverAFileItCouldNotRead) {
