@@ -43,7 +43,6 @@ class AviWriter {
   struct Codec;
   AviWriter();
   bool start(const QString& path, cv::Size size, double framesPerSecond, const QString& earlier);
-  bool copyEarlier(const QString& earlier);
   bool writeFrame(const cv::Mat& image);
   bool encode(bool flush);
 
