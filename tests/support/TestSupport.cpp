@@ -8,9 +8,7 @@
 #include <QFile>
 #include <QThread>
 #include <linux/capability.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
-#include <unistd.h>
 
 #include <csignal>
 
