@@ -4,12 +4,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "RecorderFixtures.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -22,30 +20,6 @@ std::vector<int16_t> testFrame(int n) {
   return v;
 }
 
-// A file-size limit for this process while it lives, with SIGXFSZ ignored as
-// the application ignores it, so that a write past the limit fails instead of
-// ending the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = SIG_DFL;
-  bool ok_ = false;
-};
-
 // A write cut short in the middle of a frame (the disk full, or a size limit)
 // is seen at once and leaves no part frame: once space is back, the next
 // frames sit where a reader looks for them.
@@ -55,7 +29,7 @@ TEST(BinRecording, AShortWriteIsCutBackToTheLastWholeFrame) {
   ASSERT_TRUE(binrecording::beginSegment(path, kWidth, kHeight));
   for (int n : {0, 1}) ASSERT_TRUE(binrecording::appendFrame(path, testFrame(n).data(), kValues));
   {
-    FileSizeLimit limit(6 + 2 * kFrameBytes + kFrameBytes / 3);
+    testsupport::FileSizeLimit limit(6 + 2 * kFrameBytes + kFrameBytes / 3);
     ASSERT_TRUE(limit.ok());
     EXPECT_FALSE(binrecording::appendFrame(path, testFrame(2).data(), kValues));
     EXPECT_EQ(QFile(path).size(), 6 + 2 * kFrameBytes);

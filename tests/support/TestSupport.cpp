@@ -140,7 +140,7 @@ FileSizeLimit::FileSizeLimit(unsigned long bytes) {
   oldCurrent_ = limit.rlim_cur;
   oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
   limit.rlim_cur = bytes;
-  setrlimit(RLIMIT_FSIZE, &limit);
+  ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
 FileSizeLimit::~FileSizeLimit() {

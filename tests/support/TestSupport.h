@@ -60,9 +60,13 @@ class FileSizeLimit {
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
+  // False when the limit could not be set.
+  bool ok() const { return ok_; }
+
  private:
   unsigned long long oldCurrent_ = 0;
   void (*oldHandler_)(int) = nullptr;
+  bool ok_ = false;
 };
 
 }  // namespace testsupport
