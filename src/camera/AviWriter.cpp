@@ -117,9 +117,10 @@ bool AviWriter::start(const QString& path, cv::Size size, double framesPerSecond
   c.enc->framerate = rate;
   c.enc->gop_size = kKeyFrameInterval;
   c.enc->max_b_frames = 0;
-  // The rate settings the image library's writer used, so that recordings keep
-  // their size on disk: twice a bit per pixel and frame, as tolerance too,
-  // and no quantiser below 3.
+  // A target of two bits per pixel and frame, with as much tolerance again,
+  // held to what the encoder's 32-bit fields take, so that a recording's size
+  // on disk follows its frame size and rate. No quantiser below 3: at 1 and 2
+  // the encoder has to clip large coefficients.
   const double bitsPerSecond = std::min(framesPerSecond * size_.area(), double(INT32_MAX / 2));
   c.enc->bit_rate = int64_t(std::min(2 * bitsPerSecond, double(INT32_MAX)));
   c.enc->bit_rate_tolerance = int(c.enc->bit_rate);
