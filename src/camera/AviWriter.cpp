@@ -6,6 +6,8 @@
 #include <cstring>
 #include <opencv2/imgproc.hpp>
 
+#include "camera/NativePath.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -15,8 +17,6 @@ extern "C" {
 namespace {
 
 constexpr int kKeyFrameInterval = 12;
-
-std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 cv::Size evenSize(cv::Size size) { return {size.width & ~1, size.height & ~1}; }
 

@@ -1,6 +1,5 @@
 #include "camera/CameraRecorder.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "camera/BinRecording.h"
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
+#include "camera/NativePath.h"
 #include "camera/RecordPath.h"
 #include "camera/ViewRecord.h"
 #include "platform/IniFile.h"
@@ -52,8 +52,6 @@ bool guarded(F&& f) {
     return false;
   }
 }
-
-std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // An earlier snapshot of the same name belongs to an alarm of the same second
 // and is kept.

@@ -1,16 +1,16 @@
 #include "camera/DatabaseSnapshots.h"
 
-#include <QFile>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "camera/DrawTextToImage.h"
+#include "camera/NativePath.h"
 
 namespace {
 
 void writeJpeg(const QString& path, const cv::Mat& image) {
   try {
-    cv::imwrite(QFile::encodeName(path).toStdString(), image);
+    cv::imwrite(nativePath(path), image);
   } catch (const cv::Exception&) {
     // A full disk or a missing folder costs this picture only.
   }
