@@ -18,9 +18,6 @@ class StopSignals : public QObject {
   explicit StopSignals(QObject* parent = nullptr);
   ~StopSignals() override;
 
-  // False when the pipe or the handlers could not be set up.
-  bool installed() const { return notifier_ != nullptr; }
-
  signals:
   void stopRequested(int signalNumber);
 
