@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <climits>
+
 #include "camera/RoiSetting.h"
 
 // The level scan of a camera's alarm decision, on plain arrays.
@@ -32,9 +35,8 @@ struct Result {
 // Slots without a result are passed over.
 Result Scan(const Input& in);
 
-// The alarm timing the settings window allows, held to also for values read
-// from a settings file: a longer delay would overflow the pass count, a
-// shorter repeat would raise the popup again at once.
+// The alarm timing the settings window allows. A settings file may hold any
+// value; the uses below stay sound for all of them.
 constexpr int kMaxDelaySeconds = 10;
 constexpr int kMinRealarmSeconds = 60;
 inline bool DelayAllowed(int delaySeconds) {
@@ -42,7 +44,11 @@ inline bool DelayAllowed(int delaySeconds) {
 }
 
 // Consecutive alarming passes before the alarm becomes active: DELAY x 10,
-// or 5 when DELAY is 0.
-inline int DelayLimit(int delaySeconds) { return delaySeconds != 0 ? delaySeconds * 10 : 5; }
+// or 5 when DELAY is 0 or below. Held under INT_MAX, as the pass count stops
+// one past it.
+inline int DelayLimit(int delaySeconds) {
+  if (delaySeconds <= 0) return 5;
+  return static_cast<int>(std::min<long long>(delaySeconds * 10LL, INT_MAX - 1));
+}
 
 }  // namespace alarmscan

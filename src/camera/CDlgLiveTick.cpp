@@ -92,7 +92,9 @@ void CDlgLive::TickAlarmActions(ViewRecord& view) {
   }
   // An alarm that lasts for years must not wrap the count into a pause.
   if (m_nPopupCnt < INT_MAX) ++m_nPopupCnt;
-  if (m_nPopupCnt <= secondsAsTicks(view.m_nRealarm)) return;
+  // A repeat of 0 or below would raise a closed popup again on the next tick:
+  // it comes back after one second, the shortest repeat a file can ask for.
+  if (m_nPopupCnt <= secondsAsTicks(std::max(int(view.m_nRealarm), 1))) return;
   if (!m_bPopupShown) RaisePopup(view);
   TickSound(view);
   TickSiemens(view);

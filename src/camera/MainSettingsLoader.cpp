@@ -4,7 +4,6 @@
 #include <atomic>
 #include <mutex>
 
-#include "camera/AlarmScan.h"
 #include "camera/CDlgLive.h"
 #include "camera/ViewRecord.h"
 #include "platform/IniFile.h"
@@ -138,10 +137,10 @@ void loadSet(const IniFile& ini, ViewRecord& v) {
   s.read("TORVEX_IP", v.m_strCheckerIP);
   s.read("TORVEX_PORT", v.m_nCheckerPort);
   s.read("COLOR", v.m_nColor);
-  int delay = 0;
-  if (s.read("DELAY", delay)) v.m_nDelay = alarmscan::DelayAllowed(delay) ? delay : 0;
-  int realarm = 0;
-  if (s.read("REALARM", realarm)) v.m_nRealarm = std::max(realarm, alarmscan::kMinRealarmSeconds);
+  // Taken as they are: the alarm decision and the tick hold them where they
+  // count passes and ticks.
+  s.read("DELAY", v.m_nDelay);
+  s.read("REALARM", v.m_nRealarm);
   s.read("DELTA_USE", v.m_bDeltaUse);
   s.read("TOWER_USE", v.m_bTowerUse);
   s.read("ERROR_VIEW", v.m_bErrorView);

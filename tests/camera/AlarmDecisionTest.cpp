@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <climits>
 #include <limits>
 
 #include "UnitFixtures.h"
@@ -142,7 +143,7 @@ TEST_F(Decision, DelayCountsConsecutiveAlarmingPasses) {
   const struct {
     int delaySeconds;
     int activeOnPass;
-  } cases[] = {{0, 6}, {3, 31}, {1, 11}};
+  } cases[] = {{0, 6}, {3, 31}, {1, 11}, {-5, 6}, {INT_MIN, 6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.delaySeconds);
     scope.view.m_nDelay = c.delaySeconds;
@@ -154,6 +155,23 @@ TEST_F(Decision, DelayCountsConsecutiveAlarmingPasses) {
     EXPECT_EQ(pass(130.0f), 1);
     EXPECT_EQ(pass(90.0f), 1);  // a change of level keeps the alarm
     EXPECT_EQ(unit.m_nAlarmLevel.load(), 1);
+  }
+}
+
+// A delay from a settings file too long to count in passes: the limit and the
+// count stop short of wrapping, so the alarm comes (after years) and stays.
+TEST_F(Decision, AHugeDelayNeitherWrapsTheLimitNorTheCount) {
+  EXPECT_EQ(alarmscan::DelayLimit(INT_MAX), INT_MAX - 1);
+  EXPECT_EQ(alarmscan::DelayLimit(INT_MAX / 10 + 1), INT_MAX - 1);
+  EXPECT_EQ(alarmscan::DelayLimit(INT_MAX / 10), INT_MAX / 10 * 10);
+  scope.view.m_nDelay = INT_MAX;
+  EXPECT_EQ(pass(130.0f), 0);
+  unit.m_nAlarmDelayCnt = INT_MAX - 3;
+  EXPECT_EQ(pass(130.0f), 0);
+  EXPECT_EQ(pass(130.0f), 0);
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_EQ(pass(130.0f), 1) << n;
+    EXPECT_EQ(unit.m_nAlarmDelayCnt, INT_MAX);
   }
 }
 

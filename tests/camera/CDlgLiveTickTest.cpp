@@ -1,6 +1,9 @@
 // The unit tick's alarm actions, driven tick by tick.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <iterator>
+
 #include "TickFixtures.h"
 #include "camera/CameraLink.h"
 #include "camera/SiemensAlarmFrame.h"
@@ -55,6 +58,27 @@ TEST_F(UnitTick, PopupOnTheFirstActiveTickAndAfterClosingAgainAfter721WithSoundA
   // An open popup is not raised again while the alarm lasts.
   tick(unit, 800);
   EXPECT_EQ(popup->raised.size(), 2u);
+}
+
+// A repeat of 0 or below, which only a settings file can hold, brings a closed
+// popup back after one second as a repeat of 1 does, not on the next tick.
+TEST_F(UnitTick, RepeatOfZeroOrBelowBringsTheClosedPopupBackAfterOneSecond) {
+  const int repeats[] = {1, 0, -5, INT_MIN};
+  for (int i = 0; i < int(std::size(repeats)); ++i) {
+    SCOPED_TRACE(repeats[i]);
+    scope.view.m_nRealarm = repeats[i];
+    RecordingPopup* popup = nullptr;
+    CDlgLive& unit = linkedUnit(i, &popup);
+    setAlarm(unit, 2);
+    tick(unit);
+    ASSERT_EQ(popup->raised.size(), 1u);
+    unit.OnPopupClosed();
+    tick(unit, CDlgLive::kTicksPerSecond);
+    EXPECT_EQ(popup->raised.size(), 1u);
+    EXPECT_EQ(unit.m_bPopupShown, 0);
+    tick(unit);
+    EXPECT_EQ(popup->raised.size(), 2u);
+  }
 }
 
 TEST_F(UnitTick, SoundEvery51TicksWarningAndDangerFilesDeltaAndFlameSilent) {

@@ -230,14 +230,14 @@ TEST_F(MainSettingsTest, ValuesThatWouldCrashOrSpinAreClamped) {
       {"SIMENS_COUNT=0", [](const ViewRecord& v) { return v.m_nSiemensCount; }, 1},
       {"SIMENS_COUNT=99", [](const ViewRecord& v) { return v.m_nSiemensCount; }, 30},
       {"SIMENS_COUNT=30", [](const ViewRecord& v) { return v.m_nSiemensCount; }, 30},
-      // The alarm timing the settings window allows: a delay outside 0 to 10
-      // becomes 0, a repeat below 60 becomes 60.
-      {"DELAY=2147483647", [](const ViewRecord& v) { return int(v.m_nDelay); }, 0},
-      {"DELAY=-5", [](const ViewRecord& v) { return int(v.m_nDelay); }, 0},
-      {"DELAY=11", [](const ViewRecord& v) { return int(v.m_nDelay); }, 0},
+      // The alarm timing is taken as it is, even outside what the settings
+      // window allows: its uses hold it where it counts.
+      {"DELAY=2147483647", [](const ViewRecord& v) { return int(v.m_nDelay); }, 2147483647},
+      {"DELAY=-5", [](const ViewRecord& v) { return int(v.m_nDelay); }, -5},
+      {"DELAY=11", [](const ViewRecord& v) { return int(v.m_nDelay); }, 11},
       {"DELAY=10", [](const ViewRecord& v) { return int(v.m_nDelay); }, 10},
-      {"REALARM=-5", [](const ViewRecord& v) { return int(v.m_nRealarm); }, 60},
-      {"REALARM=59", [](const ViewRecord& v) { return int(v.m_nRealarm); }, 60},
+      {"REALARM=-5", [](const ViewRecord& v) { return int(v.m_nRealarm); }, -5},
+      {"REALARM=59", [](const ViewRecord& v) { return int(v.m_nRealarm); }, 59},
       {"REALARM=2147483647", [](const ViewRecord& v) { return int(v.m_nRealarm); }, 2147483647},
   };
   for (const auto& c : cases) {
