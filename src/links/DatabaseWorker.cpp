@@ -74,15 +74,18 @@ bool DatabaseWorker::Shared::open() {
 
 void DatabaseWorker::Shared::insert(const Job& job) {
   if (!session_.isOpen() && haveLogin_ && Clock::now() - lastOpen_ >= options.reopenSpacing) open();
-  bool ok = session_.Insert(job.camera, job.values);
-  if (!ok && session_.isOpen()) {
+  using Outcome = TemperatureSession::Outcome;
+  Outcome outcome = session_.Insert(job.camera, job.values);
+  if (outcome != Outcome::kWritten && session_.isOpen()) {
     std::this_thread::sleep_for(kRetryPause);
-    ok = session_.Insert(job.camera, job.values);
-    // Refused twice: most often the connection is gone. The next row after
-    // the spacing opens a fresh one.
-    if (!ok) session_.Close();
+    outcome = session_.Insert(job.camera, job.values);
+    // A connection that broke is closed: the next row after the spacing opens
+    // a fresh one. A row the server refuses for itself (a constraint, a
+    // permission, a value too wide) is given up alone; the other cameras'
+    // rows go on over the same connection.
+    if (outcome == Outcome::kNotLinked) session_.Close();
   }
-  count(ok ? &Counts::written : &Counts::failed);
+  count(outcome == Outcome::kWritten ? &Counts::written : &Counts::failed);
 }
 
 void DatabaseWorker::Shared::run() {

@@ -16,10 +16,11 @@
 // Jobs run in the order given. Rows wait in a bounded queue: when the server
 // keeps the thread so long that the queue is full, the oldest row goes
 // (counted as dropped). A failed insert is tried once more 2 ms later, then
-// counted as failed and the connection closed; the next row reopens it, but
-// never sooner than `reopenSpacing` after the last open, so rows resume by
-// themselves once the server is back. Rows given while no connection was ever
-// asked for fail.
+// counted as failed. When the connection itself failed (SQLSTATE class 08, or
+// a time-out) it is closed; the next row reopens it, but never sooner than
+// `reopenSpacing` after the last open, so rows resume by themselves once the
+// server is back. A row the server refuses for itself fails alone and the
+// connection stays. Rows given while no connection was ever asked for fail.
 class DatabaseWorker {
  public:
   // Where and as whom to connect. `storedPassword` is the password as the

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/SecretBox.h"
 
@@ -24,15 +25,44 @@ QString uniqueConnectionName() {
   return QStringLiteral("yralumet-db-%1").arg(next++);
 }
 
+// Qt's ODBC driver hands the statement handle as a QVariant of SQLHANDLE,
+// which is void* to the meta-type system.
+SQLHANDLE statementOf(const QSqlQuery& query) {
+  const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+  if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>()) return nullptr;
+  return *static_cast<const SQLHANDLE*>(handle.constData());
+}
+
 // Qt's ODBC driver has no query time-out of its own: it goes on the
 // statement handle. Drivers that cannot keep it ignore it.
 void setQueryTimeout(const QSqlQuery& query, int seconds) {
-  const QVariant handle = query.result() ? query.result()->handle() : QVariant();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "SQLHANDLE") != 0) return;
-  SQLHANDLE statement = *static_cast<const SQLHANDLE*>(handle.constData());
+  SQLHANDLE statement = statementOf(query);
   if (!statement) return;
   SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
                  reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(seconds)), 0);
+}
+
+// Whether the failed statement's diagnostics tell of the connection (class
+// 08) or of a time-out (HYT00, HYT01) rather than of the row itself. Read
+// before anything else runs on the handle, which would clear them. A failure
+// that tells nothing is taken as the connection's, as before.
+bool connectionFailed(const QSqlQuery& query) {
+  SQLHANDLE statement = statementOf(query);
+  if (!statement) return true;
+  constexpr SQLSMALLINT kMostRecords = 16;
+  for (SQLSMALLINT record = 1; record <= kMostRecords; ++record) {
+    SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    const SQLRETURN r =
+        SQLGetDiagRec(SQL_HANDLE_STMT, statement, record, state, &native, nullptr, 0, &length);
+    if (!SQL_SUCCEEDED(r)) return record == 1;
+    const char* s = reinterpret_cast<const char*>(state);
+    if (std::strncmp(s, "08", 2) == 0 || std::strcmp(s, "HYT00") == 0 ||
+        std::strcmp(s, "HYT01") == 0)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -89,12 +119,15 @@ void TemperatureSession::Close() {
   name_.clear();
 }
 
-bool TemperatureSession::Insert(int cameraIndex, const AlarmOutputs::RoiTemperatures& values) {
-  if (!query_) return false;
+TemperatureSession::Outcome TemperatureSession::Insert(
+    int cameraIndex, const AlarmOutputs::RoiTemperatures& values) {
+  if (!query_) return Outcome::kNotLinked;
   query_->bindValue(0, cameraIndex);
   for (size_t k = 0; k < values.size(); ++k)
     query_->bindValue(static_cast<int>(k + 1), StoredValue(values[k]));
-  const bool ok = query_->exec();
+  Outcome outcome = Outcome::kWritten;
+  if (!query_->exec())
+    outcome = connectionFailed(*query_) ? Outcome::kNotLinked : Outcome::kRefused;
   query_->finish();
-  return ok;
+  return outcome;
 }

@@ -30,10 +30,14 @@ class TemperatureSession {
   void Close();
   bool isOpen() const { return query_ != nullptr; }
 
-  // One row; false when it was not written (no connection, or the server
-  // refused it). Each value goes as its "%.1f" text gives; one that is not a
+  enum class Outcome {
+    kWritten,
+    kRefused,   // the server refused this row (permission, constraint, value ...)
+    kNotLinked  // no connection, or it broke or timed out on the way
+  };
+  // One row. Each value goes as its "%.1f" text gives; one that is not a
   // number goes as -100.0 (no result).
-  bool Insert(int cameraIndex, const AlarmOutputs::RoiTemperatures& values);
+  Outcome Insert(int cameraIndex, const AlarmOutputs::RoiTemperatures& values);
 
   // The value a temperature is stored as.
   static double StoredValue(float value);

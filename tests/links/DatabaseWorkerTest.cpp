@@ -174,6 +174,38 @@ TEST_F(DatabaseWorkerTest, LinkingTwiceLeavesOneSessionAndStopClosesIt) {
       << server.sessionsOf(user);
 }
 
+TEST_F(DatabaseWorkerTest, ARowTheServerRefusesFailsAloneOnTheSameConnection) {
+  const QString user = QString::fromLatin1(PgServer::kUser);
+  // The reopen spacing stays a minute: a closed connection would fail the
+  // next camera's row too.
+  DatabaseWorker worker;
+  ASSERT_TRUE(connect(worker, login()));
+  const QStringList pids = server.sessionPidsOf(user);
+  ASSERT_EQ(pids.size(), 1);
+  const struct {
+    const char* rule;
+    int camera;
+    Row values;
+  } refusals[] = {
+      {"ALTER TABLE TB_TEMPERATURE ADD CONSTRAINT not5 CHECK (CamNo <> 5)", 5, Row{1, 1, 1}},
+      {"ALTER TABLE TB_TEMPERATURE ALTER COLUMN ROI1_max TYPE numeric(4,1)", 6, Row{1000, 1, 1}},
+  };
+  unsigned long refused = 0;
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.rule);
+    ASSERT_FALSE(server.query(QString::fromLatin1(r.rule) + QStringLiteral("; SELECT 1")).isEmpty())
+        << server.error().toStdString();
+    const unsigned long written = worker.counts().written;
+    worker.Insert(r.camera, r.values);
+    worker.Insert(9, Row{2, 2, 2});
+    ASSERT_TRUE(waitUntil([&] { return worker.counts().written == written + 1; }, 10000));
+    EXPECT_EQ(worker.counts().failed, ++refused);
+    EXPECT_EQ(server.sessionPidsOf(user), pids);
+  }
+  EXPECT_EQ(server.query(QStringLiteral("SELECT CamNo FROM TB_TEMPERATURE ORDER BY CamNo")),
+            (QStringList{QStringLiteral("9"), QStringLiteral("9")}));
+}
+
 TEST_F(DatabaseWorkerTest, StoppedServerFailsRowsAndARestartedOneGetsThemWithoutAConnect) {
   DatabaseWorker::Options options;
   options.reopenSpacing = std::chrono::milliseconds(100);  // a minute in the application

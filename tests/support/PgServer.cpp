@@ -246,14 +246,24 @@ QStringList PgServer::query(const QString& sql, const QString& database) {
   return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+namespace {
+QString sessionsWhere(QString user) {
+  user.replace(QLatin1Char('\''), QStringLiteral("''"));
+  return QStringLiteral(
+             " FROM pg_stat_activity WHERE datname = 'IRDB' AND usename = '%1' "
+             "AND pid <> pg_backend_pid()")
+      .arg(user);
+}
+}  // namespace
+
 int PgServer::sessionsOf(const QString& user) {
-  QString name = user;
-  name.replace(QLatin1Char('\''), QStringLiteral("''"));
-  const QStringList n = query(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
-                                             "datname = 'IRDB' AND usename = '%1' "
-                                             "AND pid <> pg_backend_pid()")
-                                  .arg(name));
+  const QStringList n = query(QStringLiteral("SELECT count(*)") + sessionsWhere(user));
   return n.isEmpty() ? -1 : n.first().toInt();
+}
+
+QStringList PgServer::sessionPidsOf(const QString& user) {
+  return query(QStringLiteral("SELECT pid") + sessionsWhere(user) +
+               QStringLiteral(" ORDER BY pid"));
 }
 
 bool PgServer::addLogin(const QString& user, const QString& password) {

@@ -51,6 +51,9 @@ class PgServer {
   QStringList query(const QString& sql, const QString& database = QStringLiteral("IRDB"));
   // Connections to IRDB as `user` (not counting the one asking); -1 on failure.
   int sessionsOf(const QString& user);
+  // The server processes of those connections, in order: a new connection
+  // shows as a new pid.
+  QStringList sessionPidsOf(const QString& user);
   // A login that may use IRDB and its table.
   bool addLogin(const QString& user, const QString& password);
 
