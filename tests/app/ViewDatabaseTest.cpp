@@ -119,8 +119,20 @@ TEST_F(ViewDatabase, EveryLinkedCameraHasItsRowEachMinuteAndRelinkKeepsOneSessio
       },
       20000));
 
+  // Link opens a new connection in place of the old one: a new server
+  // process, and still one.
+  const QString user = QString::fromLatin1(PgServer::kUser);
+  const QStringList first = server.sessionPidsOf(user);
+  ASSERT_EQ(first.size(), 1);
   v.LinkAll();
-  ASSERT_TRUE(waitUntil([&] { return sessions() == 1; }, 10000)) << sessions();
+  QStringList now;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        now = server.sessionPidsOf(user);
+        return now.size() == 1 && now != first;
+      },
+      10000))
+      << now.join(QLatin1Char(' ')).toStdString();
   const std::vector<int> before = rowsPerCamera();
   ASSERT_TRUE(waitUntil(
       [&] {
