@@ -43,22 +43,11 @@ CDlgSet::CDlgSet(CYRALumetView& view, QWidget* parent) : QDialog(parent), view_(
 }
 
 void CDlgSet::fixSizeForEverySection() {
-  // The window keeps the size it needs with every section open, so that a
-  // "Use" box neither moves the window nor squeezes the other fields.
-  const QList<QWidget*> optional = {
-      eRecIR,    eRecCMOS,  eRecCap, aRecIR,    aRecCMOS,  shiftSpeed,  shiftSpeedUnit,
-      dbIP,      dbPort,    dbID,    dbPW,      dbName,    deltaAllow,  batchPoint,
-      batchSet,  smsIP,     smsPort, smsNum[0], smsNum[1], smsNum[2],   smsNum[3],
-      smsNum[4], smsMax,    smsMaxUnit, plcIP,  plcDO,     testOn,      testOff,
-      siemensIP, siemensDelay, siemensInterval, siemensCount};
-  QList<QWidget*> shown;
-  for (QWidget* w : optional)
-    if (w->isHidden()) shown << w;
-  for (QWidget* w : shown) w->show();
+  // Called before OnInitDialog hides anything: every section is open now.
+  // The window keeps that size, so that a "Use" box neither moves the window
+  // nor squeezes the other fields.
   layout()->activate();
-  const QSize full = layout()->totalSizeHint();
-  for (QWidget* w : shown) w->hide();
-  setFixedSize(full);
+  setFixedSize(layout()->totalSizeHint());
 }
 
 void CDlgSet::buildControls() {
