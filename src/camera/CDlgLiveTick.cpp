@@ -1,7 +1,6 @@
 // The unit's two timers: the 66 ms tick and the 60 s database tick.
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 #include "camera/AlarmOutputs.h"
 #include "camera/AlarmSmsText.h"
@@ -10,6 +9,7 @@
 #include "camera/DatabaseSnapshots.h"
 #include "camera/EventRing.h"
 #include "camera/RecordPath.h"
+#include "camera/RoiStatistics.h"
 #include "camera/SiemensAlarmFrame.h"
 #include "camera/ViewRecord.h"
 #include "platform/AlarmSound.h"
@@ -20,11 +20,6 @@ namespace {
 // an at-once.
 long long secondsAsTicks(int seconds) {
   return static_cast<long long>(seconds) * CDlgLive::kTicksPerSecond;
-}
-
-// The database takes numbers only: a value that is not one goes as "no result".
-float databaseValue(float degrees) {
-  return std::isfinite(degrees) ? degrees : roistats::kNoResult;
 }
 
 }  // namespace
@@ -168,9 +163,9 @@ void CDlgLive::LogRoiTemperatures() {
     // -100 is "no frame yet"; nothing is stored until ROI 0 has a result.
     if (m_nRoiCnt <= 0 || !(m_fRoiMax[0] > 0.0f)) return;
     for (int k = 0; k < dbsnapshot::kRois; ++k) {
-      values[static_cast<size_t>(3 * k)] = databaseValue(m_fRoiMax[k]);
-      values[static_cast<size_t>(3 * k + 1)] = databaseValue(m_fRoiMin[k]);
-      values[static_cast<size_t>(3 * k + 2)] = databaseValue(m_fRoiAvg[k]);
+      values[static_cast<size_t>(3 * k)] = roistats::DatabaseValue(m_fRoiMax[k]);
+      values[static_cast<size_t>(3 * k + 1)] = roistats::DatabaseValue(m_fRoiMin[k]);
+      values[static_cast<size_t>(3 * k + 2)] = roistats::DatabaseValue(m_fRoiAvg[k]);
     }
     if (m_bDbSnapshotPending) {
       m_bDbSnapshotPending = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <opencv2/core/mat.hpp>
@@ -19,6 +20,10 @@ namespace roistats {
 
 // What an ROI shows before its first frame and when it counted no pixel.
 constexpr float kNoResult = -100.0f;
+
+// A temperature as the database takes it: numbers only, so one that is not
+// (NaN, an infinity) goes as no result.
+inline float DatabaseValue(float degrees) { return std::isfinite(degrees) ? degrees : kNoResult; }
 
 // Recording encoding of a temperature: tenths truncated toward zero; a
 // negative value v is stored as 9000 - v; a value that is not a number (or

@@ -9,16 +9,31 @@
 #include <QSqlResult>
 #include <QVariant>
 #include <atomic>
-#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "camera/RoiStatistics.h"
 #include "platform/SecretBox.h"
 
 namespace {
 
-constexpr double kNoResult = -100.0;
+// The row, as standard SQL with bound parameters (SQL Server and PostgreSQL
+// both take it): the camera index, then maximum, minimum and average of ROIs
+// 1 to 3.
+const QString kInsert = QStringLiteral(
+    "INSERT INTO TB_TEMPERATURE (CamNo, ROI1_max, ROI1_min, ROI1_avg, ROI2_max, ROI2_min, "
+    "ROI2_avg, ROI3_max, ROI3_min, ROI3_avg) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+// The value a temperature is stored as: the text's digits, not the float's
+// (36.25f is 36.2 there, as it always was).
+double StoredValue(float value) {
+  const float degrees = roistats::DatabaseValue(value);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(degrees));
+  return std::strtod(text, nullptr);
+}
 
 QString uniqueConnectionName() {
   static std::atomic<unsigned> next{0};
@@ -67,21 +82,9 @@ bool connectionFailed(const QSqlQuery& query) {
 
 }  // namespace
 
-const QString TemperatureSession::kInsert = QStringLiteral(
-    "INSERT INTO TB_TEMPERATURE (CamNo, ROI1_max, ROI1_min, ROI1_avg, ROI2_max, ROI2_min, "
-    "ROI2_avg, ROI3_max, ROI3_min, ROI3_avg) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-
 TemperatureSession::TemperatureSession() = default;
 
 TemperatureSession::~TemperatureSession() { Close(); }
-
-double TemperatureSession::StoredValue(float value) {
-  if (!std::isfinite(value)) return kNoResult;
-  // The text's digits, not the float's: 36.25f is 36.2 there, as it always was.
-  char text[64];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
-  return std::strtod(text, nullptr);
-}
 
 bool TemperatureSession::Open(QString& connectionString, int timeoutSeconds) {
   Close();

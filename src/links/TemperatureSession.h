@@ -12,11 +12,6 @@ class QSqlQuery;
 // that owns it (Qt SQL connections belong to their thread).
 class TemperatureSession {
  public:
-  // The row, as standard SQL with bound parameters (SQL Server and
-  // PostgreSQL both take it): the camera index, then maximum, minimum and
-  // average of ROIs 1 to 3.
-  static const QString kInsert;
-
   TemperatureSession();
   ~TemperatureSession();
   TemperatureSession(const TemperatureSession&) = delete;
@@ -38,9 +33,6 @@ class TemperatureSession {
   // One row. Each value goes as its "%.1f" text gives; one that is not a
   // number goes as -100.0 (no result).
   Outcome Insert(int cameraIndex, const AlarmOutputs::RoiTemperatures& values);
-
-  // The value a temperature is stored as.
-  static double StoredValue(float value);
 
  private:
   QString name_;
