@@ -153,6 +153,14 @@ void DatabaseWorker::Connect(Login login, ConnectDone done) {
   job.done = std::move(done);
   std::lock_guard<std::mutex> hold(shared_->lock);
   if (shared_->stopping) return;
+  // A connect still waiting its turn is replaced: while the server is slow,
+  // each Link would queue one more reconnect, all run once it answers.
+  for (Job& waiting : shared_->jobs) {
+    if (!waiting.connect) continue;
+    secret::wipe(waiting.login.storedPassword);
+    waiting = std::move(job);
+    return;
+  }
   shared_->jobs.push_back(std::move(job));
   shared_->wake.notify_one();
 }

@@ -65,6 +65,8 @@ class DatabaseWorker {
   // Closes the connection there is, then opens a new one; `done` gets the
   // outcome (it may be null), never after Stop has begun. It runs under the
   // worker's lock: it hands the outcome on and returns, calling nothing here.
+  // A connect still waiting in the queue is replaced by this one, in its
+  // place; its `done` is never called.
   void Connect(Login login, ConnectDone done);
   void Insert(int cameraIndex, const AlarmOutputs::RoiTemperatures& values);
   // Ends the thread: the job in hand finishes, queued rows are dropped, the

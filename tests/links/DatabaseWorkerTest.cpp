@@ -287,3 +287,29 @@ TEST_F(DatabaseWorkerTest, AFrozenServerHoldsOnlyTheDatabaseThread) {
   EXPECT_EQ(rowCount(), int(n.written));
   worker.reset();
 }
+
+TEST_F(DatabaseWorkerTest, ConnectsAskedWhileTheServerHangsCollapseIntoTheLast) {
+  const QString user = QString::fromLatin1(PgServer::kUser);
+  DatabaseWorker worker;
+  ASSERT_TRUE(connect(worker, login()));
+  server.freeze();
+  // A row holds the thread in the server; the connects queue behind it.
+  worker.Insert(0, Row{});
+  ASSERT_TRUE(waitUntil([&] { return worker.counts().waiting == 0; }));
+  std::atomic<int> outcomes[3] = {-1, -1, -1};
+  for (int k = 0; k < 3; ++k) {
+    // Only the last login is the right one.
+    DatabaseWorker::Login l =
+        login(user, k == 2 ? QString::fromLatin1(PgServer::kPassword) : QStringLiteral("wrong"));
+    worker.Connect(std::move(l), [&outcomes, k](bool ok) { outcomes[k] = ok ? 1 : 0; });
+  }
+  server.thaw();
+  ASSERT_TRUE(waitUntil([&] { return outcomes[2] >= 0; }, 20000));
+  // Jobs run in order: an earlier connect still queued would have run first.
+  EXPECT_EQ(outcomes[0], -1);
+  EXPECT_EQ(outcomes[1], -1);
+  EXPECT_EQ(outcomes[2], 1);
+  EXPECT_TRUE(waitUntil([&] { return server.sessionsOf(user) == 1; }, 10000))
+      << server.sessionsOf(user);
+  EXPECT_EQ(worker.counts().written, 1u);
+}
