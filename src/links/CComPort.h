@@ -14,12 +14,14 @@ class CComPort {
   bool OpenPort(int portNumber);
   // Drops what is queued either way and closes; nothing when closed.
   void ClosePort();
-  // False also after the device failed (it went away, or stopped taking
-  // data): the port is closed then, what was queued dropped, until the next
-  // OpenPort.
+  // False also after the port reported an error other than a time-out (the
+  // device went away, a write failed): the port is closed then, on the next
+  // turn of the event loop, what was queued dropped, until the next OpenPort.
+  // A device that only stops taking data leaves the port open.
   bool isOpen() const { return port_.isOpen(); }
-  // Writes the bytes and waits until they are out (at most 10 s); the result
-  // is not looked at. Nothing when closed.
+  // Queues the bytes for the event loop to write out and returns at once;
+  // the result is not looked at. Nothing when closed, and nothing while more
+  // than 4096 bytes still wait to go out (a device that stopped taking data).
   void WriteText(const QByteArray& text);
 
   static QString devicePath(int portNumber);
