@@ -3,6 +3,7 @@
 #include <QString>
 #include <opencv2/imgproc.hpp>
 
+#include "camera/BgrColors.h"
 #include "camera/DrawTextToImage.h"
 #include "camera/Palette.h"
 #include "monitor/LabelCache.h"
@@ -11,13 +12,7 @@ namespace cellpainter {
 
 namespace {
 
-const cv::Scalar kRed(0, 0, 255);
-const cv::Scalar kBlue(255, 0, 0);
-const cv::Scalar kWhite(255, 255, 255);
-const cv::Scalar kBlack(0, 0, 0);
-const cv::Scalar kGreen(0, 255, 0);
-const cv::Scalar kYellow(0, 255, 255);
-const cv::Scalar kLightGrey(200, 200, 200);
+using namespace bgr;
 
 void text(cv::Mat& image, const OverlayStyle& style, const QString& s, int height, int x, int y,
           const cv::Scalar& colour) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <opencv2/imgproc.hpp>
 
+#include "camera/BgrColors.h"
 #include "camera/DrawTextToImage.h"
 #include "monitor/CellPainter.h"
 #include "monitor/RoiEditGeometry.h"
@@ -11,12 +12,7 @@
 namespace roioverlay {
 namespace {
 
-const cv::Scalar kRed(0, 0, 255);
-const cv::Scalar kBlue(255, 0, 0);
-const cv::Scalar kGreen(0, 255, 0);
-const cv::Scalar kYellow(0, 255, 255);
-const cv::Scalar kWhite(255, 255, 255);
-const cv::Scalar kGrey(200, 200, 200);
+using namespace bgr;
 constexpr int kTextHeight = 15;
 constexpr int kMaskShade = 40;
 
@@ -63,13 +59,13 @@ void DrawMasks(cv::Mat& display, const CellSource& source, const cv::Mat& maskIm
     const MaskRect& r = source.masks[m];
     const Box b = boxOf(g, r.left, r.top, r.right, r.bottom);
     const bool selected = maskMode && m == editor.selection(true);
-    cellpainter::DrawRect(display, 2, b.x1, b.y1, b.x2, b.y2, selected ? kWhite : kGrey);
+    cellpainter::DrawRect(display, 2, b.x1, b.y1, b.x2, b.y2, selected ? kWhite : kLightGrey);
     if (selected && editor.m_bEdit) drawHandles(display, b, editor.m_nGrabbed);
   }
   const RoiEditor::Draft& d = editor.draft();
   if (d.active && d.mask) {
     const Box b = boxOf(g, d.sx, d.sy, d.ex, d.ey);
-    cellpainter::DrawRect(display, 2, b.x1, b.y1, b.x2, b.y2, kGrey);
+    cellpainter::DrawRect(display, 2, b.x1, b.y1, b.x2, b.y2, kLightGrey);
   }
   if (maskImage.empty()) return;
   cv::Mat covered;

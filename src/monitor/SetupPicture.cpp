@@ -3,6 +3,7 @@
 #include <QString>
 #include <opencv2/imgproc.hpp>
 
+#include "camera/BgrColors.h"
 #include "camera/DrawTextToImage.h"
 #include "camera/FuseVisibleEdges.h"
 #include "camera/Palette.h"
@@ -14,8 +15,7 @@ namespace {
 constexpr int kLabelHeight = 15;
 constexpr int kLabelTop = 5;
 constexpr int kLabelBottomMargin = 20;
-const cv::Scalar kBlack(0, 0, 0);
-const cv::Scalar kWhite(255, 255, 255);
+using namespace bgr;
 
 void resizeInto(const cv::Mat& src, cv::Mat& display) {
   cv::resize(src, display, display.size(), 0, 0, cv::INTER_LINEAR);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 
+#include "camera/BgrColors.h"
 #include "camera/DrawTextToImage.h"
 #include "camera/ImageScale.h"
 #include "camera/Palette.h"
@@ -10,10 +11,7 @@
 
 namespace {
 
-const cv::Scalar kRed(0, 0, 255);
-const cv::Scalar kBlue(255, 0, 0);
-const cv::Scalar kWhite(255, 255, 255);
-const cv::Scalar kGreen(0, 255, 0);
+using namespace bgr;
 constexpr int kTextHeight = 15;
 constexpr float kCursorShown = -700.0f;
 
