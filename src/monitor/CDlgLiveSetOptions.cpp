@@ -30,18 +30,6 @@ constexpr float kAutoRangeLow = 10.0f;
 constexpr float kAutoRangeHigh = 70.0f;
 constexpr float kNoRoiResult = -100.0f;
 
-// The number a field holds: its leading decimal as the settings files read
-// it, or none when the text starts with no digit at all.
-std::optional<double> fieldNumber(const QString& text) {
-  int i = 0;
-  const int n = static_cast<int>(text.size());
-  while (i < n && text[i].isSpace()) ++i;
-  if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
-  if (i < n && text[i] == u'.') ++i;
-  if (i >= n || !text[i].isDigit()) return std::nullopt;
-  return textnum::toDouble(text);
-}
-
 // What a settings file keeps of a float: enough digits to read it back.
 QString storedNumber(float value) { return QString::number(static_cast<double>(value), 'g', 6); }
 
@@ -106,8 +94,8 @@ void CDlgLiveSet::OnBnClickedApply() {
 void CDlgLiveSet::OnBnClickedManualSet() {
   CDlgLive* u = unit();
   if (!u) return;
-  const std::optional<double> low = fieldNumber(low_->text());
-  const std::optional<double> high = fieldNumber(high_->text());
+  const std::optional<double> low = textnum::leadingDouble(low_->text());
+  const std::optional<double> high = textnum::leadingDouble(high_->text());
   if (!low || !high) {
     refuse(language(QStringLiteral("온도 범위에 숫자를 입력하세요."),
                     QStringLiteral("Enter a number for each range limit.")));
@@ -127,7 +115,7 @@ void CDlgLiveSet::OnBnClickedManualSet() {
 }
 
 void CDlgLiveSet::OnBnClickedOffsetSet() {
-  const std::optional<double> value = fieldNumber(offset_->text());
+  const std::optional<double> value = textnum::leadingDouble(offset_->text());
   if (!value) {
     refuse(language(QStringLiteral("오프셋에 숫자를 입력하세요."),
                     QStringLiteral("Enter a number for the offset.")));
@@ -146,8 +134,8 @@ void CDlgLiveSet::OnBnClickedOffsetSet() {
 void CDlgLiveSet::OnBnClickedEmissivitySet() {
   CDlgLive* u = unit();
   if (!u) return;
-  const std::optional<double> eps = fieldNumber(emissivity_->text());
-  const std::optional<double> tau = fieldNumber(transmission_->text());
+  const std::optional<double> eps = textnum::leadingDouble(emissivity_->text());
+  const std::optional<double> tau = textnum::leadingDouble(transmission_->text());
   // Both divide the radiance: zero, a negative or more than all of it gives
   // temperatures that mean nothing.
   auto usable = [](const std::optional<double>& v) { return v && *v > 0.0 && *v <= 1.0; };
@@ -166,7 +154,7 @@ void CDlgLiveSet::OnBnClickedEmissivitySet() {
 void CDlgLiveSet::OnBnClickedDeltaAllowSet() {
   CDlgLive* u = unit();
   if (!u) return;
-  const std::optional<double> allow = fieldNumber(allow_->text());
+  const std::optional<double> allow = textnum::leadingDouble(allow_->text());
   if (!allow) {
     refuse(language(QStringLiteral("ΔT 허용값에 숫자를 입력하세요."),
                     QStringLiteral("Enter a number for the ΔT allowance.")));

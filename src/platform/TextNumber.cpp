@@ -33,7 +33,9 @@ int toInt(QStringView text) {
   return static_cast<int>(v);
 }
 
-double toDouble(QStringView text) {
+double toDouble(QStringView text) { return leadingDouble(text).value_or(0.0); }
+
+std::optional<double> leadingDouble(QStringView text) {
   qsizetype i = skipBlanks(text);
   std::string num;
   if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
@@ -46,7 +48,7 @@ double toDouble(QStringView text) {
     num += '.';
     for (++i; i < text.size() && isDigit(text[i]); ++i, ++digits) num += char(text[i].unicode());
   }
-  if (digits == 0) return 0.0;
+  if (digits == 0) return std::nullopt;
   // An exponent counts only when at least one digit follows it.
   if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
     qsizetype j = i + 1;

@@ -245,6 +245,11 @@ TEST_F(LiveSetTest, FieldsWithoutAUsableNumberAreRefusedAndNothingChanges) {
       {w.lowEdit(), "60", w.highEdit(), "x", w.rangeSetButton(), "MANUAL_H"},
       {w.offsetEdit(), " ", w.offsetEdit(), " ", w.offsetSetButton(), "OFFSET"},
       {w.allowEdit(), "-", w.allowEdit(), "-", w.allowSetButton(), "DELTA_ALLOW"},
+      // What an input method may type: full-width digits, an ideographic space.
+      {w.offsetEdit(), "ï¼", w.offsetEdit(), "ï¼", w.offsetSetButton(),
+       "OFFSET"},
+      {w.allowEdit(), "ã" "2", w.allowEdit(), "ã" "2", w.allowSetButton(),
+       "DELTA_ALLOW"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(QStringLiteral("%1 / %2").arg(c.firstText, c.secondText).toStdString());

@@ -22,6 +22,18 @@ TEST(TextNumber, LeadingNumberLikeTheOldConversions) {
   }
 }
 
+// A field that must hold a number: no digit where the number should start is
+// no number, where toDouble would make it 0.
+TEST(TextNumber, LeadingDoubleTellsNoNumberFromZero) {
+  EXPECT_EQ(textnum::leadingDouble(u" -0.5x"), -0.5);
+  EXPECT_EQ(textnum::leadingDouble(u"0"), 0.0);
+  EXPECT_EQ(textnum::leadingDouble(u".5"), 0.5);
+  for (const char16_t* none : {u"", u" ", u"-", u".", u"-.", u"abc", u"\uff12", u"\u3000" "2"}) {
+    SCOPED_TRACE(QString::fromUtf16(none).toStdString());
+    EXPECT_FALSE(textnum::leadingDouble(QStringView(none)).has_value());
+  }
+}
+
 TEST(TextNumber, IgnoresTheProcessLocale) {
   const char* old = std::setlocale(LC_ALL, nullptr);
   std::string saved = old ? old : "C";
