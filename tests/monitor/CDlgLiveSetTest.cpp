@@ -316,16 +316,22 @@ TEST_F(LiveSetTest, CloseBoxFreesTheSlotAndSavesNothing) {
   EXPECT_EQ(view.m_bSetupInUse[1].load(), 1);
 }
 
-TEST_F(LiveSetTest, EnterAndEscNeverCloseTheWindow) {
+// Enter reaches the focused field (the window's key handling lets it through)
+// and neither Enter nor Esc closes the window.
+TEST_F(LiveSetTest, EnterAndEscGoToTheFocusedFieldAndNeverCloseTheWindow) {
   linkedUnit(3);
+  view.AccessLevel = 2;  // the field is enabled
   CDlgLiveSet w(view);
   open(w, 3);
+  int entered = 0;
+  QObject::connect(w.offsetEdit(), &QLineEdit::returnPressed, [&] { ++entered; });
   for (int key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Enter}) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(w.offsetEdit(), &press);
     QCoreApplication::sendEvent(&w, &press);
     EXPECT_TRUE(w.isVisible()) << key;
   }
+  EXPECT_EQ(entered, 2);
 }
 
 TEST_F(LiveSetTest, PointTakesEachResultByModeAndKeepsTheReferenceOfAnRoiWithoutOne) {
