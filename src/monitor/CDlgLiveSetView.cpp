@@ -7,6 +7,7 @@
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
 #include "monitor/CDlgLiveSet.h"
+#include "monitor/CellPainter.h"
 #include "monitor/CiPlotX.h"
 #include "monitor/PictureFrame.h"
 #include "monitor/SetupPicture.h"
@@ -72,7 +73,7 @@ void CDlgLiveSet::RenderLiveImage() {
   if (setuppicture::renderPicture(frame, m_matDisplay)) {
     DrawMasks(m_matDisplay, frame);
     DrawRois(m_matDisplay, frame);
-    setuppicture::drawRecordingDots(m_matDisplay, frame.cell);
+    cellpainter::drawRecordingDots(m_matDisplay, frame.cell);
     picture_->setImage(m_matDisplay);
   }
   setuppicture::drawColourBar(m_matGradient, m_matBarGrey, m_matBarColour, frame.cell);

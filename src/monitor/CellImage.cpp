@@ -34,10 +34,7 @@ cv::Mat* renderCellImage(const CellSource& source, int layoutCode, int paletteEn
       return &images.visible;
     case 2:
       if (source.visible.empty() || !thermalOk) return nullptr;
-      if (source.palette == 0)
-        cv::cvtColor(source.thermal, images.work, cv::COLOR_GRAY2BGR);
-      else
-        ColorizeImage(source.thermal, images.work, source.palette, 0, 256);
+      colourThermal(source.thermal, source.palette, images.work);
       if (gridlayout::isLargeCellLayout(layoutCode)) {
         FuseVisibleEdges(images.work, source.visible, images.fused, source.dx, source.dy,
                          source.dsize);
@@ -50,6 +47,13 @@ cv::Mat* renderCellImage(const CellSource& source, int layoutCode, int paletteEn
     default:
       return nullptr;
   }
+}
+
+void colourThermal(const cv::Mat& thermal, int palette, cv::Mat& out) {
+  if (palette == 0)
+    cv::cvtColor(thermal, out, cv::COLOR_GRAY2BGR);
+  else
+    ColorizeImage(thermal, out, palette, 0, 256);
 }
 
 }  // namespace cellpainter

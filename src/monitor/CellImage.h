@@ -28,4 +28,8 @@ void makeCellImages(CellImages& images, cv::Mat& bar, cv::Size size, int barWidt
 cv::Mat* renderCellImage(const CellSource& source, int layoutCode, int paletteEnd,
                          CellImages& images);
 
+// The thermal image in the camera's palette: palette 0 as plain grey, the
+// others over the whole band.
+void colourThermal(const cv::Mat& thermal, int palette, cv::Mat& out);
+
 }  // namespace cellpainter

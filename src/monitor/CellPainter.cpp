@@ -22,12 +22,12 @@ void text(cv::Mat& image, const OverlayStyle& style, const QString& s, int heigh
     DrawTextToImage(image, image, s, height, x, y, colour);
 }
 
-void drawMarker(cv::Mat& image, cv::Point at, const cv::Scalar& inner) {
+}  // namespace
+
+void DrawMarker(cv::Mat& image, cv::Point at, const cv::Scalar& inner) {
   cv::circle(image, at, 2, inner, 2);
   cv::circle(image, at, 4, kWhite, 1);
 }
-
-}  // namespace
 
 void DrawRect(cv::Mat& image, int thickness, int x1, int y1, int x2, int y2,
               const cv::Scalar& colour) {
@@ -91,8 +91,8 @@ void drawRoiOverlay(cv::Mat& image, const CellSource& source, const OverlayStyle
     const int sx = s.x(roi.SX), sy = s.y(roi.SY), ex = s.x(roi.EX), ey = s.y(roi.EY);
     DrawRect(image, 1, sx, sy, ex, ey, colour);
     if (source.optionM) {
-      drawMarker(image, {s.x(source.roiMaxPos[k].x), s.y(source.roiMaxPos[k].y)}, kRed);
-      drawMarker(image, {s.x(source.roiMinPos[k].x), s.y(source.roiMinPos[k].y)}, kBlue);
+      DrawMarker(image, {s.x(source.roiMaxPos[k].x), s.y(source.roiMaxPos[k].y)}, kRed);
+      DrawMarker(image, {s.x(source.roiMinPos[k].x), s.y(source.roiMinPos[k].y)}, kBlue);
       text(image, style, QString::number(k + 1), height, sx, sy, colour);
       QString value;
       if (roi.MODE == 0)

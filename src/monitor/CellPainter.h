@@ -41,6 +41,8 @@ struct CellScale {
 };
 CellScale scaleFor(const cv::Mat& image, const CellSource& source);
 
+// A temperature marker: a dot of radius 2 in `inner`, ringed in white at 4.
+void DrawMarker(cv::Mat& image, cv::Point at, const cv::Scalar& inner);
 // Enabled masks outlined in red, thickness 2.
 void drawMasks(cv::Mat& image, const CellSource& source);
 // ROI outlines, markers, values and level labels, and the NUVAT counters.

@@ -39,11 +39,6 @@ void drawHandles(cv::Mat& display, const Box& b, int grabbed) {
   for (int c = 0; c < 4; ++c) cv::circle(display, at[c], 4, c == grabbed ? kRed : kYellow, 5);
 }
 
-void drawMarker(cv::Mat& display, cv::Point at, const cv::Scalar& inner) {
-  cv::circle(display, at, 2, inner, 2);
-  cv::circle(display, at, 4, kWhite, 1);
-}
-
 void text(cv::Mat& display, const QString& s, int x, int y, const cv::Scalar& colour) {
   DrawTextToImage(display, display, s, kTextHeight, x, y, colour);
 }
@@ -91,8 +86,8 @@ void DrawRois(cv::Mat& display, const CellSource& source, const RoiEditor& edito
     if (source.optionM) {
       const PixelPos& hi = source.roiMaxPos[k];
       const PixelPos& lo = source.roiMinPos[k];
-      drawMarker(display, {g.pictureX(hi.x), g.pictureY(hi.y)}, kRed);
-      drawMarker(display, {g.pictureX(lo.x), g.pictureY(lo.y)}, kBlue);
+      cellpainter::DrawMarker(display, {g.pictureX(hi.x), g.pictureY(hi.y)}, kRed);
+      cellpainter::DrawMarker(display, {g.pictureX(lo.x), g.pictureY(lo.y)}, kBlue);
       text(display, QString::number(k + 1), b.x1, b.y1, label);
       text(display,
            QString::asprintf("(%.1f,%.1f,%.1f)", source.roiMax[k], source.roiMin[k],

@@ -7,6 +7,7 @@
 #include "camera/DrawTextToImage.h"
 #include "camera/FuseVisibleEdges.h"
 #include "camera/Palette.h"
+#include "monitor/CellImage.h"
 #include "platform/TextNumber.h"
 
 namespace setuppicture {
@@ -36,13 +37,6 @@ cv::Mat alignVisible(const cv::Mat& visible, int dx, int dy, int dsize) {
   return out;
 }
 
-void colourThermal(const cv::Mat& thermal, int palette, cv::Mat& out) {
-  if (palette == 0)
-    cv::cvtColor(thermal, out, cv::COLOR_GRAY2BGR);
-  else
-    ColorizeImage(thermal, out, palette, 0, 256);
-}
-
 bool renderPicture(const SetupFrame& frame, cv::Mat& display) {
   const CellSource& s = frame.cell;
   if (!s.hasLink || s.thermal.empty() || s.thermal.type() != CV_8UC1 || display.empty())
@@ -55,21 +49,15 @@ bool renderPicture(const SetupFrame& frame, cv::Mat& display) {
   } else if (s.optionA == 1 && visible) {
     resizeInto(alignVisible(s.visible, s.dx, s.dy, s.dsize), display);
   } else if (visible) {
-    colourThermal(s.thermal, s.palette, work);
+    cellpainter::colourThermal(s.thermal, s.palette, work);
     cv::Mat fused(s.visible.size(), CV_8UC3, cv::Scalar::all(0));
     FuseVisibleEdges(work, s.visible, fused, s.dx, s.dy, s.dsize);
     resizeInto(fused, display);
   } else {
-    colourThermal(s.thermal, s.palette, work);
+    cellpainter::colourThermal(s.thermal, s.palette, work);
     resizeInto(work, display);
   }
   return true;
-}
-
-void drawRecordingDots(cv::Mat& display, const CellSource& source) {
-  if (source.eventRec) cv::circle(display, {20, 10}, 3, cv::Scalar(0, 0, 255), 5);
-  if (source.alwaysRec) cv::circle(display, {30, 10}, 3, cv::Scalar(0, 255, 255), 5);
-  if (source.userRec) cv::circle(display, {40, 10}, 3, cv::Scalar(0, 255, 0), 5);
 }
 
 BarLabelColours barLabelColours(int palette) {

@@ -14,20 +14,12 @@ namespace setuppicture {
 // image (w + dsize or h + dsize at or below 0) gives an all-black picture.
 cv::Mat alignVisible(const cv::Mat& visible, int dx, int dy, int dsize);
 
-// The thermal image in the camera's palette: palette 0 as plain grey, the
-// others over the whole band.
-void colourThermal(const cv::Mat& thermal, int palette, cv::Mat& out);
-
 // The camera's picture for its display mode, resized (bilinear) into
 // `display`, whose size it keeps: 0 the palette image, 1 the aligned visible
 // image, 2 (any other) the fusion; 1 and 2 fall back to the coloured thermal
 // image without a visible image. False, with `display` untouched, without a
 // link or an 8-bit thermal image.
 bool renderPicture(const SetupFrame& frame, cv::Mat& display);
-
-// Dots at y 10 for the open EVENT (x 20, red), ALWAYS (30, yellow) and USER
-// (40, green) recordings: radius 3, thickness 5.
-void drawRecordingDots(cv::Mat& display, const CellSource& source);
 
 // Label colours (blue, green, red) of the bar's top, middle and bottom
 // temperatures: dark on the light end of the grey palettes, light on the dark.
