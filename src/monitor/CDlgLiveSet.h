@@ -48,16 +48,16 @@ class CDlgLiveSet : public QWidget, private RoiEditorHost {
  public:
   // The picture's top-left corner in the window's client coordinates: the
   // editor measures mouse positions from it.
-  static constexpr int kPictureLeft = 10;
-  static constexpr int kPictureTop = 10;
+  static constexpr int kPictureLeft = RoiEditGeometry::kOriginX;
+  static constexpr int kPictureTop = RoiEditGeometry::kOriginY;
   static constexpr int kPictureWidth = 640;
   static constexpr int kPictureHeight = 480;
   static constexpr int kBarWidth = 44;
   static constexpr int kRedrawMs = 33;
   static constexpr int kTrendChannels = 10;
-  static constexpr float kNoCursorTemperature = -1000.0f;
+  static constexpr float kNoCursorTemperature = RoiEditor::kNoTemperature;
   // Passes that must run after a show before the editor takes the mouse.
-  static constexpr int kEditorWarmUpPasses = 5;
+  static constexpr int kEditorWarmUpPasses = RoiEditor::kPassesBeforeMouse;
 
   // The mouse flags the editor compares, as the window messages carried them.
   static constexpr unsigned kMkLButton = 0x0001;
@@ -74,7 +74,6 @@ class CDlgLiveSet : public QWidget, private RoiEditorHost {
   void Open(int camera, int slot, int openedFrom);
 
   int cameraIndex() const { return m_nCamIndex; }
-  int slot() const { return m_nSlot; }
   int openedFrom() const { return m_nOpenedFrom; }
 
   // Option handlers (tests call them directly, as the controls do).
@@ -144,7 +143,6 @@ class CDlgLiveSet : public QWidget, private RoiEditorHost {
 
   // Controls, by the captions the window shows.
   PictureFrame* picture() const { return picture_; }
-  PictureFrame* colourBar() const { return bar_; }
   QLabel* sensorLabel() const { return sensor_; }
   CiPlotX* plot() const { return plot_; }
   QTableWidget* roiList() const { return roiList_; }
@@ -172,7 +170,6 @@ class CDlgLiveSet : public QWidget, private RoiEditorHost {
   QPushButton* lightOffButton() const { return lightOff_; }
   QPushButton* shutterButton() const { return shutter_; }
   QPushButton* cmosSetButton() const { return cmosSet_; }
-  QLabel* icpDoLabel() const { return icpDoLabel_; }
   QLineEdit* icpDoEdit() const { return icpDo_; }
   QLineEdit* emissivityEdit() const { return emissivity_; }
   QLineEdit* transmissionEdit() const { return transmission_; }

@@ -15,6 +15,7 @@
 
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
+#include "camera/RoiStatistics.h"
 #include "camera/RecordPath.h"
 #include "camera/ViewRecord.h"
 #include "monitor/CDlgCmosSet.h"
@@ -28,7 +29,6 @@ namespace {
 constexpr int kLightQueryDelayMs = 2;
 constexpr float kAutoRangeLow = 10.0f;
 constexpr float kAutoRangeHigh = 70.0f;
-constexpr float kNoRoiResult = -100.0f;
 
 // What a settings file keeps of a float: enough digits to read it back.
 QString storedNumber(float value) { return QString::number(static_cast<double>(value), 'g', 6); }
@@ -181,7 +181,7 @@ void CDlgLiveSet::OnBnClickedDeltaPoint() {
                           : mode == 1 ? u->m_fRoiMin[k]
                                       : u->m_fRoiAvg[k];
       // An ROI without a result yet keeps the reference it had.
-      if (value <= kNoRoiResult) continue;
+      if (value <= roistats::kNoResult) continue;
       u->m_fDeltaRef[k] = value;
       taken.emplace_back(k, value);
     }

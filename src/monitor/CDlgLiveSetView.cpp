@@ -6,6 +6,7 @@
 
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
+#include "camera/RoiStatistics.h"
 #include "monitor/CDlgLiveSet.h"
 #include "monitor/CellPainter.h"
 #include "monitor/CiPlotX.h"
@@ -16,7 +17,6 @@
 #include "platform/TextNumber.h"
 
 namespace {
-constexpr float kNoRoiResult = -100.0f;
 constexpr int kHighlightWidth = 3;
 }  // namespace
 
@@ -52,7 +52,7 @@ void CDlgLiveSet::OnTimer() {
       }
     }
     for (int k = 0; k < kTrendChannels; ++k)
-      if (enabled[k] && values[k] > kNoRoiResult) plot_->addPoint(k, m_dTrendTime, values[k]);
+      if (enabled[k] && values[k] > roistats::kNoResult) plot_->addPoint(k, m_dTrendTime, values[k]);
   }
   ++m_nPassesSinceShown;
   if (CameraLink* l = link()) {

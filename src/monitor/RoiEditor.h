@@ -72,7 +72,6 @@ class RoiEditor {
   // as a click on the ROI list does (the window switches to ROI mode first).
   void SelectForEdit(int slot, bool mask);
   // Showing and hiding the window.
-  void ClearCursor() { m_fCursorTemp = kNoTemperature; }
 
   // The selected slot when the selection belongs to the table `mask` names
   // (the selection and the mode radios can part when the window is shown
