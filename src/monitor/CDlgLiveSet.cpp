@@ -23,6 +23,7 @@
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
 #include "camera/Palette.h"
+#include "camera/RoiSettingsFile.h"
 #include "camera/ViewRecord.h"
 #include "monitor/CiPlotX.h"
 #include "monitor/DarkTheme.h"
@@ -30,6 +31,7 @@
 #include "monitor/PictureFrame.h"
 #include "monitor/SetupPicture.h"
 #include "platform/IniFile.h"
+#include "platform/IniUpdate.h"
 #include "platform/MessageService.h"
 #include "platform/TextNumber.h"
 
@@ -322,9 +324,12 @@ int& CDlgLiveSet::displayModeField(CDlgLive& u) const {
   return m_nOpenedFrom == 1 ? u.m_nOptionA2 : u.m_nOptionA;
 }
 
-void CDlgLiveSet::writeKey(const QString& key, const QString& text) const {
+void CDlgLiveSet::writeKeys(std::initializer_list<std::pair<QString, QString>> keys) const {
   if (view_.m_strIniPath.isEmpty()) return;
-  writeProfileString(view_.m_strIniPath, QStringLiteral("CAM%1").arg(m_nCamIndex), key, text);
+  const QString section = roifile::sectionName(m_nCamIndex);
+  updateIniFile(view_.m_strIniPath, [&](IniFile& ini) {
+    for (const auto& [key, text] : keys) ini.setValue(section, key, text);
+  });
 }
 
 void CDlgLiveSet::refuse(const QString& text) const {

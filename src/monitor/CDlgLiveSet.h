@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <opencv2/core/mat.hpp>
 
 #include "monitor/RoiEditor.h"
@@ -209,7 +211,10 @@ class CDlgLiveSet : public QWidget, private RoiEditorHost {
   CDlgLive* unit() const;
   CameraLink* link() const;  // the unit's link now, or null
   int& displayModeField(CDlgLive& unit) const;
-  void writeKey(const QString& key, const QString& text) const;
+  void writeKey(const QString& key, const QString& text) const { writeKeys({{key, text}}); }
+  // Writes keys of the camera's section of the main settings file in one
+  // rewrite of the file.
+  void writeKeys(std::initializer_list<std::pair<QString, QString>> keys) const;
   void setDisplayMode(int mode);
   void refuse(const QString& text) const;
   // The text in the window's language (Korean unless the settings hold LANG).

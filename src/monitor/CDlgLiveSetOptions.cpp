@@ -15,12 +15,14 @@
 
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
-#include "camera/RoiStatistics.h"
 #include "camera/RecordPath.h"
+#include "camera/RoiSettingsFile.h"
+#include "camera/RoiStatistics.h"
 #include "camera/ViewRecord.h"
 #include "monitor/CDlgCmosSet.h"
 #include "monitor/CDlgLiveSet.h"
 #include "platform/IniFile.h"
+#include "platform/IniUpdate.h"
 #include "platform/MessageService.h"
 #include "platform/TextNumber.h"
 
@@ -110,8 +112,8 @@ void CDlgLiveSet::OnBnClickedManualSet() {
   u->m_fManualL = static_cast<float>(*low);
   u->m_fManualH = static_cast<float>(*high);
   if (CameraLink* l = link()) l->SetManualRange(u->m_fManualL, u->m_fManualH, true);
-  writeKey(QStringLiteral("MANUAL_L"), textnum::fixed(u->m_fManualL, 1));
-  writeKey(QStringLiteral("MANUAL_H"), textnum::fixed(u->m_fManualH, 1));
+  writeKeys({{QStringLiteral("MANUAL_L"), textnum::fixed(u->m_fManualL, 1)},
+             {QStringLiteral("MANUAL_H"), textnum::fixed(u->m_fManualH, 1)}});
 }
 
 void CDlgLiveSet::OnBnClickedOffsetSet() {
@@ -147,8 +149,8 @@ void CDlgLiveSet::OnBnClickedEmissivitySet() {
   u->m_fEmissivity = static_cast<float>(*eps);
   u->m_fTransmission = static_cast<float>(*tau);
   if (CameraLink* l = link()) l->SetEmissivityTransmission(u->m_fEmissivity, u->m_fTransmission);
-  writeKey(QStringLiteral("OPTION_EP"), storedNumber(u->m_fEmissivity));
-  writeKey(QStringLiteral("OPTION_TA"), storedNumber(u->m_fTransmission));
+  writeKeys({{QStringLiteral("OPTION_EP"), storedNumber(u->m_fEmissivity)},
+             {QStringLiteral("OPTION_TA"), storedNumber(u->m_fTransmission)}});
 }
 
 void CDlgLiveSet::OnBnClickedDeltaAllowSet() {
@@ -186,11 +188,13 @@ void CDlgLiveSet::OnBnClickedDeltaPoint() {
       taken.emplace_back(k, value);
     }
   }
-  const QString section = QStringLiteral("CAM%1").arg(m_nCamIndex);
-  if (!view_.m_strRoiPath.isEmpty())
-    for (const auto& [k, value] : taken)
-      writeProfileString(view_.m_strRoiPath, section, QStringLiteral("DELTA_%1").arg(k),
-                         textnum::fixed(value, 1));
+  if (!view_.m_strRoiPath.isEmpty() && !taken.empty()) {
+    const QString section = roifile::sectionName(m_nCamIndex);
+    updateIniFile(view_.m_strRoiPath, [&](IniFile& roi) {
+      for (const auto& [k, value] : taken)
+        roi.setValue(section, QStringLiteral("DELTA_%1").arg(k), textnum::fixed(value, 1));
+    });
+  }
   FillRoiList();
 }
 
