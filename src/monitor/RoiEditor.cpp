@@ -200,6 +200,9 @@ void RoiEditor::OnMouseMove(int x, int y, bool leftAlone) {
 }
 
 void RoiEditor::OnLButtonDown(int x, int y) {
+  // Every press starts afresh: an item whose release never came (the mouse
+  // gated meanwhile) is not left for a later release to judge.
+  draft_.active = false;
   CDlgLive* unit = mouseUnit();
   if (!unit || !editingLevel()) return;
   const RoiEditGeometry g = geometry(*unit);

@@ -223,6 +223,18 @@ TEST_F(LiveSetEditorTest, AReleaseWithoutItsOwnPressJudgesNothing) {
   release(wx(30), wy(30));
   EXPECT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(u().m_nMaskCnt, 0);
+
+  // An item being drawn whose release was lost (the level fell meanwhile)
+  // is not judged by a later release after a press beside the picture.
+  press(wx(10), wy(10));
+  dragTo(wx(30), wy(30));
+  view.AccessLevel = 0;
+  release(wx(30), wy(30));
+  view.AccessLevel = 1;
+  QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(3, 3));
+  release(wx(30), wy(30));
+  EXPECT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(u().m_nMaskCnt, 0);
 }
 
 TEST_F(LiveSetEditorTest, FullTablesStartNothing) {
