@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "ProcessMemory.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,42 +37,13 @@ void pump(int ms) {
   }
 }
 
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-// Bytes of data mappings the process holds now (VmData).
-long long dataBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmData:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
-  return -1;
-}
-
-}  // namespace
-
 bool runBounded(const std::function<bool()>& work, long long budgetBytes, int cpuSeconds) {
   const pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
     const rlimit cpu{rlim_t(cpuSeconds), rlim_t(cpuSeconds)};
     setrlimit(RLIMIT_CPU, &cpu);
-    const long long held = dataBytes();
-    if (!kAddressSanitizer && held >= 0) {
-      const rlimit data{rlim_t(held + budgetBytes), rlim_t(held + budgetBytes)};
-      setrlimit(RLIMIT_DATA, &data);
-    }
+    limitDataGrowth(budgetBytes);
     bool ok = false;
     try {
       ok = work();
