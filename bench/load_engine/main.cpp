@@ -90,6 +90,7 @@ struct EngineCounters {
   uint64_t processed = 0;
   uint64_t foreign = 0;
   uint64_t unitPasses = 0;
+  int largestDrain = 0;  // most datagrams one socket handled in one turn
   std::vector<uint64_t> processedPerCamera;
 };
 
@@ -106,6 +107,7 @@ EngineCounters collect(const ViewRecord& view, int cameras) {
     c.foreign += k.foreignDatagrams.load();
     c.processedPerCamera[static_cast<size_t>(i)] = k.framesProcessed.load();
     c.unitPasses += unit->workerPasses();
+    c.largestDrain = std::max(c.largestDrain, k.largestDrain.load());
   }
   return c;
 }
@@ -315,9 +317,9 @@ int main(int argc, char** argv) {
       static_cast<unsigned long long>(sent.skippedFrames));
   std::printf(
       "  links: %llu frames completed, %llu processed by the frame workers; %llu foreign "
-      "datagrams\n",
+      "datagrams; at most %d datagrams read in one turn\n",
       static_cast<unsigned long long>(e.completed), static_cast<unsigned long long>(e.processed),
-      static_cast<unsigned long long>(e.foreign));
+      static_cast<unsigned long long>(e.foreign), e.largestDrain);
   if (floodPorts > 0)
     std::printf("  flood: %llu datagrams from %s to the data ports of %d cameras (%.0f a second)\n",
                 static_cast<unsigned long long>(flood.sent()), kForeignAddress, floodPorts,
@@ -350,14 +352,15 @@ int main(int argc, char** argv) {
       "RESULT label=%s cameras=%d type=%d fps=%d seconds=%d sent=%llu completed=%llu "
       "processed=%llu "
       "lost=%lld incomplete=%llu never=%lld unprocessed=%lld kdrops=%llu unitpasses=%llu "
-      "cpu=%.3f uicpu=%.3f rssmib=%.1f linkms=%.1f stallms=%.1f flood=%llu foreign=%llu\n",
+      "cpu=%.3f uicpu=%.3f rssmib=%.1f linkms=%.1f stallms=%.1f flood=%llu foreign=%llu drain=%d\n",
       qPrintable(parser.value(QStringLiteral("label"))), settings.cameras, settings.type, fps,
       seconds, static_cast<unsigned long long>(sent.frames),
       static_cast<unsigned long long>(e.completed), static_cast<unsigned long long>(e.processed),
       lost, static_cast<unsigned long long>(e.droppedIncomplete), neverCompleted, notProcessed,
       static_cast<unsigned long long>(drops.drops), static_cast<unsigned long long>(e.unitPasses),
       cpuPerSecond, uiPerSecond, peakMiB, linkMs, stallMs,
-      static_cast<unsigned long long>(flood.sent()), static_cast<unsigned long long>(e.foreign));
+      static_cast<unsigned long long>(flood.sent()), static_cast<unsigned long long>(e.foreign),
+      e.largestDrain);
   std::fflush(stdout);
   return 0;
 }

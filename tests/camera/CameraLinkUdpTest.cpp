@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QNetworkProxy>
 #include <QUdpSocket>
+#include <fstream>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
 
@@ -281,6 +282,14 @@ TEST_F(LinkOverUdp, KeepAlivePairGoesOutFromTheUiThread) {
 // notice handles at most a turn's share, and the rest follows on later
 // turns, nothing lost.
 TEST_F(LinkOverUdp, AFloodIsDrainedAFewHundredDatagramsPerEventLoopTurn) {
+  // The flood (some 640 KB as the kernel counts it) must fit the receive
+  // buffer the link asks for, which the kernel caps at net.core.rmem_max (and
+  // doubles).
+  std::ifstream capFile("/proc/sys/net/core/rmem_max");
+  long long cap = 0;
+  capFile >> cap;
+  if (cap < 512 * 1024)
+    GTEST_SKIP() << "net.core.rmem_max is " << cap << " bytes: the flood would not fit";
   CameraLink link;
   link.Initialize(80, 60);
   connectLink(link);
