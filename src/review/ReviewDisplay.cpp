@@ -7,6 +7,7 @@
 #include "camera/DrawTextToImage.h"
 #include "camera/ImageScale.h"
 #include "camera/Palette.h"
+#include "monitor/CellPainter.h"
 #include "review/ReviewRecording.h"
 
 namespace {
@@ -14,13 +15,6 @@ namespace {
 using namespace bgr;
 constexpr int kTextHeight = 15;
 constexpr float kCursorShown = -700.0f;
-
-int scaleTo(int display, int value, int frame) { return scaleToImage(display, value, frame); }
-
-void marker(cv::Mat& image, cv::Point at, const cv::Scalar& inner) {
-  cv::circle(image, at, 2, inner, 2);
-  cv::circle(image, at, 4, kWhite, 1);
-}
 
 }  // namespace
 
@@ -102,8 +96,8 @@ void ReviewDisplay::DrawRoiOverlay(const std::array<ReviewRoi, 20>& rois, int fr
   if (frameWidth <= 0 || frameHeight <= 0 || display.empty() || report.empty()) return;
   const int W = display.cols;
   const int H = display.rows;
-  const auto sx = [&](int v) { return scaleTo(W, v, frameWidth); };
-  const auto sy = [&](int v) { return scaleTo(H, v, frameHeight); };
+  const auto sx = [&](int v) { return scaleToImage(W, v, frameWidth); };
+  const auto sy = [&](int v) { return scaleToImage(H, v, frameHeight); };
   for (size_t slot = 0; slot < rois.size(); ++slot) {
     const ReviewRoi& roi = rois[slot];
     if (!roi.ENABLE) continue;
@@ -117,11 +111,11 @@ void ReviewDisplay::DrawRoiOverlay(const std::array<ReviewRoi, 20>& rois, int fr
       cv::line(*image, {p2.x, p1.y}, p1, kRed, thickness, cv::LINE_8);
     }
     const cv::Point maxAt(sx(roi.MAXX), sy(roi.MAXY));
-    marker(display, maxAt, kRed);
-    marker(report, maxAt, kRed);
+    cellpainter::DrawMarker(display, maxAt, kRed);
+    cellpainter::DrawMarker(report, maxAt, kRed);
     const cv::Point minAt(sx(roi.MINX), sy(roi.MINY));
-    marker(display, minAt, kBlue);
-    marker(report, minAt, kBlue);
+    cellpainter::DrawMarker(display, minAt, kBlue);
+    cellpainter::DrawMarker(report, minAt, kBlue);
     DrawTextToImage(display, display, QString::number(n) + roiLabel(roi), kTextHeight, p1.x,
                     p1.y, kRed);
     DrawTextToImage(report, report, QString::number(n), kTextHeight, p1.x, p1.y, kRed);

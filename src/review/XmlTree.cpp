@@ -31,8 +31,8 @@ bool isXmlChar(char32_t c) {
 // Only characters XML allows; a lone surrogate (a broken decoding) is none.
 bool isXmlText(const QString& text) {
   for (const char32_t c : text.toUcs4())
-    if (!isXmlChar(c) || (c >= 0xD800 && c <= 0xDFFF)) return false;
-  // toUcs4 turns a lone surrogate into U+FFFD; compare lengths to catch it.
+    if (!isXmlChar(c)) return false;
+  // toUcs4 turns a lone surrogate into U+FFFD, which is an XML character.
   return text.isValidUtf16();
 }
 

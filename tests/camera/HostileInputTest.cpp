@@ -224,6 +224,8 @@ TEST(HostileInput, MaskCornersFromTheRoiFileAreHeldToTheFrame) {
   }
 }
 
+// The copy from the source's missing visible buffer it once made is undefined
+// behaviour that does not crash: the sanitizer build is what reports it.
 TEST(HostileInput, MirrorOfACameraWithoutVisibleBuffersCopiesNothingVisible) {
   CameraLink source, mirror;
   source.Initialize(80, 60);

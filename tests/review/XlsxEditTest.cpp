@@ -229,7 +229,7 @@ TEST_F(XlsxEditTest, BrokenPackagesAreRefusedAndTheCurrentWorkbookStays) {
       {"part larger than allowed", bomb.save()},
       {"sheet that is not XML", withSheet("<worksheet><sheetData><row>")},
       {"sheet of more elements than a part may hold",
-       withSheet("<worksheet><sheetData>" + QByteArray("<c/>").repeated(2'000'001) +
+       withSheet("<worksheet><sheetData>" + QByteArray("<c/>").repeated(200'001) +
                  "</sheetData></worksheet>")},
       {"part named outside the package",
        [] {
