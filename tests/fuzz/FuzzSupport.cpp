@@ -61,52 +61,6 @@ void SplitAt(const QByteArray& input, const QByteArray& separator, QByteArray& b
   after = at < 0 ? QByteArray() : input.mid(at + separator.size());
 }
 
-namespace {
-
-constexpr int kRecordBytes = 164;
-constexpr int kRecordsPerDatagram = 12;
-
-void putWord(QByteArray& d, int at, int value) {
-  d[at] = char((value >> 8) & 0xFF);
-  d[at + 1] = char(value & 0xFF);
-}
-
-}  // namespace
-
-int FrameDatagramCount(int width, int height) {
-  if (width == 80 && height == 60) return 60 / kRecordsPerDatagram;
-  if (width == 160 && height == 120) return 240 / kRecordsPerDatagram;
-  return 144;
-}
-
-QByteArray FrameDatagram(int width, int height, int index, int raw) {
-  if (FrameDatagramCount(width, height) == 144) {
-    // Two rows after an 8-byte header; the first datagram (k == last) starts the frame.
-    QByteArray d(12 + 2 * 772, '\0');
-    const int k = 144 - index;
-    d[6] = char(k);
-    d[7] = char(144);
-    for (int r = 0; r < 2; ++r) {
-      const int row = 288 - 2 * k + r;
-      for (int x = 0; x < 384; ++x) putWord(d, 12 + r * 772 + 2 * x, raw + row + x);
-    }
-    return d;
-  }
-  // Twelve records of one line (80x60) or one half line (160x120: slot
-  // line + 60 x segment) each.
-  const bool medium = width == 160;
-  QByteArray d(kRecordBytes * kRecordsPerDatagram, '\0');
-  const int firstSlot = index * kRecordsPerDatagram;
-  d[0] = char(medium ? firstSlot / 60 : 0);
-  d[1] = char(medium ? firstSlot % 60 : firstSlot);
-  putWord(d, 2, 27318 + 2500);  // sensor at 25 degrees
-  for (int k = 0; k < kRecordsPerDatagram; ++k) {
-    const int slot = firstSlot + k;
-    for (int x = 0; x < 80; ++x) putWord(d, k * kRecordBytes + 4 + 2 * x, raw + slot + x);
-  }
-  return d;
-}
-
 void RunUnitPasses(CDlgLive& unit) {
   CameraLink* link = unit.m_pLink;
   if (!link) return;

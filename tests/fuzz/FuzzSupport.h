@@ -65,12 +65,6 @@ class Reader {
 void SplitAt(const QByteArray& input, const QByteArray& separator, QByteArray& before,
              QByteArray& after);
 
-// The datagrams of one whole thermal frame of the link's sensor (80x60,
-// 160x120 or 384x288) in the order the camera sends them, every pixel raw
-// `raw` plus a slope across the frame so that it has extremes.
-QByteArray FrameDatagram(int width, int height, int index, int raw);
-int FrameDatagramCount(int width, int height);
-
 // The frame path of one camera unit after datagrams arrived: the link's frame
 // pass when a frame completed, then one pass of the unit's worker (visible
 // image, temperature map, ROI statistics). Runs on the calling thread, as the

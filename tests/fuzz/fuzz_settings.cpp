@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <opencv2/core.hpp>
 
+#include "CameraLinkFixtures.h"
 #include "FuzzSupport.h"
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
@@ -37,11 +38,9 @@ void runCamera(CDlgLive& unit, const ViewRecord& view) {
   CameraLink* link = unit.m_pLink;
   if (!link) return;
   link->SetManualRange(unit.m_fManualL, unit.m_fManualH, unit.m_bAuto == 0);
-  const int frames = fuzzsupport::FrameDatagramCount(link->width(), link->height());
-  for (int i = 0; i < frames; ++i) {
-    const QByteArray d = fuzzsupport::FrameDatagram(link->width(), link->height(), i, 7000);
-    link->AssembleThermalLines(reinterpret_cast<const uint8_t*>(d.constData()), int(d.size()));
-  }
+  // Raw 7000 with a slope across the frame, so that it has extremes.
+  linktest::feed(*link, linktest::frameDatagrams(link->width(),
+                                                 [](int x, int y) { return 7000 + x + y; }));
   fuzzsupport::RunUnitPasses(unit);
 
   const int layout = gridlayout::normalizeCode(view.m_nLayoutCode);
