@@ -101,9 +101,10 @@ class CDlgLiveSet : public QWidget, private RoiEditorHost {
   void OnBnClickedOk();
 
   // Live view: one redraw pass (re-arms itself while shown), the picture and
-  // colour bar of a pass, and the trend's channel-click highlight.
+  // colour bar of a pass (returning what they were drawn from), and the
+  // trend's channel-click highlight.
   void OnTimer();
-  void RenderLiveImage();
+  SetupFrame RenderLiveImage();
   void OnPlotChannelClick(int channel);
   bool redrawRunning() const { return redrawTimer_.isActive(); }
 

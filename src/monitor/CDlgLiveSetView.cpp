@@ -25,34 +25,22 @@ void CDlgLiveSet::makePlot() { setupTrendPlot(*plot_, kTrendChannels, QStringLit
 void CDlgLiveSet::OnTimer() {
   // One-shot: a slow pass delays the next one instead of letting them queue.
   redrawTimer_.stop();
-  RenderLiveImage();
+  // The range edits and the trend show the frame the picture and its bar
+  // labels were drawn from.
+  const SetupFrame frame = RenderLiveImage();
+  const CellSource& cell = frame.cell;
   CDlgLive* u = unit();
   if (u && u->m_bAuto) {
-    FrameResults extremes;
-    if (CameraLink* l = link()) {
-      extremes = l->copyResults();
-    } else {
-      std::lock_guard<std::mutex> hold(u->m_lock);
-      extremes.minTemperature = u->m_fMin;
-      extremes.maxTemperature = u->m_fMax;
-    }
-    low_->setText(textnum::fixed(extremes.minTemperature, 1));
-    high_->setText(textnum::fixed(extremes.maxTemperature, 1));
+    low_->setText(textnum::fixed(cell.frameMin, 1));
+    high_->setText(textnum::fixed(cell.frameMax, 1));
   }
   m_dTrendTime = oledate::nowWholeSeconds();
-  if (CameraLink* l = link()) {
-    float values[kTrendChannels];
-    bool enabled[kTrendChannels];
-    {
-      std::lock_guard<std::mutex> hold(u->m_lock);
-      for (int k = 0; k < kTrendChannels; ++k) {
-        const RoiSetting& r = l->rois()[k];
-        enabled[k] = r.ENABLE != 0;
-        values[k] = r.MODE == 0 ? u->m_fRoiMax[k] : r.MODE == 1 ? u->m_fRoiMin[k] : u->m_fRoiAvg[k];
-      }
+  if (cell.hasLink) {
+    for (int k = 0; k < kTrendChannels; ++k) {
+      const float value = roiValueByMode(cell, k);
+      if (cell.rois[k].ENABLE && value > roistats::kNoResult)
+        plot_->addPoint(k, m_dTrendTime, value);
     }
-    for (int k = 0; k < kTrendChannels; ++k)
-      if (enabled[k] && values[k] > roistats::kNoResult) plot_->addPoint(k, m_dTrendTime, values[k]);
   }
   ++m_nPassesSinceShown;
   if (CameraLink* l = link()) {
@@ -66,9 +54,9 @@ void CDlgLiveSet::OnTimer() {
   if (isVisible()) redrawTimer_.start(kRedrawMs);
 }
 
-void CDlgLiveSet::RenderLiveImage() {
+SetupFrame CDlgLiveSet::RenderLiveImage() {
   CDlgLive* u = unit();
-  if (!u) return;
+  if (!u) return {};
   const SetupFrame frame = copySetupFrame(*u, displayModeField(*u));
   if (setuppicture::renderPicture(frame, m_matDisplay)) {
     DrawMasks(m_matDisplay, frame);
@@ -78,6 +66,7 @@ void CDlgLiveSet::RenderLiveImage() {
   }
   setuppicture::drawColourBar(m_matGradient, m_matBarGrey, m_matBarColour, frame.cell);
   bar_->setImage(m_matBarColour);
+  return frame;
 }
 
 void CDlgLiveSet::OnPlotChannelClick(int channel) {

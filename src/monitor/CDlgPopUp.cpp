@@ -36,17 +36,6 @@ constexpr int kFlameKind = 4;
 
 QString oneDecimal(float value) { return textnum::fixed(value, 1); }
 
-float valueByMode(const CellSource& s, int j) {
-  switch (s.rois[j].MODE) {
-    case 0:
-      return s.roiMax[j];
-    case 1:
-      return s.roiMin[j];
-    default:
-      return s.roiAvg[j];
-  }
-}
-
 }  // namespace
 
 CDlgPopUp::CDlgPopUp(CDlgLive& unit, ViewRecord& view)
@@ -213,7 +202,7 @@ QString CDlgPopUp::levelBanner(const CellSource& s) const {
   for (int j = 0; j < kRoiSlots; ++j) {
     const RoiSetting& r = s.rois[j];
     if (!r.ENABLE) continue;
-    const float value = valueByMode(s, j);
+    const float value = roiValueByMode(s, j);
     if (value >= r.LV2 || value >= r.LV1)
       text += QStringLiteral("ROI%1 = %2, ").arg(QString::number(j + 1), oneDecimal(value));
   }

@@ -70,3 +70,14 @@ CellSource copyCellSource(CDlgLive& unit, int& displayMode) {
   }
   return s;
 }
+
+float roiValueByMode(const CellSource& source, int k) {
+  switch (source.rois[k].MODE) {
+    case 0:
+      return source.roiMax[k];
+    case 1:
+      return source.roiMin[k];
+    default:
+      return source.roiAvg[k];
+  }
+}

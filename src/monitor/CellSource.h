@@ -61,3 +61,6 @@ struct CellSource {
 // is still shown once. An alignment with any value above 1000 is reset in the
 // link. UI thread.
 CellSource copyCellSource(CDlgLive& unit, int& displayMode);
+
+// The value ROI k is judged by: its maximum (mode 0), minimum (1) or average.
+float roiValueByMode(const CellSource& source, int k);
