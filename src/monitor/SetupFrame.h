@@ -7,8 +7,8 @@
 class CDlgLive;
 
 // What one redraw pass of the set-up window needs of its camera, copied in
-// one short hold of the camera lock so that all the drawing happens outside
-// it: the cell's copy (images, display settings, ROI and mask tables with
+// two short holds of the camera lock (the cell, then the mask image) so that
+// all the drawing happens outside it: the cell's copy (images, display settings, ROI and mask tables with
 // their results, alignment, recording flags) plus the mask image.
 struct SetupFrame {
   CellSource cell;
