@@ -11,8 +11,8 @@
 #include <cmath>
 #include <memory>
 
-#include "monitor/CiPlotX.h"
 #include "platform/OleDate.h"
+#include "widgets/CiPlotX.h"
 
 namespace {
 

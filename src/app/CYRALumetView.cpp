@@ -1,7 +1,7 @@
 #include "app/CYRALumetView.h"
 #include "camera/CameraRecorder.h"
-#include "monitor/CSSPNCtrl.h"
 #include "monitor/DarkTheme.h"
+#include "widgets/CSSPNCtrl.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -36,11 +36,11 @@
 #include "monitor/CDlgPopUp.h"
 #include "monitor/CDlgSubView.h"
 #include "monitor/CDlgView.h"
-#include "monitor/CiPlotX.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/PasswordHash.h"
 #include "platform/ProgramFolder.h"
+#include "widgets/CiPlotX.h"
 
 CYRALumetView* g_pMainView = nullptr;
 

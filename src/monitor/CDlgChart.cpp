@@ -5,10 +5,10 @@
 
 #include "camera/CDlgLive.h"
 #include "camera/ViewRecord.h"
-#include "monitor/CiPlotX.h"
 #include "monitor/DarkTheme.h"
 #include "monitor/TrendPlotSetup.h"
 #include "platform/OleDate.h"
+#include "widgets/CiPlotX.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "monitor/CiPlotX.h"
+#include "widgets/CiPlotX.h"
 
 class ViewRecord;
 

@@ -25,7 +25,6 @@
 #include "camera/Palette.h"
 #include "camera/RoiSettingsFile.h"
 #include "camera/ViewRecord.h"
-#include "monitor/CiPlotX.h"
 #include "monitor/DarkTheme.h"
 #include "monitor/EnterEscKeys.h"
 #include "monitor/PictureFrame.h"
@@ -34,6 +33,7 @@
 #include "platform/IniUpdate.h"
 #include "platform/MessageService.h"
 #include "platform/TextNumber.h"
+#include "widgets/CiPlotX.h"
 
 namespace {
 

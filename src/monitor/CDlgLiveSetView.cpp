@@ -9,12 +9,12 @@
 #include "camera/RoiStatistics.h"
 #include "monitor/CDlgLiveSet.h"
 #include "monitor/CellPainter.h"
-#include "monitor/CiPlotX.h"
 #include "monitor/PictureFrame.h"
 #include "monitor/SetupPicture.h"
 #include "monitor/TrendPlotSetup.h"
 #include "platform/OleDate.h"
 #include "platform/TextNumber.h"
+#include "widgets/CiPlotX.h"
 
 namespace {
 constexpr int kHighlightWidth = 3;

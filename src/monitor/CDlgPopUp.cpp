@@ -13,13 +13,13 @@
 #include "camera/ImageScale.h"
 #include "camera/Palette.h"
 #include "camera/ViewRecord.h"
-#include "monitor/CSSPNCtrl.h"
 #include "monitor/CellSource.h"
 #include "monitor/DarkTheme.h"
 #include "monitor/EnterEscKeys.h"
 #include "monitor/PictureFrame.h"
 #include "platform/MessageService.h"
 #include "platform/TextNumber.h"
+#include "widgets/CSSPNCtrl.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "camera/CDlgLive.h"
 #include "camera/ViewRecord.h"
 #include "monitor/CDlgInspectPW.h"
-#include "monitor/CSSPNCtrl.h"
-#include "monitor/CiPlotX.h"
 #include "monitor/DarkTheme.h"
 #include "monitor/TrendPlotSetup.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
+#include "widgets/CSSPNCtrl.h"
+#include "widgets/CiPlotX.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include "camera/MatImage.h"
 #include "camera/ViewRecord.h"
 #include "monitor/CDlgChart.h"
-#include "monitor/CSSPNCtrl.h"
 #include "monitor/CellAssignment.h"
 #include "monitor/DarkTheme.h"
 #include "monitor/EnterEscKeys.h"
 #include "platform/AtomicFile.h"
 #include "platform/ColorRef.h"
 #include "platform/IniFile.h"
+#include "widgets/CSSPNCtrl.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "camera/MatImage.h"
 #include "camera/ViewRecord.h"
-#include "monitor/CSSPNCtrl.h"
 #include "monitor/CellAssignment.h"
 #include "monitor/CellPainter.h"
 #include "monitor/DarkTheme.h"
 #include "platform/ColorRef.h"
+#include "widgets/CSSPNCtrl.h"
 
 namespace {
 

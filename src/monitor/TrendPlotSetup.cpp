@@ -1,8 +1,8 @@
 #include "monitor/TrendPlotSetup.h"
 
 #include "camera/ViewRecord.h"
-#include "monitor/CiPlotX.h"
 #include "monitor/DarkTheme.h"
+#include "widgets/CiPlotX.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
-#include "monitor/CiPlotX.h"
-#include "review/EventListText.h"
 #include "monitor/PictureFrame.h"
+#include "review/EventListText.h"
+#include "widgets/CiPlotX.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "review/ReviewReport.h"
 
 #include "camera/ViewRecord.h"
-#include "monitor/CiPlotX.h"
 #include "platform/MessageService.h"
 #include "platform/ShellOpen.h"
 #include "platform/TextNumber.h"
 #include "review/CXLEzAutomation.h"
 #include "review/PutDibOnClipboard.h"
 #include "review/ReviewRecording.h"
+#include "widgets/CiPlotX.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -13,9 +13,9 @@
 #include "monitor/CDlgLiveSet.h"
 #include "monitor/CDlgSubView.h"
 #include "monitor/CDlgView.h"
-#include "monitor/CiPlotX.h"
 #include "platform/TextNumber.h"
 #include "review/ReviewRecording.h"
+#include "widgets/CiPlotX.h"
 
 using testsupport::waitUntil;
 

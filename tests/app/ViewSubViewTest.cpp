@@ -15,11 +15,11 @@
 #include "monitor/CDlgChart.h"
 #include "monitor/CDlgInspectPW.h"
 #include "monitor/CDlgSubView.h"
-#include "monitor/CSSPNCtrl.h"
-#include "monitor/CiPlotX.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/PasswordHash.h"
+#include "widgets/CSSPNCtrl.h"
+#include "widgets/CiPlotX.h"
 
 namespace {
 

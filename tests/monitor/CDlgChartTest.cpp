@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GridFixture.h"
-#include "monitor/CiPlotX.h"
+#include "widgets/CiPlotX.h"
 
 namespace {
 

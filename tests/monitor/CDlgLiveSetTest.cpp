@@ -20,10 +20,10 @@
 #include "CameraPeer.h"
 #include "UnitViewFixture.h"
 #include "camera/CameraLink.h"
-#include "monitor/CiPlotX.h"
 #include "monitor/SetupPicture.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
+#include "widgets/CiPlotX.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "UnitViewFixture.h"
 #include "camera/CameraLink.h"
 #include "camera/Palette.h"
-#include "monitor/CSSPNCtrl.h"
 #include "monitor/PictureFrame.h"
 #include "platform/AlarmSound.h"
 #include "platform/MessageService.h"
+#include "widgets/CSSPNCtrl.h"
 
 namespace {
 

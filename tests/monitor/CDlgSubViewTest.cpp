@@ -9,9 +9,9 @@
 #include "camera/Palette.h"
 #include "monitor/CDlgSubView.h"
 #include "monitor/CDlgView.h"
-#include "monitor/CSSPNCtrl.h"
-#include "monitor/CiPlotX.h"
 #include "platform/IniFile.h"
+#include "widgets/CSSPNCtrl.h"
+#include "widgets/CiPlotX.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "GridFixture.h"
 #include "camera/Palette.h"
 #include "monitor/CDlgView.h"
-#include "monitor/CSSPNCtrl.h"
+#include "widgets/CSSPNCtrl.h"
 
 namespace {
 

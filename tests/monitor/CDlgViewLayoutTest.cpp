@@ -8,9 +8,9 @@
 #include "GridFixture.h"
 #include "monitor/CDlgChart.h"
 #include "monitor/CDlgView.h"
-#include "monitor/CSSPNCtrl.h"
-#include "monitor/CiPlotX.h"
 #include "platform/IniFile.h"
+#include "widgets/CSSPNCtrl.h"
+#include "widgets/CiPlotX.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "TestSupport.h"
 #include "camera/EventRing.h"
 #include "camera/ViewRecord.h"
-#include "monitor/CiPlotX.h"
 #include "monitor/PictureFrame.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
+#include "widgets/CiPlotX.h"
 
 namespace {
 

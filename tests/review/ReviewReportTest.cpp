@@ -1,10 +1,10 @@
 #include "review/ReviewReport.h"
 
 #include "camera/ViewRecord.h"
-#include "monitor/CiPlotX.h"
 #include "platform/MessageService.h"
 #include "review/ReportTemplate.h"
 #include "review/ReviewRecording.h"
+#include "widgets/CiPlotX.h"
 
 #include "TestSupport.h"
 #include "XlsxPeer.h"

@@ -1,4 +1,4 @@
-#include "monitor/PlotTicks.h"
+#include "widgets/PlotTicks.h"
 
 #include <algorithm>
 #include <cmath>

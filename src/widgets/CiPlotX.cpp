@@ -1,4 +1,4 @@
-#include "monitor/CiPlotX.h"
+#include "widgets/CiPlotX.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "monitor/PlotColors.h"
-#include "monitor/PlotLayout.h"
-#include "monitor/PlotPainter.h"
 #include "platform/ColorRef.h"
+#include "widgets/PlotColors.h"
+#include "widgets/PlotLayout.h"
+#include "widgets/PlotPainter.h"
 
 CiPlotX::CiPlotX(QWidget* parent) : QWidget(parent), lastXEnd_(settings_.xSpanDays) {
   setAttribute(Qt::WA_OpaquePaintEvent);

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <set>
 
-#include "monitor/PlotChannel.h"
-#include "monitor/PlotColors.h"
-#include "monitor/PlotLayout.h"
-#include "monitor/PlotTicks.h"
-#include "monitor/PlotTimeFormat.h"
 #include "platform/OleDate.h"
+#include "widgets/PlotChannel.h"
+#include "widgets/PlotColors.h"
+#include "widgets/PlotLayout.h"
+#include "widgets/PlotTicks.h"
+#include "widgets/PlotTimeFormat.h"
 
 TEST(PlotTimeFormat, FormatTable) {
   const double t = oledate::fromWallClock(QDate(2026, 3, 5), QTime(7, 4, 9, 25));

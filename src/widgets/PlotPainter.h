@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <vector>
 
-#include "monitor/PlotChannel.h"
-#include "monitor/PlotLayout.h"
-#include "monitor/PlotSettings.h"
+#include "widgets/PlotChannel.h"
+#include "widgets/PlotLayout.h"
+#include "widgets/PlotSettings.h"
 
 // Draws one picture of a plot as the layout places it. Lines are drawn without
 // antialiasing: crisp one-pixel traces, and cheap enough for 200 channels.

@@ -1,4 +1,4 @@
-#include "monitor/CiPlotX.h"
+#include "widgets/CiPlotX.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>

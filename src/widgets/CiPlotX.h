@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "monitor/PlotChannel.h"
-#include "monitor/PlotSettings.h"
+#include "widgets/PlotChannel.h"
+#include "widgets/PlotSettings.h"
 
 class PlotLayout;
 

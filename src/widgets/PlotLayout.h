@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <vector>
 
-#include "monitor/PlotChannel.h"
-#include "monitor/PlotSettings.h"
-#include "monitor/PlotTicks.h"
+#include "widgets/PlotChannel.h"
+#include "widgets/PlotSettings.h"
+#include "widgets/PlotTicks.h"
 
 // Where one picture of a plot puts everything: the data area, the axes' ranges
 // and ticks, the legend. Painting and hit-testing both work from it, so a click

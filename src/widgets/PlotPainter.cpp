@@ -1,4 +1,4 @@
-#include "monitor/PlotPainter.h"
+#include "widgets/PlotPainter.h"
 
 #include <QFontMetrics>
 

@@ -1,4 +1,4 @@
-#include "monitor/CSSPNCtrl.h"
+#include "widgets/CSSPNCtrl.h"
 
 #include <QMouseEvent>
 #include <QPainter>

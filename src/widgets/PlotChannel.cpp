@@ -1,4 +1,4 @@
-#include "monitor/PlotChannel.h"
+#include "widgets/PlotChannel.h"
 
 void PlotChannel::append(PlotPoint p) {
   if (size_ == ring_.size()) {

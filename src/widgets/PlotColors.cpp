@@ -1,4 +1,4 @@
-#include "monitor/PlotColors.h"
+#include "widgets/PlotColors.h"
 
 #include <array>
 #include <limits>

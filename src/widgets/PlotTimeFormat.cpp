@@ -1,4 +1,4 @@
-#include "monitor/PlotTimeFormat.h"
+#include "widgets/PlotTimeFormat.h"
 
 #include "platform/OleDate.h"
 

@@ -1,10 +1,10 @@
-#include "monitor/PlotLayout.h"
+#include "widgets/PlotLayout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "monitor/PlotTimeFormat.h"
+#include "widgets/PlotTimeFormat.h"
 
 namespace {
 
