@@ -47,28 +47,6 @@ int integer(const QCommandLineParser& parser, const char* name) {
   return value;
 }
 
-bool canBind(const QString& address, int port) {
-  QUdpSocket probe;
-  return probe.bind(QHostAddress(address), static_cast<quint16>(port),
-                    QAbstractSocket::DontShareAddress);
-}
-
-// Every port of the run must be free: the engine's three per camera on the
-// link address and the stand-in's command port on its own address.
-QString busyPort(const LoadSettings& s) {
-  for (int i = 0; i < s.cameras; ++i) {
-    for (int band : {0, 10000, 20000}) {
-      if (!canBind(QString::fromLatin1(kLinkAddress), s.basePort + i + band))
-        return QStringLiteral("%1:%2")
-            .arg(QString::fromLatin1(kLinkAddress))
-            .arg(s.basePort + i + band);
-    }
-    if (!canBind(s.address, s.basePort + i + 10000))
-      return QStringLiteral("%1:%2").arg(s.address).arg(s.basePort + i + 10000);
-  }
-  return {};
-}
-
 void runEventLoopFor(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -175,7 +153,7 @@ int main(int argc, char** argv) {
   qputenv("YRALUMET_HOME", home.path().toLocal8Bit());
   qputenv("YRALUMET_LINK_BIND", kLinkAddress);
 
-  const QString busy = busyPort(settings);
+  const QString busy = firstBusyPort(settings, QString::fromLatin1(kLinkAddress));
   if (!busy.isEmpty())
     fail(QStringLiteral("port %1 is in use; choose another --base-port").arg(busy));
   QString error;
