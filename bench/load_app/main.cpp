@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "CellRedraws.h"
+#include "LoadRun.h"
 #include "LoadSettings.h"
 #include "ProcessUsage.h"
 #include "StandInProcess.h"
@@ -43,24 +44,6 @@ namespace {
 constexpr const char* kLinkAddress = "127.0.0.1";
 constexpr qint64 kSettledSettingsMs = 3500;
 
-[[noreturn]] void fail(const QString& message) {
-  std::fprintf(stderr, "load_app: %s\n", qPrintable(message));
-  std::exit(2);
-}
-
-int integer(const QCommandLineParser& parser, const char* name) {
-  bool ok = false;
-  const int value = parser.value(QString::fromLatin1(name)).toInt(&ok);
-  if (!ok) fail(QStringLiteral("--%1 wants a whole number").arg(QString::fromLatin1(name)));
-  return value;
-}
-
-void runEventLoopFor(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
 bool runEventLoopUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer clock;
   clock.start();
@@ -80,17 +63,8 @@ void pinProcess(int argc, char** argv) {
     CPU_ZERO(&set);
     for (const QString& cpu : QString::fromLocal8Bit(argv[i + 1]).split(u',', Qt::SkipEmptyParts))
       CPU_SET(cpu.toInt(), &set);
-    if (sched_setaffinity(0, sizeof set, &set) != 0) fail(QStringLiteral("cannot pin to --app-cpus"));
+    if (sched_setaffinity(0, sizeof set, &set) != 0) failRun(QStringLiteral("cannot pin to --app-cpus"));
   }
-}
-
-QString defaultCamsim() {
-  const QString dir = QCoreApplication::applicationDirPath();
-  for (const QString& candidate :
-       {dir + QStringLiteral("/../tools/camsim/camsim"), dir + QStringLiteral("/camsim")}) {
-    if (QFileInfo(candidate).isExecutable()) return QDir::cleanPath(candidate);
-  }
-  return QStringLiteral("camsim");
 }
 
 struct Totals {
@@ -171,31 +145,31 @@ int main(int argc, char** argv) {
   parser.process(app);
 
   LoadSettings settings;
-  settings.cameras = integer(parser, "cameras");
-  settings.type = integer(parser, "type");
-  settings.basePort = integer(parser, "base-port");
-  settings.roisPerCamera = integer(parser, "rois");
-  settings.alarmingCameras = integer(parser, "alarming");
-  const int fps = integer(parser, "fps");
-  const int seconds = integer(parser, "seconds");
-  const int settleSeconds = integer(parser, "settle");
-  const bool eventRecord = integer(parser, "event-record") != 0;
-  const int mainLayout = integer(parser, "main-layout");
-  const int subLayout = integer(parser, "sub-layout");
+  settings.cameras = integerOption(parser, "cameras");
+  settings.type = integerOption(parser, "type");
+  settings.basePort = integerOption(parser, "base-port");
+  settings.roisPerCamera = integerOption(parser, "rois");
+  settings.alarmingCameras = integerOption(parser, "alarming");
+  const int fps = integerOption(parser, "fps");
+  const int seconds = integerOption(parser, "seconds");
+  const int settleSeconds = integerOption(parser, "settle");
+  const bool eventRecord = integerOption(parser, "event-record") != 0;
+  const int mainLayout = integerOption(parser, "main-layout");
+  const int subLayout = integerOption(parser, "sub-layout");
   const QString label = parser.value(QStringLiteral("label"));
   if (settings.cameras < 1 || settings.cameras > ViewRecord::kCameraCount)
-    fail(QStringLiteral("--cameras must be 1 to 200"));
+    failRun(QStringLiteral("--cameras must be 1 to 200"));
   if (settings.type != 80 && settings.type != 160 && settings.type != 384)
-    fail(QStringLiteral("--type must be 80, 160 or 384"));
+    failRun(QStringLiteral("--type must be 80, 160 or 384"));
   if (settings.basePort < 1024 || settings.basePort + settings.cameras - 1 > 65535 - 20000)
-    fail(QStringLiteral("--base-port out of range"));
+    failRun(QStringLiteral("--base-port out of range"));
   if (fps < 1 || seconds < 1 || settleSeconds < 0)
-    fail(QStringLiteral("bad --fps, --seconds or --settle"));
+    failRun(QStringLiteral("bad --fps, --seconds or --settle"));
   QString camsim = parser.value(QStringLiteral("camsim"));
   if (camsim.isEmpty()) camsim = defaultCamsim();
 
   QTemporaryDir home;
-  if (!home.isValid()) fail(QStringLiteral("no temporary folder"));
+  if (!home.isValid()) failRun(QStringLiteral("no temporary folder"));
   qputenv("YRALUMET_HOME", home.path().toLocal8Bit());
   qputenv("YRALUMET_LINK_BIND", kLinkAddress);
   // The plant's fixed ports are not the run's business: any free ones.
@@ -205,9 +179,9 @@ int main(int argc, char** argv) {
 
   const QString busy = firstBusyPort(settings, QString::fromLatin1(kLinkAddress));
   if (!busy.isEmpty())
-    fail(QStringLiteral("port %1 is in use; choose another --base-port").arg(busy));
+    failRun(QStringLiteral("port %1 is in use; choose another --base-port").arg(busy));
   QString error;
-  if (!writeLoadSettings(home.path(), settings, &error)) fail(error);
+  if (!writeLoadSettings(home.path(), settings, &error)) failRun(error);
   // As a plant starts: linked and watching at start-up, the grid at its
   // stored layout, the second window open as it was left, events recorded.
   const QString ini = home.path() + QStringLiteral("/YRALumet.ini");
@@ -250,7 +224,7 @@ int main(int argc, char** argv) {
   sc.address = settings.address;
   sc.safetySeconds = seconds + settleSeconds + 120;
   sc.cpus = parser.value(QStringLiteral("camsim-cpus"));
-  if (!standIn.start(sc, &error)) fail(error);
+  if (!standIn.start(sc, &error)) failRun(error);
 
   // The application as main() builds it.
   CMainFrame frame;
@@ -271,12 +245,12 @@ int main(int argc, char** argv) {
     return streaming == settings.cameras;
   };
   if (!runEventLoopUntil(allStreaming, 30000))
-    fail(QStringLiteral("not every camera streamed within 30 s of start-up"));
+    failRun(QStringLiteral("not every camera streamed within 30 s of start-up"));
   const double linkUpSeconds = sinceStart.elapsed() / 1000.0;
   if (subLayout > 0) {
     // Start-up opens it after linking and switching inspection on.
     if (!runEventLoopUntil([&] { return view->m_pDlgSubView->isVisible(); }, 5000))
-      fail(QStringLiteral("the second window did not open"));
+      failRun(QStringLiteral("the second window did not open"));
     view->m_pDlgSubView->SetLayout(subLayout);
   }
   runEventLoopFor(settleSeconds * 1000);
@@ -320,7 +294,7 @@ int main(int argc, char** argv) {
   const double peakMiB = peakResidentMiB();
   const int popups = end.popupsShown;
   view->Shutdown();
-  if (!stoppedCleanly) fail(error);
+  if (!stoppedCleanly) failRun(error);
 
   const StandInCounters& sent = standIn.total();
   const auto lost = static_cast<long long>(sent.frames) - static_cast<long long>(end.processed);
