@@ -1,7 +1,9 @@
 #include "LoadSettings.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QTextStream>
+#include <QUdpSocket>
 #include <iterator>
 
 namespace {
@@ -54,10 +56,13 @@ bool writeLoadSettings(const QString& home, const LoadSettings& s, QString* erro
   QTextStream out(&roi);
   for (int i = 0; i < s.cameras; ++i) {
     out << "[CAM" << i << "]\n";
+    const bool alarming = s.alarmingCameras < 0 || i < s.alarmingCameras;
+    const char* warning = alarming ? "80.0" : "900.0";
+    const char* danger = alarming ? "120.0" : "950.0";
     for (int k = 0; k < s.roisPerCamera && k < 20; ++k) {
       const int* r = rects[k % rectCount];
-      out << "ENABLE_" << k << "=1\nMODE_" << k << "=0\nLV1_" << k << "=80.0\nLV2_" << k
-          << "=120.0\nSX_" << k << '=' << r[0] << "\nSY_" << k << '=' << r[1] << "\nEX_" << k << '='
+      out << "ENABLE_" << k << "=1\nMODE_" << k << "=0\nLV1_" << k << '=' << warning << "\nLV2_" << k
+          << '=' << danger << "\nSX_" << k << '=' << r[0] << "\nSY_" << k << '=' << r[1] << "\nEX_" << k << '='
           << r[2] << "\nEY_" << k << '=' << r[3] << '\n';
     }
     out << '\n';
@@ -66,4 +71,26 @@ bool writeLoadSettings(const QString& home, const LoadSettings& s, QString* erro
 
   return writeText(home + QStringLiteral("/YRALumet.ini"), main, error) &&
          writeText(home + QStringLiteral("/YRALumetRoi.ini"), roi, error);
+}
+
+namespace {
+
+bool canBind(const QString& address, int port) {
+  QUdpSocket probe;
+  return probe.bind(QHostAddress(address), static_cast<quint16>(port),
+                    QAbstractSocket::DontShareAddress);
+}
+
+}  // namespace
+
+QString firstBusyPort(const LoadSettings& s, const QString& linkAddress) {
+  for (int i = 0; i < s.cameras; ++i) {
+    for (int band : {0, 10000, 20000}) {
+      if (!canBind(linkAddress, s.basePort + i + band))
+        return QStringLiteral("%1:%2").arg(linkAddress).arg(s.basePort + i + band);
+    }
+    if (!canBind(s.address, s.basePort + i + 10000))
+      return QStringLiteral("%1:%2").arg(s.address).arg(s.basePort + i + 10000);
+  }
+  return {};
 }

@@ -24,12 +24,19 @@ bool StandInProcess::waitFor(const std::function<bool()>& done, int timeoutMs) {
 }
 
 bool StandInProcess::start(const Config& c, QString* error) {
-  process_.setProgram(c.program);
-  process_.setArguments({QStringLiteral("--cameras"), QString::number(c.cameras),
+  QStringList arguments{QStringLiteral("--cameras"), QString::number(c.cameras),
                          QStringLiteral("--base-port"), QString::number(c.basePort),
                          QStringLiteral("--type"), QString::number(c.type), QStringLiteral("--fps"),
                          QString::number(c.framesPerSecond), QStringLiteral("--address"), c.address,
-                         QStringLiteral("--seconds"), QString::number(c.safetySeconds)});
+                         QStringLiteral("--seconds"), QString::number(c.safetySeconds)};
+  if (c.cpus.isEmpty()) {
+    process_.setProgram(c.program);
+  } else {
+    // taskset runs camsim in its own place (exec), so the pid stays camsim's.
+    process_.setProgram(QStringLiteral("taskset"));
+    arguments = QStringList{QStringLiteral("-c"), c.cpus, c.program} + arguments;
+  }
+  process_.setArguments(arguments);
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   QObject::connect(&process_, &QProcess::readyReadStandardOutput,

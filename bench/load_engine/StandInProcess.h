@@ -28,6 +28,7 @@ class StandInProcess {
     double framesPerSecond = 15.0;
     QString address;
     int safetySeconds = 600;  // the child's own limit
+    QString cpus;             // "2" or "2,3": the CPUs it may run on (taskset); empty: any
   };
 
   ~StandInProcess();

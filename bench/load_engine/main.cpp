@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FloodSender.h"
+#include "LoadRun.h"
 #include "LoadSettings.h"
 #include "ProcessUsage.h"
 #include "StandInProcess.h"
@@ -34,55 +35,6 @@ constexpr const char* kLinkAddress = "127.0.0.1";
 // No camera's address: what it sends, the links must drop.
 constexpr const char* kForeignAddress = "127.0.0.3";
 constexpr qint64 kSettledSettingsMs = 3500;
-
-[[noreturn]] void fail(const QString& message) {
-  std::fprintf(stderr, "load_engine: %s\n", qPrintable(message));
-  std::exit(2);
-}
-
-int integer(const QCommandLineParser& parser, const char* name) {
-  bool ok = false;
-  const int value = parser.value(QString::fromLatin1(name)).toInt(&ok);
-  if (!ok) fail(QStringLiteral("--%1 wants a whole number").arg(QString::fromLatin1(name)));
-  return value;
-}
-
-bool canBind(const QString& address, int port) {
-  QUdpSocket probe;
-  return probe.bind(QHostAddress(address), static_cast<quint16>(port),
-                    QAbstractSocket::DontShareAddress);
-}
-
-// Every port of the run must be free: the engine's three per camera on the
-// link address and the stand-in's command port on its own address.
-QString busyPort(const LoadSettings& s) {
-  for (int i = 0; i < s.cameras; ++i) {
-    for (int band : {0, 10000, 20000}) {
-      if (!canBind(QString::fromLatin1(kLinkAddress), s.basePort + i + band))
-        return QStringLiteral("%1:%2")
-            .arg(QString::fromLatin1(kLinkAddress))
-            .arg(s.basePort + i + band);
-    }
-    if (!canBind(s.address, s.basePort + i + 10000))
-      return QStringLiteral("%1:%2").arg(s.address).arg(s.basePort + i + 10000);
-  }
-  return {};
-}
-
-void runEventLoopFor(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-QString defaultCamsim() {
-  const QString dir = QCoreApplication::applicationDirPath();
-  for (const QString& candidate :
-       {dir + QStringLiteral("/../tools/camsim/camsim"), dir + QStringLiteral("/camsim")}) {
-    if (QFileInfo(candidate).isExecutable()) return QDir::cleanPath(candidate);
-  }
-  return QStringLiteral("camsim");
-}
 
 struct EngineCounters {
   uint64_t completed = 0;
@@ -148,38 +100,38 @@ int main(int argc, char** argv) {
   parser.process(app);
 
   LoadSettings settings;
-  settings.cameras = integer(parser, "cameras");
-  settings.type = integer(parser, "type");
-  settings.basePort = integer(parser, "base-port");
-  settings.roisPerCamera = integer(parser, "rois");
-  const int fps = integer(parser, "fps");
-  const int seconds = integer(parser, "seconds");
-  const int drainMs = integer(parser, "drain-ms");
-  const int linkSlice = integer(parser, "link-slice");
-  const int floodPorts = integer(parser, "flood");
+  settings.cameras = integerOption(parser, "cameras");
+  settings.type = integerOption(parser, "type");
+  settings.basePort = integerOption(parser, "base-port");
+  settings.roisPerCamera = integerOption(parser, "rois");
+  const int fps = integerOption(parser, "fps");
+  const int seconds = integerOption(parser, "seconds");
+  const int drainMs = integerOption(parser, "drain-ms");
+  const int linkSlice = integerOption(parser, "link-slice");
+  const int floodPorts = integerOption(parser, "flood");
   if (settings.cameras < 1 || settings.cameras > ViewRecord::kCameraCount)
-    fail(QStringLiteral("--cameras must be 1 to 200"));
+    failRun(QStringLiteral("--cameras must be 1 to 200"));
   if (settings.type != 80 && settings.type != 160 && settings.type != 384)
-    fail(QStringLiteral("--type must be 80, 160 or 384"));
+    failRun(QStringLiteral("--type must be 80, 160 or 384"));
   if (settings.basePort < 1024 || settings.basePort + settings.cameras - 1 > 65535 - 20000)
-    fail(QStringLiteral("--base-port out of range"));
+    failRun(QStringLiteral("--base-port out of range"));
   if (floodPorts < 0 || floodPorts > settings.cameras)
-    fail(QStringLiteral("--flood must be 0 to the number of cameras"));
+    failRun(QStringLiteral("--flood must be 0 to the number of cameras"));
   if (fps < 1 || seconds < 1 || drainMs < 0)
-    fail(QStringLiteral("bad --fps, --seconds or --drain-ms"));
+    failRun(QStringLiteral("bad --fps, --seconds or --drain-ms"));
   QString camsim = parser.value(QStringLiteral("camsim"));
   if (camsim.isEmpty()) camsim = defaultCamsim();
 
   QTemporaryDir home;
-  if (!home.isValid()) fail(QStringLiteral("no temporary folder"));
+  if (!home.isValid()) failRun(QStringLiteral("no temporary folder"));
   qputenv("YRALUMET_HOME", home.path().toLocal8Bit());
   qputenv("YRALUMET_LINK_BIND", kLinkAddress);
 
-  const QString busy = busyPort(settings);
+  const QString busy = firstBusyPort(settings, QString::fromLatin1(kLinkAddress));
   if (!busy.isEmpty())
-    fail(QStringLiteral("port %1 is in use; choose another --base-port").arg(busy));
+    failRun(QStringLiteral("port %1 is in use; choose another --base-port").arg(busy));
   QString error;
-  if (!writeLoadSettings(home.path(), settings, &error)) fail(error);
+  if (!writeLoadSettings(home.path(), settings, &error)) failRun(error);
   QElapsedTimer settingsAge;
   settingsAge.start();
 
@@ -203,7 +155,7 @@ int main(int argc, char** argv) {
   sc.framesPerSecond = fps;
   sc.address = settings.address;
   sc.safetySeconds = seconds + 60;
-  if (!standIn.start(sc, &error)) fail(error);
+  if (!standIn.start(sc, &error)) failRun(error);
 
   // The engine as the application builds it: one view record, 200 units,
   // the settings, the units' timers, then the Link command.
@@ -266,7 +218,7 @@ int main(int argc, char** argv) {
   if (floodPorts > 0) {
     std::string floodError;
     if (!flood.start(kForeignAddress, kLinkAddress, settings.basePort, floodPorts, &floodError))
-      fail(QString::fromStdString(floodError));
+      failRun(QString::fromStdString(floodError));
   }
   if (linkSlice <= 0) probe.reset();
   runEventLoopFor(seconds * 1000);
@@ -290,7 +242,7 @@ int main(int argc, char** argv) {
   }
   units.clear();
   g_pViewRecord = nullptr;
-  if (!stoppedCleanly) fail(error);
+  if (!stoppedCleanly) failRun(error);
 
   const StandInCounters& sent = standIn.total();
   const double wall = cpu1.wallSeconds - cpu0.wallSeconds;

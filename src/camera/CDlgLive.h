@@ -118,6 +118,9 @@ class CDlgLive : public QObject, public CameraEventSink {
   int CheckAlarmAndRecordEvent(int& roi, float& temperature);
   // Worker passes since the last StartLink (tests and diagnostics).
   unsigned long workerPasses() const { return m_worker.passes(); }
+  // Unit ticks run since the unit was made (diagnostics: the load runs set
+  // them against the ticks the 66 ms period schedules).
+  unsigned long ticksRun() const { return m_nTicksRun; }
   // The database tick's period for units made from now on: 60 s. A test
   // sets a shorter one so that a "minute" passes while it watches.
   static void setDatabaseTickMs(int periodMs);
@@ -261,4 +264,5 @@ class CDlgLive : public QObject, public CameraEventSink {
   QTimer m_tickTimer;
   QTimer m_dbTimer;
   bool m_bTicking = false;  // OnInitDialog ran: the tick re-arms itself
+  unsigned long m_nTicksRun = 0;
 };

@@ -35,6 +35,7 @@ void CDlgLive::OnUnitTick() {
   // Single shot, re-armed at the end: ticks never overlap and a slow tick
   // stretches the period instead of piling up.
   m_tickTimer.stop();
+  ++m_nTicksRun;
   TickWatchdog();
   TickActions();
   m_worker.wake();
