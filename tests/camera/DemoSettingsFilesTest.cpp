@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <vector>
 
 #include "camera/MaskRect.h"
 #include "camera/RoiSetting.h"
