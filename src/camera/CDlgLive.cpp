@@ -208,6 +208,7 @@ void CDlgLive::LoadRoiSettings(const QString& roiPath, RoiSetting (&rois)[kRoiSl
   std::lock_guard<std::mutex> hold(m_lock);
   m_nRoiCnt = roifile::LoadRoiSection(*ini, m_nCamIndex, m_nWidth, m_nHeight, rois, m_fDeltaRef,
                                       m_Mask, m_bMaskEnable);
+  m_nMaskCnt = roifile::CompactMasks(m_Mask, m_bMaskEnable);
 }
 
 void CDlgLive::LoadRoiSettings(const QString& roiPath) {
@@ -218,5 +219,6 @@ void CDlgLive::LoadRoiSettings(const QString& roiPath) {
   std::copy(m_pLink->rois().begin(), m_pLink->rois().end(), rois);
   m_nRoiCnt = roifile::LoadRoiSection(*ini, m_nCamIndex, m_nWidth, m_nHeight, rois, m_fDeltaRef,
                                       m_Mask, m_bMaskEnable);
+  m_nMaskCnt = roifile::CompactMasks(m_Mask, m_bMaskEnable);
   std::copy(std::begin(rois), std::end(rois), m_pLink->rois().begin());
 }

@@ -129,8 +129,10 @@ class CDlgLive : public QObject, public CameraEventSink {
 
   // Reads this camera's section of the ROI file into `rois`, the ΔT
   // references and the masks, and sets the ROI count to the number of
-  // enabled slots. Needs the frame size (m_nWidth, m_nHeight). Takes m_lock:
-  // call it without holding the lock.
+  // enabled slots. The enabled masks move to the first mask slots and the
+  // mask count becomes their number: every mask in force is one the editor
+  // can select, whatever MASKCNT said. Needs the frame size (m_nWidth,
+  // m_nHeight). Takes m_lock: call it without holding the lock.
   void LoadRoiSettings(const QString& roiPath, RoiSetting (&rois)[kRoiSlots]);
   // The same into the link's own table (what every relink does); nothing
   // while the unit has no link.
@@ -221,7 +223,7 @@ class CDlgLive : public QObject, public CameraEventSink {
   int m_bManualPending = 1;
   std::atomic<int> m_bInstantRequest{0};
   int m_nFlame = 0;    // FLAME: 0 none, 1 flame alarm, 2 (or 3) gated
-  int m_nMaskCnt = 0;  // MASKCNT
+  int m_nMaskCnt = 0;  // MASKCNT; replaced at every link by the number of enabled masks
   MaskRect m_Mask[kMaskSlots];
   int m_bMaskEnable[kMaskSlots] = {};
   cv::Mat m_matThermal;  // automatic-gain image, frame size

@@ -33,10 +33,6 @@ constexpr TimedCommand kConnectSequence[] = {
 };
 constexpr int kConnectStepMs = 5;
 
-// Degrees C a manual range may span.
-constexpr float kManualLowest = -273.0f;
-constexpr float kManualHighest = 10000.0f;
-
 }  // namespace
 
 CameraLink::CameraLink(CameraEventSink* owner, std::mutex* cameraLock, int cameraIndex)
@@ -256,10 +252,9 @@ void CameraLink::SetManualRange(float lowTemperature, float highTemperature, boo
   std::lock_guard<std::mutex> guard(*lock_);
   const RadiometricParams& p = params_;
   manual_ = on;
-  manualLowRaw_ = TemperatureToRaw(lowTemperature, p.reflectedTerm, p.atmosphericTerm, p.R, p.B,
-                                   p.F, p.O, p.transmission, p.emissivity, p.highRange);
-  manualHighRaw_ = TemperatureToRaw(highTemperature, p.reflectedTerm, p.atmosphericTerm, p.R, p.B,
-                                    p.F, p.O, p.transmission, p.emissivity, p.highRange);
+  const bool wide = geometry_ == Geometry::Wide384;
+  manualLowRaw_ = radiometry::manualRangeRaw(p, lowTemperature, wide);
+  manualHighRaw_ = radiometry::manualRangeRaw(p, highTemperature, wide);
 }
 
 void CameraLink::ComputeTemperatureMap() {

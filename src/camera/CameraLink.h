@@ -136,6 +136,10 @@ class CameraLink {
   // Radiometry (these take the lock themselves).
   void SelectCalibration(int compensation);
   void SetEmissivityTransmission(float emissivity, float transmission);
+  // Degrees C a manual range may span: below absolute zero there is no count,
+  // and far above what any camera measures both limits stop at one count.
+  static constexpr float kManualLowest = -273.0f;
+  static constexpr float kManualHighest = 10000.0f;
   void SetManualRange(float lowTemperature, float highTemperature, bool on);
   // Unit worker: raw map to temperature map, one pass under the lock;
   // nothing while the hold counter runs.

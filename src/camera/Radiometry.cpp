@@ -83,6 +83,30 @@ float convertRaw(RadiometricParams& p, int raw, bool wide384, Use use) {
   return t + p.temperatureOffset;
 }
 
+int manualRangeRaw(const RadiometricParams& p, float temperature, bool wide384) {
+  if (!wide384)
+    return TemperatureToRaw(temperature, p.reflectedTerm, p.atmosphericTerm, p.R, p.B, p.F, p.O,
+                            p.transmission, p.emissivity, p.highRange);
+  // The forward conversion (integer tenths, drift, offset) rises with the
+  // count, so the first count that reaches the temperature is found by
+  // halving. A sensor count is never below 0; the top bound holds every
+  // limit up to 10000 degrees at any sane drift gain, and floats stay exact
+  // on it.
+  RadiometricParams q = p;  // convertRaw notes the range it used
+  auto reaches = [&q, temperature](int raw) {
+    return convertRaw(q, raw, true, Use::TemperatureMap) >= temperature;
+  };
+  int below = 0;     // the answer is above this count ...
+  int at = 1 << 24;  // ... and at most this one
+  if (reaches(below)) return below;
+  if (!reaches(at)) return at;
+  while (at - below > 1) {
+    const int mid = below + (at - below) / 2;
+    (reaches(mid) ? at : below) = mid;
+  }
+  return at;
+}
+
 }  // namespace radiometry
 
 float RawToTemperature(float raw, float reflectedTerm, float atmosphericTerm, int R, int B, float F,

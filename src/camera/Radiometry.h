@@ -76,4 +76,13 @@ enum class Use { FrameExtremes, TemperatureMap };
 // temperature offset. Sets p.highRange to the range of `raw`.
 float convertRaw(RadiometricParams& p, int raw, bool wide384, Use use);
 
+// The raw count of a manual range limit: what the automatic-gain image scales
+// the raw counts against. Other cameras take the standard inverse
+// (TemperatureToRaw at p.highRange). A 384x288 camera's counts are tenths of
+// a degree, nothing like the Planck counts that inverse gives, so there the
+// limit is the inverse of the conversion its temperature map uses: the
+// smallest count that convertRaw(p, count, true, Use::TemperatureMap) turns
+// into `temperature` or more (drift and temperature offset included).
+int manualRangeRaw(const RadiometricParams& p, float temperature, bool wide384);
+
 }  // namespace radiometry

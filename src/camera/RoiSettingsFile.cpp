@@ -62,6 +62,25 @@ int LoadRoiSection(const IniFile& ini, int cameraIndex, int width, int height,
   return enabled;
 }
 
+int CompactMasks(MaskRect (&masks)[kMaskSlots], int (&maskEnable)[kMaskSlots]) {
+  MaskRect ordered[kMaskSlots];
+  int enable[kMaskSlots] = {};
+  int next = 0;
+  for (const bool enabled : {true, false}) {
+    for (int m = 0; m < kMaskSlots; ++m) {
+      if ((maskEnable[m] != 0) != enabled) continue;
+      ordered[next] = masks[m];
+      enable[next] = maskEnable[m];
+      ++next;
+    }
+  }
+  const int count = static_cast<int>(
+      std::count_if(std::begin(enable), std::end(enable), [](int e) { return e != 0; }));
+  std::copy(std::begin(ordered), std::end(ordered), masks);
+  std::copy(std::begin(enable), std::end(enable), maskEnable);
+  return count;
+}
+
 void SaveRoiSection(IniFile& ini, int cameraIndex, const RoiSetting (&rois)[kRoiSlots],
                     const MaskRect (&masks)[kMaskSlots], const int (&maskEnable)[kMaskSlots]) {
   const QString section = sectionName(cameraIndex);

@@ -24,6 +24,13 @@ int LoadRoiSection(const IniFile& ini, int cameraIndex, int width, int height,
                    RoiSetting (&rois)[kRoiSlots], float (&delta)[kRoiSlots],
                    MaskRect (&masks)[kMaskSlots], int (&maskEnable)[kMaskSlots]);
 
+// Moves the enabled masks, in their order, to the first slots and the
+// disabled ones, in theirs, after them; returns the number enabled. The
+// editor keeps the masks in use in slots 0 .. count - 1, while every enabled
+// mask takes effect and is drawn: a file whose MASKCNT or slot order says
+// otherwise would leave masks that the editor can neither select nor keep.
+int CompactMasks(MaskRect (&masks)[kMaskSlots], int (&maskEnable)[kMaskSlots]);
+
 // Writes all 20 ROI slots and all 10 masks of a camera (what the ROI editor
 // saves), whatever the counts. Callers change the file through
 // updateIniFile (platform/IniUpdate.h), which hands them the file as it is at

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QTableWidget>
+#include <algorithm>
 #include <mutex>
 
 #include "camera/CDlgLive.h"
@@ -28,6 +30,7 @@
 #include "monitor/DarkTheme.h"
 #include "monitor/EnterEscKeys.h"
 #include "monitor/PictureFrame.h"
+#include "monitor/RoiListText.h"
 #include "monitor/SetupPicture.h"
 #include "platform/IniFile.h"
 #include "platform/IniUpdate.h"
@@ -52,6 +55,24 @@ struct ListColumn {
 };
 constexpr ListColumn kListColumns[] = {{"#", 28},   {"Position", 120}, {"Check", 100},
                                        {"Lv1", 65}, {"Lv2", 65},       {"ΔT", 60}};
+constexpr int kPositionColumn = 1;
+// The largest sensor (384 x 288) gives the longest position text.
+constexpr int kWidestSensorW = 384;
+constexpr int kWidestSensorH = 288;
+// Room the list leaves on each side of a cell's text.
+constexpr int kCellTextMargin = 8;
+
+// Wide enough for the longest position the largest sensor gives, every
+// corner with three digits: a narrower column cuts off the end corner.
+int positionColumnWidth(const QFont& font) {
+  RoiSetting widest;
+  widest.SX = widest.EX = kWidestSensorW;
+  widest.SY = widest.EY = kWidestSensorH;
+  widest.ENABLE = 1;
+  const QString text = RoiListRow(0, widest, 0.0f, false)[kPositionColumn];
+  return std::max(kListColumns[kPositionColumn].width,
+                  QFontMetrics(font).horizontalAdvance(text) + 2 * kCellTextMargin);
+}
 
 QPushButton* button(const char* caption, QWidget* parent) {
   auto* b = new QPushButton(QString::fromUtf8(caption), parent);
@@ -96,7 +117,8 @@ void CDlgLiveSet::OnInitDialog() {
     auto* head = new QTableWidgetItem(QString::fromUtf8(kListColumns[c].caption));
     head->setTextAlignment(Qt::AlignCenter);
     roiList_->setHorizontalHeaderItem(c, head);
-    roiList_->setColumnWidth(c, kListColumns[c].width);
+    roiList_->setColumnWidth(
+        c, c == kPositionColumn ? positionColumnWidth(listFont) : kListColumns[c].width);
   }
   roiList_->setRowCount(kRoiSlots);
   for (int r = 0; r < kRoiSlots; ++r) {
@@ -552,6 +574,9 @@ bool CDlgLiveSet::eventFilter(QObject* watched, QEvent* event) {
       QCoreApplication::sendEvent(watched, event);
       deliveringDelete_ = false;
       OnEditorKey(Qt::Key_Delete);
+      // Taken: a key left unaccepted would travel on to the parent
+      // widgets, whose filter is this one, and ask again.
+      key->accept();
       return true;
     default:
       return QWidget::eventFilter(watched, event);

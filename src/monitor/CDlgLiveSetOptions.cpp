@@ -103,6 +103,16 @@ void CDlgLiveSet::OnBnClickedManualSet() {
                     QStringLiteral("Enter a number for each range limit.")));
     return;
   }
+  // The link holds a range only within these degrees; a limit beyond them
+  // would be stored in the settings as typed and shown as another.
+  auto held = [](double t) {
+    return t >= CameraLink::kManualLowest && t <= CameraLink::kManualHighest;
+  };
+  if (!held(*low) || !held(*high)) {
+    refuse(language(QStringLiteral("온도 범위는 -273 ~ 10000 °C 사이여야 합니다."),
+                    QStringLiteral("Each range limit must lie between -273 and 10000 °C.")));
+    return;
+  }
   // A limit that is not below the other leaves no band to colour.
   if (!(*low < *high)) {
     refuse(language(QStringLiteral("하한 온도는 상한 온도보다 낮아야 합니다."),
@@ -160,6 +170,13 @@ void CDlgLiveSet::OnBnClickedDeltaAllowSet() {
   if (!allow) {
     refuse(language(QStringLiteral("ΔT 허용값에 숫자를 입력하세요."),
                     QStringLiteral("Enter a number for the ΔT allowance.")));
+    return;
+  }
+  // The allowance is a distance from the reference: below 0 every ROI would
+  // be out of it all the time.
+  if (*allow < 0.0) {
+    refuse(language(QStringLiteral("ΔT 허용값은 0 이상이어야 합니다."),
+                    QStringLiteral("The ΔT allowance must not be negative.")));
     return;
   }
   {

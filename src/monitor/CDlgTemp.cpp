@@ -9,12 +9,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <mutex>
+#include <optional>
 
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
 #include "camera/RoiSetting.h"
 #include "camera/ViewRecord.h"
 #include "monitor/DialogEnterKey.h"
+#include "platform/MessageService.h"
 #include "platform/TextNumber.h"
 
 CDlgTemp::CDlgTemp(ViewRecord& view, int camera, int roi, QWidget* parent)
@@ -84,13 +86,22 @@ void CDlgTemp::OnBnClickedFullScreen() {
 
 void CDlgTemp::OnBnClickedOk() {
   if (CDlgLive* u = unit()) {
-    const auto lv1 = static_cast<float>(textnum::toDouble(lv1_->text()));
-    const auto lv2 = static_cast<float>(textnum::toDouble(lv2_->text()));
+    // A level read as 0 from a text that holds no number would put the ROI
+    // in alarm at once: such a text is refused and the dialog stays open.
+    const std::optional<double> lv1 = textnum::leadingDouble(lv1_->text());
+    const std::optional<double> lv2 = textnum::leadingDouble(lv2_->text());
+    if (!lv1 || !lv2) {
+      messageBox(view_.m_nLang != 0 ? QStringLiteral("경고 레벨과 위험 레벨에 숫자를 입력하세요.")
+                                    : QStringLiteral("Enter a number for each level."),
+                 QString(), MsgButtons::Ok, MsgIcon::Warning);
+      (lv1 ? lv2_ : lv1_)->setFocus();
+      return;
+    }
     const int mode = mode_[0]->isChecked() ? 0 : mode_[1]->isChecked() ? 1 : 2;
     std::lock_guard<std::mutex> hold(u->m_pLink->lock());
     RoiSetting& roi = u->m_pLink->rois()[static_cast<size_t>(m_nRoiIndex)];
-    roi.LV1 = lv1;
-    roi.LV2 = lv2;
+    roi.LV1 = static_cast<float>(*lv1);
+    roi.LV2 = static_cast<float>(*lv2);
     roi.MODE = mode;
   }
   accept();

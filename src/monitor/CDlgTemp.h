@@ -24,7 +24,9 @@ class CDlgTemp : public QDialog {
   void OnInitDialog();
   // "Monitoring Full screen": corners 0, 0, sensor width, sensor height, at once.
   void OnBnClickedFullScreen();
-  // OK and Enter: levels and mode into the ROI, then close.
+  // OK and Enter: levels and mode into the ROI, then close. A level whose
+  // text holds no leading number is refused with a message: nothing changes
+  // and the dialog stays open.
   void OnBnClickedOk();
 
   QLineEdit* warningEdit() const { return lv1_; }

@@ -8,6 +8,19 @@
 #include "platform/ColorRef.h"
 
 namespace darktheme {
+namespace {
+
+constexpr QPalette::ColorRole kTextRoles[] = {QPalette::WindowText, QPalette::Text,
+                                              QPalette::ButtonText};
+
+// Setting a role's colour sets it for every group, the disabled one too:
+// the disabled text is set after it.
+void setDisabledText(QPalette& palette) {
+  const QColor dimmed = colorref::toQColor(kDisabledText);
+  for (QPalette::ColorRole role : kTextRoles) palette.setColor(QPalette::Disabled, role, dimmed);
+}
+
+}  // namespace
 
 void apply(QWidget& window) {
   const QColor back = colorref::toQColor(kBackground);
@@ -16,8 +29,8 @@ void apply(QWidget& window) {
   for (QPalette::ColorRole role :
        {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase})
     palette.setColor(role, back);
-  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-    palette.setColor(role, text);
+  for (QPalette::ColorRole role : kTextRoles) palette.setColor(role, text);
+  setDisabledText(palette);
   window.setPalette(palette);
   window.setAutoFillBackground(true);
 }
@@ -27,7 +40,6 @@ void applyToApplication(QApplication& app) {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   const QColor back = colorref::toQColor(kBackground);
   const QColor text = colorref::toQColor(kText);
-  const QColor dimmed(0x80, 0x80, 0x80);
   QPalette pal;
   pal.setColor(QPalette::Window, back);
   pal.setColor(QPalette::WindowText, text);
@@ -40,8 +52,7 @@ void applyToApplication(QApplication& app) {
   pal.setColor(QPalette::ToolTipText, text);
   pal.setColor(QPalette::Highlight, QColor(0x2A, 0x5E, 0x8E));
   pal.setColor(QPalette::HighlightedText, Qt::white);
-  for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
-    pal.setColor(QPalette::Disabled, role, dimmed);
+  setDisabledText(pal);
   app.setPalette(pal);
 }
 

@@ -12,9 +12,13 @@ namespace darktheme {
 
 inline constexpr std::uint32_t kBackground = 0x404040;
 inline constexpr std::uint32_t kText = 0xC8C8C8;
+// Text of a control that is disabled: dimmer than kText, so that a control
+// the access level holds back does not look as if it would act.
+inline constexpr std::uint32_t kDisabledText = 0x808080;
 
 // Gives the window (and, through palette inheritance, its children) the
-// background and text colours, and makes it fill its background.
+// background and text colours, the dimmer text for disabled controls, and
+// makes it fill its background.
 void apply(QWidget& window);
 
 // The same colours for the whole application (Fusion style where present),

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include "CameraLinkFixtures.h"
 #include "TestSupport.h"
 #include "camera/CameraLink.h"
+#include "camera/Radiometry.h"
 
 using namespace linktest;
 
@@ -168,4 +172,49 @@ TEST(FrameWorkerLifecycle, TemperatureMapFollowsTheRawMap) {
   std::lock_guard<std::mutex> guard(link.lock());
   EXPECT_NEAR(link.temperatureMap()[0], 15.44, 0.005);
   EXPECT_NEAR(link.temperatureMap()[79], 34.81, 0.005);
+}
+
+TEST(FrameWorkerLifecycle, AManualRangeShowsTheSceneOnEverySensor) {
+  // A scene from 10 to 70 degrees across the columns, in each sensor's own
+  // counts; the manual range 20 to 60 must spread it over the grey levels,
+  // with the coldest columns black and the hottest white.
+  struct Case {
+    int width, height;
+  } cases[] = {{80, 60}, {160, 120}, {384, 288}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    CameraLink link;
+    link.Initialize(c.width, c.height);
+    link.SetEmissivityTransmission(0.98f, 0.98f);
+    const bool wide = c.width == 384;
+    std::vector<int> column(static_cast<size_t>(c.width));
+    {
+      std::lock_guard<std::mutex> guard(link.lock());
+      RadiometricParams p = link.params();
+      // The first count that reaches each temperature; the columns between
+      // rise evenly from the one to the other.
+      auto countOf = [&p, wide](float t) {
+        int raw = 0;
+        while (radiometry::convertRaw(p, raw, wide, radiometry::Use::TemperatureMap) < t) ++raw;
+        return raw;
+      };
+      const int cold = countOf(10.0f), hot = countOf(70.0f);
+      for (int x = 0; x < c.width; ++x)
+        column[static_cast<size_t>(x)] = cold + (hot - cold) * x / (c.width - 1);
+    }
+    link.SetManualRange(20.0f, 60.0f, true);
+    feed(link, frameDatagrams(c.width, [&column](int x, int) { return column[size_t(x)]; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return link.counters().framesProcessed.load() == 1; }));
+    const std::vector<uint8_t> image = link.copyImage8();
+    ASSERT_EQ(image.size(), static_cast<size_t>(c.width * c.height));
+    std::set<uint8_t> levels(image.begin(), image.end());
+    EXPECT_GE(levels.size(), static_cast<size_t>(c.width) / 2) << "grey levels";
+    EXPECT_EQ(image[0], 0);                                          // 10 degrees
+    EXPECT_EQ(image[static_cast<size_t>(c.width - 1)], 255);         // 70 degrees
+    const uint8_t middle = image[static_cast<size_t>(c.width / 2)];  // about 40 degrees
+    EXPECT_GT(middle, 96);
+    EXPECT_LT(middle, 160);
+    link.Stop();
+  }
 }

@@ -115,3 +115,65 @@ TEST(Radiometry, WideCameraRuleAndOffset) {
   EXPECT_EQ(map, 300.0f);
   EXPECT_EQ(ext, 200.0f);
 }
+
+TEST(Radiometry, ManualRangeRawOfAWideCameraInvertsItsOwnConversion) {
+  // The sensor's whole 16-bit count, with and without the drift of the
+  // compensated low range, and with a temperature offset.
+  struct Case {
+    const char* name;
+    int compensation;
+    float gain, rawOffset, sensorT, offset;
+  } cases[] = {
+      {"plain", 0, 1.0f, 0.0f, 30.0f, 0.0f},
+      {"offset", 0, 1.0f, 0.0f, 30.0f, 1.5f},
+      {"drift", 1, 1.1f, -40.0f, 25.0f, 0.0f},
+      {"drift and offset", 1, 0.9f, 12.0f, 41.0f, -2.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RadiometricParams p = standard();
+    p.compensation = c.compensation;
+    p.gain = c.gain;
+    p.rawOffset = c.rawOffset;
+    p.sensorTemperature = c.sensorT;
+    p.temperatureOffset = c.offset;
+    int failures = 0;
+    for (int raw = 0; raw <= 65535 && failures < 5; ++raw) {
+      const float t = radiometry::convertRaw(p, raw, true, radiometry::Use::TemperatureMap);
+      const int back = radiometry::manualRangeRaw(p, t, true);
+      const float again = radiometry::convertRaw(p, back, true, radiometry::Use::TemperatureMap);
+      if (again != t) {
+        ADD_FAILURE() << "raw " << raw << " gives " << t << ", its limit " << back << " gives "
+                      << again;
+        ++failures;
+      }
+      // Without drift the limit is the first count of that temperature (the
+      // sensor has no count below 0).
+      if (c.compensation == 0 && (back > raw || raw - back >= 10 || back < 0)) {
+        ADD_FAILURE() << "raw " << raw << " gives limit " << back;
+        ++failures;
+      }
+    }
+  }
+  // 20 and 60 degrees are the counts 200 and 600, 1.5 degrees of offset lower 15 counts.
+  RadiometricParams p = standard();
+  EXPECT_EQ(radiometry::manualRangeRaw(p, 20.0f, true), 200);
+  EXPECT_EQ(radiometry::manualRangeRaw(p, 60.0f, true), 600);
+  EXPECT_EQ(radiometry::manualRangeRaw(p, 59.5f, true), 600);
+  p.temperatureOffset = 1.5f;
+  EXPECT_EQ(radiometry::manualRangeRaw(p, 21.5f, true), 200);
+  EXPECT_EQ(radiometry::manualRangeRaw(p, 10000.0f, true), 99990);
+}
+
+TEST(Radiometry, ManualRangeRawOfOtherCamerasIsTheStandardInverse) {
+  RadiometricParams p = standard();
+  for (int high : {0, 1}) {
+    p.highRange = high;
+    for (float t : {-20.0f, 10.0f, 70.0f, 600.0f})
+      EXPECT_EQ(radiometry::manualRangeRaw(p, t, false),
+                TemperatureToRaw(t, p.reflectedTerm, p.atmosphericTerm, p.R, p.B, p.F, p.O,
+                                 p.transmission, p.emissivity, high));
+  }
+  p.highRange = 0;
+  EXPECT_EQ(radiometry::manualRangeRaw(p, 10.0f, false), 2752);
+}

@@ -28,8 +28,9 @@ class RoiFileTest : public ::testing::Test {
 TEST_F(RoiFileTest, NoSectionKeepsDefaultsAndEarlierMasks) {
   home.write(QStringLiteral("YRALumetRoi.ini"), "[CAM6]\nENABLE_0=1\nSX_0=5\n");
   unit.m_nRoiCnt = 4;  // from ROICNT; replaced by the count of enabled slots
-  unit.m_Mask[2] = {1, 2, 3, 4};
-  unit.m_bMaskEnable[2] = 1;
+  unit.m_Mask[0] = {1, 2, 3, 4};
+  unit.m_bMaskEnable[0] = 1;
+  unit.m_nMaskCnt = 0;  // from MASKCNT; replaced by the count of enabled masks
   load();
   EXPECT_EQ(unit.m_nRoiCnt, 0);
   for (int k = 0; k < kRoiSlots; ++k) {
@@ -38,8 +39,40 @@ TEST_F(RoiFileTest, NoSectionKeepsDefaultsAndEarlierMasks) {
     EXPECT_EQ(rois[k].EY, -1);
     EXPECT_FLOAT_EQ(unit.m_fDeltaRef[k], 200.0f);
   }
-  EXPECT_EQ(unit.m_Mask[2].right, 3);
-  EXPECT_EQ(unit.m_bMaskEnable[2], 1);
+  EXPECT_EQ(unit.m_Mask[0].right, 3);
+  EXPECT_EQ(unit.m_bMaskEnable[0], 1);
+  EXPECT_EQ(unit.m_nMaskCnt, 1);
+}
+
+TEST_F(RoiFileTest, EnabledMasksTakeTheFirstSlotsAndGiveTheMaskCount) {
+  struct Case {
+    const char* body;
+    int count;
+    // left edge and enable flag of slots 0 to 3 after the load
+    int left[4];
+    int enable[4];
+  } cases[] = {
+      {"MASK_0=1,10,0,12,5\nMASK_1=1,20,0,22,5\n", 2, {10, 20, 0, 0}, {1, 1, 0, 0}},
+      {"MASK_2=1,30,0,32,5\n", 1, {30, 0, 0, 0}, {1, 0, 0, 0}},
+      {"MASK_0=0,10,0,12,5\nMASK_1=1,20,0,22,5\nMASK_2=0,30,0,32,5\nMASK_3=7,40,0,42,5\n",
+       2,
+       {20, 40, 10, 30},
+       {1, 7, 0, 0}},
+      {"MASK_0=0,10,0,12,5\n", 0, {10, 0, 0, 0}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::fill(std::begin(unit.m_Mask), std::end(unit.m_Mask), MaskRect{});
+    std::fill(std::begin(unit.m_bMaskEnable), std::end(unit.m_bMaskEnable), 0);
+    unit.m_nMaskCnt = 5;
+    writeSection(c.body);
+    load();
+    EXPECT_EQ(unit.m_nMaskCnt, c.count);
+    for (int m = 0; m < 4; ++m) {
+      EXPECT_EQ(unit.m_Mask[m].left, c.left[m]) << m;
+      EXPECT_EQ(unit.m_bMaskEnable[m], c.enable[m]) << m;
+    }
+  }
 }
 
 TEST_F(RoiFileTest, CountsOnlyEnableKeysWithANonZeroNumber) {

@@ -449,6 +449,79 @@ TEST_F(LiveSetEditorTest, DeletesTouchOnlyTheirOwnTableAndOnlyRealItems) {
   EXPECT_EQ(window.m_bEdit, 0);
 }
 
+TEST_F(LiveSetEditorTest, OneDeletePressAsksOnceWhicheverControlHasIt) {
+  putRois(3);
+  putMasks(2);
+  struct Target {
+    const char* name;
+    QWidget* widget;
+  } targets[] = {{"picture", picture()}, {"OK", window.okButton()}, {"window", &window}};
+  for (const Target& t : targets) {
+    for (const bool mask : {false, true}) {
+      SCOPED_TRACE(std::string(t.name) + (mask ? " mask" : " roi"));
+      if (mask) {
+        maskMode();
+        select(10, 25);  // mask 2
+      } else {
+        clickRow(1);
+      }
+      ASSERT_EQ(window.m_bEdit, 1);
+      messages.shown.clear();
+      messages.answers = {MsgAnswer::Cancel, MsgAnswer::Cancel};
+      QTest::keyClick(t.widget, Qt::Key_Delete);
+      EXPECT_EQ(questions(), std::vector<QString>{RoiEditor::deleteQuestion(mask, 2, false)});
+      EXPECT_EQ(u().m_nRoiCnt, 3);
+      EXPECT_EQ(u().m_nMaskCnt, 2);
+      EXPECT_EQ(window.m_bEdit, 1);  // Cancel keeps the item selected
+      messages.answers.clear();
+    }
+  }
+  // Answered OK, one press deletes one item.
+  roiMode();
+  clickRow(0);
+  messages.shown.clear();
+  QTest::keyClick(picture(), Qt::Key_Delete);
+  EXPECT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(u().m_nRoiCnt, 2);
+}
+
+TEST_F(LiveSetEditorTest, EveryMaskTheFileEnablesCanBeSelectedDeletedAndKept) {
+  // The main settings give no mask count while the file enables masks 0 and
+  // 2 (mask 1 is disabled): both are in force and drawn.
+  home.write(QStringLiteral("YRALumetRoi.ini"),
+             "[CAM3]\nMASK_0=1,2,20,6,30\nMASK_1=0,40,40,50,50\nMASK_2=1,16,20,20,30\n");
+  u().m_nMaskCnt = 0;
+  linkedUnit(kCam);  // a link reads the file
+  EXPECT_EQ(u().m_nMaskCnt, 2);
+  maskMode();
+  select(18, 25);
+  EXPECT_EQ(window.m_nSelected, 1);
+  EXPECT_EQ(window.m_bEdit, 1);
+  select(40, 5);  // a click off it ends the edit
+  drag(40, 5, 50, 15);
+  EXPECT_EQ(questions(), std::vector<QString>{QStringLiteral("Do you want MASK?")});
+  EXPECT_EQ(u().m_nMaskCnt, 3);
+  select(4, 25);
+  ASSERT_EQ(window.m_nSelected, 0);
+  key(Qt::Key_Delete);
+  EXPECT_EQ(u().m_nMaskCnt, 2);
+  const MaskRect expected[] = {{16, 20, 20, 30}, {40, 5, 50, 15}};
+  for (int m = 0; m < 2; ++m) {
+    EXPECT_EQ(u().m_bMaskEnable[m], 1) << m;
+    EXPECT_EQ(u().m_Mask[m].left, expected[m].left) << m;
+    EXPECT_EQ(u().m_Mask[m].top, expected[m].top) << m;
+    EXPECT_EQ(u().m_Mask[m].right, expected[m].right) << m;
+    EXPECT_EQ(u().m_Mask[m].bottom, expected[m].bottom) << m;
+  }
+  EXPECT_EQ(u().m_bMaskEnable[2], 0);
+  window.okButton()->click();
+  EXPECT_EQ(IniFile(view.m_strIniPath).value(u"CAM3", u"MASKCNT"), QStringLiteral("2"));
+  const IniFile saved(view.m_strRoiPath);
+  EXPECT_EQ(saved.value(u"CAM3", u"MASK_0"), QStringLiteral("1,16,20,20,30"));
+  EXPECT_EQ(saved.value(u"CAM3", u"MASK_1"), QStringLiteral("1,40,5,50,15"));
+  EXPECT_TRUE(saved.value(u"CAM3", u"MASK_2").startsWith(QStringLiteral("0,")));
+}
+
 TEST_F(LiveSetEditorTest, DeleteAllEmptiesTheCurrentTableInItsLanguage) {
   view.m_nLang = 1;
   putRois(4);

@@ -7,9 +7,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -158,6 +160,14 @@ TEST_F(LiveSetTest, OptionsWriteTheirKeysAtOnce) {
   w.allowSetButton()->click();
   EXPECT_FLOAT_EQ(u.m_fDeltaAllow, 4.3f);
   EXPECT_EQ(ini("DELTA_ALLOW"), QStringLiteral("4.3"));
+  w.allowEdit()->setText(QStringLiteral("0"));
+  w.allowSetButton()->click();
+  EXPECT_EQ(ini("DELTA_ALLOW"), QStringLiteral("0.0"));
+  w.allowEdit()->setText(QStringLiteral("-5"));
+  w.allowSetButton()->click();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, QStringLiteral("ΔT 허용값은 0 이상이어야 합니다."));
+  EXPECT_EQ(ini("DELTA_ALLOW"), QStringLiteral("0.0"));
 
   w.emissivityEdit()->setText(QStringLiteral("0.95"));
   w.transmissionEdit()->setText(QStringLiteral(" 1"));
@@ -209,6 +219,18 @@ TEST_F(LiveSetTest, ApplySwitchesBetweenTheStoredLimitsAndTheAutomaticRange) {
   w.rangeSetButton()->click();
   EXPECT_EQ(ini("MANUAL_L"), QStringLiteral("15.0"));
   EXPECT_EQ(ini("MANUAL_H"), QStringLiteral("45.5"));
+  // The ends of what the link holds are taken; beyond them the window says why not.
+  w.lowEdit()->setText(QStringLiteral("-273"));
+  w.highEdit()->setText(QStringLiteral("10000"));
+  w.rangeSetButton()->click();
+  EXPECT_EQ(ini("MANUAL_L"), QStringLiteral("-273.0"));
+  EXPECT_EQ(ini("MANUAL_H"), QStringLiteral("10000.0"));
+  EXPECT_TRUE(messages.shown.empty());
+  w.lowEdit()->setText(QStringLiteral("1e30"));
+  w.rangeSetButton()->click();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, QStringLiteral("온도 범위는 -273 ~ 10000 °C 사이여야 합니다."));
+  EXPECT_EQ(ini("MANUAL_L"), QStringLiteral("-273.0"));
 
   w.applyCheck()->click();
   EXPECT_EQ(ini("AUTO"), QStringLiteral("1"));
@@ -243,13 +265,24 @@ TEST_F(LiveSetTest, FieldsWithoutAUsableNumberAreRefusedAndNothingChanges) {
       {w.lowEdit(), "", w.highEdit(), "50", w.rangeSetButton(), "MANUAL_L"},
       {w.lowEdit(), "50", w.highEdit(), "50", w.rangeSetButton(), "MANUAL_H"},
       {w.lowEdit(), "60", w.highEdit(), "x", w.rangeSetButton(), "MANUAL_H"},
+      // Limits the link cannot hold (-273 to 10000 degrees), a negative allowance.
+      {w.lowEdit(), "1e30", w.highEdit(), "2e30", w.rangeSetButton(), "MANUAL_L"},
+      {w.lowEdit(), "-1e30", w.highEdit(), "50", w.rangeSetButton(), "MANUAL_L"},
+      {w.lowEdit(), "-273.5", w.highEdit(), "50", w.rangeSetButton(), "MANUAL_L"},
+      {w.lowEdit(), "20", w.highEdit(), "10000.5", w.rangeSetButton(), "MANUAL_H"},
+      {w.allowEdit(), "-5", w.allowEdit(), "-5", w.allowSetButton(), "DELTA_ALLOW"},
+      {w.allowEdit(), "-0.1", w.allowEdit(), "-0.1", w.allowSetButton(), "DELTA_ALLOW"},
       {w.offsetEdit(), " ", w.offsetEdit(), " ", w.offsetSetButton(), "OFFSET"},
       {w.allowEdit(), "-", w.allowEdit(), "-", w.allowSetButton(), "DELTA_ALLOW"},
       // What an input method may type: full-width digits, an ideographic space.
-      {w.offsetEdit(), "ï¼", w.offsetEdit(), "ï¼", w.offsetSetButton(),
-       "OFFSET"},
-      {w.allowEdit(), "ã" "2", w.allowEdit(), "ã" "2", w.allowSetButton(),
-       "DELTA_ALLOW"},
+      {w.offsetEdit(), "ï¼", w.offsetEdit(), "ï¼", w.offsetSetButton(), "OFFSET"},
+      {w.allowEdit(),
+       "ã"
+       "2",
+       w.allowEdit(),
+       "ã"
+       "2",
+       w.allowSetButton(), "DELTA_ALLOW"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(QStringLiteral("%1 / %2").arg(c.firstText, c.secondText).toStdString());
@@ -268,6 +301,58 @@ TEST_F(LiveSetTest, FieldsWithoutAUsableNumberAreRefusedAndNothingChanges) {
     EXPECT_FLOAT_EQ(u.m_pLink->params().emissivity, 0.98f);
     EXPECT_FLOAT_EQ(u.m_fManualL, 10.0f);
     EXPECT_FLOAT_EQ(u.m_fDeltaAllow, 10.0f);
+  }
+}
+
+TEST_F(LiveSetTest, DisabledControlsLookDisabled) {
+  linkedUnit(3);
+  view.AccessLevel = 0;
+  CDlgLiveSet w(view);
+  open(w, 3);
+  const QWidget* enabled = w.okButton();
+  ASSERT_TRUE(enabled->isEnabled());
+  for (QWidget* c : std::initializer_list<QWidget*>{
+           w.allowEdit(), w.allowSetButton(), w.pointButton(), w.offsetEdit(), w.offsetSetButton(),
+           w.emissivityEdit(), w.cmosSetButton(), w.roiModeRadio(), w.flameRadio(1),
+           w.allDeleteButton(), w.roiList()}) {
+    SCOPED_TRACE(c->metaObject()->className());
+    ASSERT_FALSE(c->isEnabled());
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+      EXPECT_NE(c->palette().color(QPalette::Disabled, role),
+                enabled->palette().color(QPalette::Active, role))
+          << role;
+  }
+}
+
+TEST_F(LiveSetTest, ThePositionColumnShowsWholePositionsOfEverySensor) {
+  struct Case {
+    int type;
+    RoiSetting roi;  // EX, EY, SX, SY, LV1, LV2, MODE, ENABLE
+  } cases[] = {
+      {160, {160, 120, 100, 100, 80.0f, 120.0f, 0, 1}},
+      {384, {384, 288, 0, 0, 80.0f, 120.0f, 0, 1}},
+      {384, {384, 288, 283, 187, 80.0f, 120.0f, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    CDlgLive& u = unit(3);
+    u.m_nType = c.type;
+    u.Relink();
+    u.OnCameraEvent(10, 0);
+    {
+      std::lock_guard<std::mutex> hold(u.m_lock);
+      u.m_pLink->rois()[0] = c.roi;
+    }
+    CDlgLiveSet w(view);
+    open(w, 3);
+    QTableWidget* list = w.roiList();
+    const QString text = list->item(0, 1)->text();
+    SCOPED_TRACE(text.toStdString());
+    const int textWidth = QFontMetrics(list->font()).horizontalAdvance(text);
+    // The list keeps a few pixels on each side of a cell's text.
+    EXPECT_GE(list->columnWidth(1), textWidth + 8);
+    int columns = 0;
+    for (int k = 0; k < list->columnCount(); ++k) columns += list->columnWidth(k);
+    EXPECT_LE(columns, list->viewport()->width()) << "the last column runs out of the list";
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "UnitViewFixture.h"
 #include "camera/CameraLink.h"
+#include "platform/MessageService.h"
 
 namespace {
 
@@ -53,19 +54,64 @@ TEST_F(TempTest, OkStoresLevelsAndModeAndLeavesCornersAndEnable) {
   setRoi(u, 4, sample());
   CDlgTemp dlg(view, 2, 4);
   dlg.warningEdit()->setText(QStringLiteral("75.25"));
-  dlg.dangerEdit()->setText(QStringLiteral("hot"));  // no number: 0.0, no check
+  dlg.dangerEdit()->setText(QStringLiteral("60 deg"));  // the leading number counts
   dlg.modeRadio(2)->setChecked(true);
   dlg.OnBnClickedOk();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   const RoiSetting r = roi(u, 4);
   EXPECT_FLOAT_EQ(r.LV1, 75.25f);
-  EXPECT_FLOAT_EQ(r.LV2, 0.0f);
+  EXPECT_FLOAT_EQ(r.LV2, 60.0f);  // below LV1 is allowed
   EXPECT_EQ(r.MODE, 2);
   EXPECT_EQ(r.SX, 3);
   EXPECT_EQ(r.EY, 30);
   EXPECT_EQ(r.ENABLE, 0);
   // Only that slot changed.
   EXPECT_FLOAT_EQ(roi(u, 3).LV1, RoiSetting{}.LV1);
+}
+
+TEST_F(TempTest, ALevelWithoutANumberIsRefusedAndTheRoiKeepsItsLevels) {
+  CDlgLive& u = linkedUnit(2);
+  RecordingMessageService messages;
+  struct Case {
+    const char* lv1;  // UTF-8
+    const char* lv2;
+  } cases[] = {{"abc", "120"}, {"80", "abc"}, {"８０", "120"},  // full-width digits
+               {"", "120"},    {"80", "  "},  {"-", "120"},    {".", "120"}, {"e5", "120"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lv1) + " / " + c.lv2);
+    for (const int lang : {1, 0}) {
+      view.m_nLang = lang;
+      setRoi(u, 4, sample());
+      messages.shown.clear();
+      CDlgTemp dlg(view, 2, 4);
+      dlg.warningEdit()->setText(QString::fromUtf8(c.lv1));
+      dlg.dangerEdit()->setText(QString::fromUtf8(c.lv2));
+      dlg.modeRadio(0)->setChecked(true);
+      dlg.show();
+      // Enter runs OK as the button does.
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QCoreApplication::sendEvent(dlg.warningEdit(), &enter);
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_EQ(messages.shown[0].text,
+                lang ? QStringLiteral("경고 레벨과 위험 레벨에 숫자를 입력하세요.")
+                     : QStringLiteral("Enter a number for each level."));
+      EXPECT_TRUE(dlg.isVisible());
+      EXPECT_NE(dlg.result(), QDialog::Accepted);
+      const RoiSetting r = roi(u, 4);
+      EXPECT_FLOAT_EQ(r.LV1, 80.0f);
+      EXPECT_FLOAT_EQ(r.LV2, 120.0f);
+      EXPECT_EQ(r.MODE, 1);  // the mode waits for an OK that is taken
+      // Corrected, the same dialog takes it.
+      dlg.warningEdit()->setText(QStringLiteral("70"));
+      dlg.dangerEdit()->setText(QStringLiteral("95.5"));
+      dlg.OnBnClickedOk();
+      EXPECT_EQ(dlg.result(), QDialog::Accepted);
+      EXPECT_FLOAT_EQ(roi(u, 4).LV1, 70.0f);
+      EXPECT_FLOAT_EQ(roi(u, 4).LV2, 95.5f);
+      EXPECT_EQ(roi(u, 4).MODE, 0);
+      EXPECT_EQ(messages.shown.size(), 1u);
+    }
+  }
 }
 
 TEST_F(TempTest, AnUnknownModeShowsNoRadioAndSavesAsAverage) {
