@@ -25,8 +25,8 @@ void CClientSock::CloseAfterWrites() {
     if (fd >= 0) {
       ::shutdown(fd, SHUT_WR);
       char sink[512];
-      for (int i = 0; i<kMostDrainReads&& ::recv(fd, sink, sizeof sink, MSG_DONTWAIT)> 0; ++i) {
-      }
+      for (int i = 0; i < kMostDrainReads; ++i)
+        if (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) <= 0) break;
     }
   }
   abort();
