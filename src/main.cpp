@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
 
 #include "app/CMainFrame.h"
 #include "app/CYRALumetApp.h"
@@ -35,5 +38,14 @@ int main(int argc, char** argv) {
   const int rc = QApplication::exec();
   view->Shutdown();  // a quit or a stop signal without a close event shuts down too
   setMessageService(nullptr);
+  if (view->databaseThreadHeld()) {
+    // The plant is off and the recordings are closed. What is left of the
+    // normal exit would close the database connection from under the thread
+    // that a hung server still holds inside the driver (waiting for the
+    // driver's lock, and crashing that thread once the server answers), so
+    // the process ends here.
+    std::fflush(nullptr);
+    ::_exit(rc);
+  }
   return rc;
 }

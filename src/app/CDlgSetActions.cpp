@@ -124,7 +124,8 @@ void CDlgSet::WriteSettingsKeys(IniFile& ini, int alarmDelay, int repeat,
   put(sms, "USE", flag(smsUse));
   put(sms, "IP", smsIP->text());
   put(sms, "PORT", QString::number(textnum::toInt(smsPort->text())));
-  for (int n = 0; n < 5; ++n) ini.setValue(sms, QStringLiteral("NUM%1").arg(n + 1), smsNum[n]->text());
+  for (int n = 0; n < 5; ++n)
+    ini.setValue(sms, QStringLiteral("NUM%1").arg(n + 1), smsNum[n]->text());
   put(sms, "DATA", smsData->text());
   put(sms, "MAX", QString::number(textnum::toInt(smsMax->text())));
 
@@ -191,7 +192,7 @@ void CDlgSet::CopySettingsIntoView(int alarmDelay, int repeat, const QString& db
   v.m_bErrorView = checked(errorView);
   v.m_bAutoLink = checked(autoLink);
   v.m_nServerPort = number(serverPort);
-  v.m_bPlcUse = checked(plcUse);
+  v.SetPlcUse(checked(plcUse) != 0);
   v.m_strPlcIP = plcIP->text();
   v.m_bSiemensUse = checked(siemensUse);
   v.m_strSiemensIP = siemensIP->text();
@@ -209,8 +210,8 @@ void CDlgSet::OnBnClickedBrowse() {
   if (!folder.endsWith(QDir::separator())) folder += QDir::separator();
   path->setText(folder);
   view_.setRecordRoot(folder);
-  const QString today = view_.m_pDlgInfo ? view_.m_pDlgInfo->dateTimeNames().date
-                                          : view_.dateTimeNames().date;
+  const QString today =
+      view_.m_pDlgInfo ? view_.m_pDlgInfo->dateTimeNames().date : view_.dateTimeNames().date;
   recordtree::CreateRecordFolders(folder, today);
 }
 

@@ -50,6 +50,9 @@ constexpr int kStageTickMs = 11;
 constexpr int kAutoLinkWaitMs = 200;
 constexpr int kInspectionWaitMs = 300;
 constexpr auto kCoilPause = std::chrono::milliseconds(2);
+// How long the shutdown waits for the database thread to close its
+// connection; a hung server keeps it longer, and it is left behind.
+constexpr auto kDatabaseStopWait = std::chrono::milliseconds(2000);
 
 const QString kSet = QStringLiteral("SET");
 
@@ -339,9 +342,9 @@ void CYRALumetView::Shutdown() {
   delete m_pSms;
   m_pSms = nullptr;
 
-  // Closes the connection; a server that does not answer is waited for only
-  // a moment, and its thread ends when it does.
-  m_pDatabase.reset();
+  // The connection closes on its own thread; the wait for it comes last, so
+  // that a server that does not answer holds back none of the plant below.
+  if (m_pDatabase) m_pDatabase->RequestStop();
   m_Db.m_bConnected = 0;
 
   for (int i = 0; i < kLinkSlots; ++i) {
@@ -355,15 +358,19 @@ void CYRALumetView::Shutdown() {
   m_pServer2 = nullptr;
   dropClient(m_pSiemensClient);
 
-  if (m_pPlcClient) {
-    PlcWriteCoil(false, 0);
-    dropClient(m_pPlcClient);
-  }
+  releasePlc();
   m_ComPort.ClosePort();
   dropClient(m_pCheckerClient);
 
   if (m_pLamp) m_pLamp->Close();
   if (m_pSignal) m_pSignal->SignalDeviceOff(SignalDevice::kProductId);
+
+  // A thread the server still holds is left to end by itself: it owns
+  // everything it uses, and the window thread never waits on a peer for longer.
+  if (m_pDatabase) {
+    m_bDatabaseThreadHeld = !m_pDatabase->Stop(kDatabaseStopWait);
+    m_pDatabase.reset();
+  }
 
   if (g_pMainView == this) g_pMainView = nullptr;
   if (g_pViewRecord == this) g_pViewRecord = nullptr;
@@ -384,9 +391,19 @@ void CYRALumetView::StopForExit() {
 void CYRALumetView::dropClient(CClientSock*& client) {
   if (!client) return;
   client->disconnect(this);
-  client->close();
+  client->CloseAfterWrites();
   delete client;
   client = nullptr;
+}
+
+void CYRALumetView::releasePlc() {
+  PlcWriteCoil(false, 0);
+  dropClient(m_pPlcClient);
+}
+
+void CYRALumetView::SetPlcUse(bool on) {
+  if (m_bPlcUse && !on) PlcWriteCoil(false, 0);
+  m_bPlcUse = on ? 1 : 0;
 }
 
 void CYRALumetView::watchClient(CClientSock* socket) {
@@ -462,9 +479,8 @@ void CYRALumetView::RelinkSlice(int generation, std::shared_ptr<const std::vecto
   for (size_t k = from; k < end; ++k)
     if (CDlgLive* unit = m_pLive[(*cameras)[k]]) unit->Relink();
   if (end < cameras->size())
-    QTimer::singleShot(0, this, [this, generation, cameras, end] {
-      RelinkSlice(generation, cameras, end);
-    });
+    QTimer::singleShot(0, this,
+                       [this, generation, cameras, end] { RelinkSlice(generation, cameras, end); });
 }
 
 void CYRALumetView::Unlink() {
@@ -478,7 +494,7 @@ void CYRALumetView::Unlink() {
     m_bLink[i] = 0;
     unit->m_bCheckerIdle = 1;
   }
-  dropClient(m_pPlcClient);  // no coil-off frames here
+  releasePlc();
   m_ComPort.ClosePort();
   delete m_pSms;
   m_pSms = nullptr;

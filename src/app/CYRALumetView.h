@@ -93,6 +93,10 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // PLC outputs: on, one coil; off, coils 0 to 7, 2 ms apart. Only on an
   // established connection: nothing is queued on a connection still being made.
   void PlcWriteCoil(bool on, int coil);
+  // PLC_USE from the settings window. Once out of use nothing drives the
+  // outputs any more, so they are switched off first; the connection stays
+  // for the window's test buttons until the next Link.
+  void SetPlcUse(bool on);
 
   // Closes the database connection there is and opens a new one on the
   // database thread; the UI thread does not wait. Once the server has
@@ -101,6 +105,11 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // (InsertTemperature of the alarm outputs).
   void ConnectDatabase();
   DatabaseWorker* database() const { return m_pDatabase.get(); }
+  // After Shutdown: the database thread was still inside the driver, held by
+  // a server that does not answer, when the shutdown stopped waiting for it.
+  // The process must then end without the normal exit's clean-up, which
+  // would close that connection from under the thread.
+  bool databaseThreadHeld() const { return m_bDatabaseThreadHeld; }
 
   // The measuring-cycle frame of `line` to the Siemens controller, when that
   // connection exists; clears the line status text.
@@ -127,13 +136,13 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
 
   // Windows.
   CDlgIntro* m_pDlgIntro = nullptr;
-  CDlgChart* m_pDlgChart = nullptr;  // live trend
-  CDlgList* m_pDlgList = nullptr;    // camera list
-  CDlgInfo* m_pDlgInfo = nullptr;    // information panel
-  CDlgView* m_pDlgView = nullptr;    // camera grid
-  CDlgSubView* m_pDlgSubView = nullptr;  // second monitoring window
+  CDlgChart* m_pDlgChart = nullptr;                // live trend
+  CDlgList* m_pDlgList = nullptr;                  // camera list
+  CDlgInfo* m_pDlgInfo = nullptr;                  // information panel
+  CDlgView* m_pDlgView = nullptr;                  // camera grid
+  CDlgSubView* m_pDlgSubView = nullptr;            // second monitoring window
   CDlgLiveSet* m_pDlgLiveSet[kSetupWindows] = {};  // set-up windows, one per slot
-  QTabBar* m_pTabGroup = nullptr;  // group tabs above the grid
+  QTabBar* m_pTabGroup = nullptr;                  // group tabs above the grid
 
   // Plant links.
   CSeverSock* m_pServer = nullptr;            // Modbus-TCP server
@@ -168,6 +177,9 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void watchClient(CClientSock* socket);
   void ReadInputLine();
   void connectPlc();
+  // Coils 0 to 7 off, then the connection closed: nothing watches the
+  // outputs once it has gone.
+  void releasePlc();
   void startLineServer();
 
   void startServers();
@@ -190,6 +202,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   bool m_bStarted = false;
   bool m_bShutDown = false;
   bool m_bRootRefusalTold = false;
+  bool m_bDatabaseThreadHeld = false;
 };
 
 // The one main view, set by OnInitialUpdate; null before and after its life.

@@ -20,6 +20,13 @@ class CClientSock : public QTcpSocket {
   // does not answer leaves the connection pending or closed, silently).
   void ConnectTo(const QString& address, quint16 port);
 
+  // Closes so that what was written reaches the peer: the bytes go to the
+  // kernel, the end of the stream follows them, and whatever the peer sent
+  // that nobody read is dropped first, since a close over unread data resets
+  // the connection and a reset can discard what the peer has not read yet.
+  // Never waits on the peer.
+  void CloseAfterWrites();
+
  signals:
   void received(int slot);      // data arrived
   void closedByPeer(int slot);  // the peer closed; the socket is closed already

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,6 +16,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kRetryPause = std::chrono::milliseconds(2);
+// A row that breaks this many fresh connections is the row's fault, not the
+// server's: it is given up so that it cannot hold the queue for ever.
+constexpr int kMostBrokenConnections = 3;
 
 struct Job {
   bool connect = false;
@@ -22,6 +26,7 @@ struct Job {
   DatabaseWorker::ConnectDone done;
   int camera = 0;  // insert
   AlarmOutputs::RoiTemperatures values{};
+  int brokenConnections = 0;
 };
 
 }  // namespace
@@ -29,7 +34,7 @@ struct Job {
 // What the thread and the owner share. The thread holds it too, so a thread
 // left behind by Stop never reaches into a destroyed owner.
 struct DatabaseWorker::Shared {
-  explicit Shared(Options o) : options(o) {}
+  explicit Shared(Options o) : options(o), backoff_(o.reconnectFirst) {}
 
   const Options options;
   std::mutex lock;
@@ -48,10 +53,19 @@ struct DatabaseWorker::Shared {
   TemperatureSession session_;
   Login login_;
   bool haveLogin_ = false;
-  Clock::time_point lastOpen_{};
+  bool linked_ = false;  // the last Connect succeeded: a broken connection is reopened
+  bool wroteSinceOpen_ = false;
+  std::chrono::milliseconds backoff_;
+  Clock::time_point nextOpen_{};
 
+  enum class Next { kStop, kConnect, kRow, kFail, kReopen };
+  Next next(std::unique_lock<std::mutex>& hold, Job& job);
   bool open();
-  void insert(const Job& job);
+  void connect(Job& job);
+  void reopen();
+  void backOff();
+  void insert(Job job);
+  void requeue(Job job);
   void count(unsigned long Counts::*which) {
     std::lock_guard<std::mutex> hold(lock);
     ++(counts.*which);
@@ -59,7 +73,7 @@ struct DatabaseWorker::Shared {
 };
 
 bool DatabaseWorker::Shared::open() {
-  lastOpen_ = Clock::now();
+  wroteSinceOpen_ = false;
   bool revealed = false;
   QString password = secret::reveal(login_.storedPassword, login_.keyFile, &revealed);
   if (!revealed) {
@@ -72,44 +86,125 @@ bool DatabaseWorker::Shared::open() {
   return session_.Open(text, options.timeoutSeconds);
 }
 
-void DatabaseWorker::Shared::insert(const Job& job) {
-  if (!session_.isOpen() && haveLogin_ && Clock::now() - lastOpen_ >= options.reopenSpacing) open();
+// Under the lock: what the thread does next, with its job taken out of the
+// queue. Waits while there is nothing to do, and while rows wait for the
+// next try to reopen the connection.
+DatabaseWorker::Shared::Next DatabaseWorker::Shared::next(std::unique_lock<std::mutex>& hold,
+                                                          Job& job) {
+  for (;;) {
+    if (stopping) return Next::kStop;
+    if (jobs.empty()) {
+      wake.wait(hold);
+      continue;
+    }
+    const bool reopening = linked_ && !session_.isOpen();
+    // A Link asked while rows wait for the server opens the connection they
+    // wait for; it need not wait its turn behind them.
+    auto connectJob = jobs.begin();
+    if (reopening)
+      while (connectJob != jobs.end() && !connectJob->connect) ++connectJob;
+    if (connectJob != jobs.end() && connectJob->connect) {
+      job = std::move(*connectJob);
+      jobs.erase(connectJob);
+      return Next::kConnect;
+    }
+    if (reopening && Clock::now() < nextOpen_) {
+      wake.wait_until(hold, nextOpen_);
+      continue;
+    }
+    if (reopening) return Next::kReopen;
+    job = std::move(jobs.front());
+    jobs.pop_front();
+    --queuedRows;
+    return session_.isOpen() ? Next::kRow : Next::kFail;
+  }
+}
+
+void DatabaseWorker::Shared::connect(Job& job) {
+  session_.Close();
+  secret::wipe(login_.storedPassword);
+  login_ = std::move(job.login);
+  haveLogin_ = true;
+  linked_ = open();
+  backoff_ = options.reconnectFirst;
+  nextOpen_ = Clock::now();
+  // Under the lock: once Stop has marked the end, no outcome reaches an
+  // owner that may be gone.
+  std::lock_guard<std::mutex> hold(lock);
+  if (job.done && !stopping) job.done(linked_);
+}
+
+void DatabaseWorker::Shared::reopen() {
+  if (!open()) backOff();
+}
+
+void DatabaseWorker::Shared::backOff() {
+  // An unreachable server is asked again later, less often the longer it
+  // stays away, so that a restarted one is found within a few seconds and a
+  // dead one costs a connect a minute.
+  nextOpen_ = Clock::now() + backoff_;
+  backoff_ = std::min(backoff_ * 2, options.reconnectMost);
+}
+
+void DatabaseWorker::Shared::insert(Job job) {
   using Outcome = TemperatureSession::Outcome;
   Outcome outcome = session_.Insert(job.camera, job.values);
-  if (outcome != Outcome::kWritten && session_.isOpen()) {
+  if (outcome == Outcome::kRefused) {
     std::this_thread::sleep_for(kRetryPause);
     outcome = session_.Insert(job.camera, job.values);
-    // A connection that broke is closed: the next row after the spacing opens
-    // a fresh one. A row the server refuses for itself (a constraint, a
-    // permission, a value too wide) is given up alone; the other cameras'
-    // rows go on over the same connection.
-    if (outcome == Outcome::kNotLinked) session_.Close();
+  }
+  if (outcome == Outcome::kWritten) wroteSinceOpen_ = true;
+  if (outcome == Outcome::kNotLinked) {
+    // The connection broke under the row: it waits for the next one, first
+    // in line. A connection that had carried rows is reopened at once (a
+    // restarted server is back already); one that broke before its first row
+    // counts as a failed open, so a server that takes logins and breaks every
+    // connection is not asked in a loop.
+    session_.Close();
+    if (wroteSinceOpen_) {
+      backoff_ = options.reconnectFirst;
+      nextOpen_ = Clock::now();
+    } else {
+      backOff();
+    }
+    if (++job.brokenConnections < kMostBrokenConnections) return requeue(std::move(job));
   }
   count(outcome == Outcome::kWritten ? &Counts::written : &Counts::failed);
+}
+
+void DatabaseWorker::Shared::requeue(Job job) {
+  std::lock_guard<std::mutex> hold(lock);
+  // A full queue loses its oldest row, which this one is.
+  if (queuedRows >= options.maxQueuedRows) {
+    ++counts.dropped;
+    return;
+  }
+  jobs.push_front(std::move(job));
+  ++queuedRows;
 }
 
 void DatabaseWorker::Shared::run() {
   for (;;) {
     Job job;
+    Next what;
     {
       std::unique_lock<std::mutex> hold(lock);
-      wake.wait(hold, [this] { return stopping || !jobs.empty(); });
-      if (stopping) break;
-      job = std::move(jobs.front());
-      jobs.pop_front();
-      if (!job.connect) --queuedRows;
+      what = next(hold, job);
     }
-    if (job.connect) {
-      session_.Close();
-      login_ = std::move(job.login);
-      haveLogin_ = true;
-      const bool ok = open();
-      // Under the lock: once Stop has marked the end, no outcome reaches an
-      // owner that may be gone.
-      std::lock_guard<std::mutex> hold(lock);
-      if (job.done && !stopping) job.done(ok);
-    } else {
-      insert(job);
+    if (what == Next::kStop) break;
+    switch (what) {
+      case Next::kConnect:
+        connect(job);
+        break;
+      case Next::kReopen:
+        reopen();
+        break;
+      case Next::kRow:
+        insert(std::move(job));
+        break;
+      default:
+        count(&Counts::failed);
+        break;
     }
   }
   session_.Close();
@@ -139,7 +234,9 @@ DatabaseWorker::DatabaseWorker(Options options) : shared_(std::make_shared<Share
   thread.detach();
 }
 
-DatabaseWorker::~DatabaseWorker() { Stop(); }
+DatabaseWorker::~DatabaseWorker() {
+  if (!waited_) Stop();
+}
 
 QString DatabaseWorker::DriverName() {
   const QString name = qEnvironmentVariable("YRALUMET_ODBC_DRIVER");
@@ -186,12 +283,16 @@ void DatabaseWorker::Insert(int cameraIndex, const AlarmOutputs::RoiTemperatures
   shared_->wake.notify_one();
 }
 
-bool DatabaseWorker::Stop(std::chrono::milliseconds wait) {
-  if (stopped_) return true;
-  stopped_ = true;
-  std::unique_lock<std::mutex> hold(shared_->lock);
+void DatabaseWorker::RequestStop() {
+  std::lock_guard<std::mutex> hold(shared_->lock);
   shared_->stopping = true;
   shared_->wake.notify_all();
+}
+
+bool DatabaseWorker::Stop(std::chrono::milliseconds wait) {
+  RequestStop();
+  waited_ = true;
+  std::unique_lock<std::mutex> hold(shared_->lock);
   return shared_->finished.wait_for(hold, wait, [this] { return shared_->done; });
 }
 

@@ -14,13 +14,17 @@
 // be made from any one thread.
 //
 // Jobs run in the order given. Rows wait in a bounded queue: when the server
-// keeps the thread so long that the queue is full, the oldest row goes
-// (counted as dropped). A failed insert is tried once more 2 ms later, then
-// counted as failed. When the connection itself failed (SQLSTATE class 08, or
-// a time-out) it is closed; the next row reopens it, but never sooner than
-// `reopenSpacing` after the last open, so rows resume by themselves once the
-// server is back. A row the server refuses for itself fails alone and the
-// connection stays. Rows given while no connection was ever asked for fail.
+// keeps the thread so long, or stays away so long, that the queue is full, the
+// oldest row goes (counted as dropped). A row the server refuses for itself (a
+// constraint, a permission, a value too wide) is tried once more 2 ms later,
+// then counted as failed, and the connection stays. When the connection
+// itself fails (SQLSTATE class 08, or a time-out) it is closed and the row
+// goes back to the head of the queue: the thread opens the connection again,
+// at once and then after a back-off that starts at `reconnectFirst` and
+// doubles up to `reconnectMost`, and the rows go on in order once it is open.
+// A row that breaks three fresh connections in a row is given up (failed).
+// Rows given while no connection was ever asked for, or after the last
+// Connect failed, fail at once: that link waits for the next Connect.
 class DatabaseWorker {
  public:
   // Where and as whom to connect. `storedPassword` is the password as the
@@ -36,7 +40,8 @@ class DatabaseWorker {
     QString keyFile;
   };
   struct Options {
-    std::chrono::milliseconds reopenSpacing{60000};
+    std::chrono::milliseconds reconnectFirst{2000};
+    std::chrono::milliseconds reconnectMost{60000};
     int timeoutSeconds = 5;           // login, connection and query time-outs the driver keeps
     size_t maxQueuedRows = 200 * 10;  // ten minutes of 200 cameras
   };
@@ -54,7 +59,7 @@ class DatabaseWorker {
   explicit DatabaseWorker(Options options);
   DatabaseWorker(const DatabaseWorker&) = delete;
   DatabaseWorker& operator=(const DatabaseWorker&) = delete;
-  // Stop(kStopWait).
+  // Stop(kStopWait), unless a Stop has waited already.
   ~DatabaseWorker();
 
   static constexpr std::chrono::milliseconds kStopWait{2000};
@@ -70,9 +75,12 @@ class DatabaseWorker {
   void Connect(Login login, ConnectDone done);
   void Insert(int cameraIndex, const AlarmOutputs::RoiTemperatures& values);
   // Ends the thread: the job in hand finishes, queued rows are dropped, the
-  // connection is closed. Waits at most `wait`; returns false when the thread
-  // was still held by the server then, in which case it is left to end by
-  // itself (it touches nothing of this object). Later calls do nothing.
+  // connection is closed. RequestStop asks for it and returns at once; Stop
+  // asks and then waits at most `wait`, and returns false when the thread was
+  // still held by the server then, in which case it is left to end by itself
+  // (it touches nothing of this object). Rows and connects given after either
+  // are ignored.
+  void RequestStop();
   bool Stop(std::chrono::milliseconds wait = kStopWait);
 
   Counts counts() const;
@@ -81,5 +89,5 @@ class DatabaseWorker {
 
  private:
   std::shared_ptr<Shared> shared_;
-  bool stopped_ = false;
+  bool waited_ = false;
 };

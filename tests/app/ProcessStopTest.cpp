@@ -8,10 +8,13 @@
 #include <memory>
 
 #include "../camera/UnitFixtures.h"
+#include "PgServer.h"
 #include "ViewFixture.h"
 #include "links/CoilWriteFrame.h"
+#include "platform/SecretBox.h"
 #include "review/ReviewRecording.h"
 
+using testsupport::PgServer;
 using testsupport::waitUntil;
 
 namespace {
@@ -213,6 +216,76 @@ TEST_F(ProcessStopTest, LosingTheDisplaySwitchesThePlcOffAndClosesEveryRecording
   ASSERT_TRUE(coilOnAndRecording());
   display.kill();
   ASSERT_TRUE(ended());
+  expectPlantOffAndRecordingsClosed();
+}
+
+// The database server hangs (every process of it stopped) while the
+// database thread is inside an insert: a stop still switches the plant off,
+// closes the recordings and ends the process, which never waits for the
+// server. Once it has gone, the server answering again finds nothing to
+// crash (the normal exit would have closed the connection from under the
+// thread, waited for the driver's lock and died once the server answered).
+class ProcessStopWithFrozenDatabase : public ProcessStopTest {
+ protected:
+  void SetUp() override {
+    const QString why = PgServer::unavailableReason();
+    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    ProcessStopTest::SetUp();
+    // No alarm until the test warms the scene: the row that hangs is the
+    // alarm popup's, raised once the server is frozen.
+    cameras.camera(0).scene().setHotSpot(false);
+    cameras.camera(0).scene().setBackground(25.0f);
+    const QString keyFile = secret::keyFileIn(home.path());
+    home.write(QStringLiteral("YRALumet.ini"),
+               settings(cameras.basePort) + "[DB]\nUSE=1\nIP=127.0.0.1\nPORT=" +
+                   QByteArray::number(server.port()) + "\nID=" + PgServer::kUser + "\nPW=" +
+                   secret::protect(QString::fromLatin1(PgServer::kPassword), keyFile).toLatin1() +
+                   "\n");
+    home.write(QStringLiteral("YRALumetRoi.ini"),
+               "[CAM0]\nENABLE_0=1\nMODE_0=0\nLV1_0=40.0\nLV2_0=50.0\nSX_0=0\nSY_0=0\nEX_0=80\n"
+               "EY_0=60\n");
+    environment.insert(QStringLiteral("YRALUMET_ODBC_DRIVER"),
+                       QString::fromLatin1(PgServer::kOdbcDriver));
+  }
+
+  // Linked to the database, then the server frozen and the camera in danger:
+  // the popup's row holds the database thread in the server.
+  void hangTheDatabaseThreadInAnInsert() {
+    start();
+    ASSERT_TRUE(waitUntil(
+        [&] { return server.sessionsOf(QString::fromLatin1(PgServer::kUser)) == 1; }, 60000));
+    server.freeze();
+    cameras.camera(0).scene().setBackground(80.0f);
+    ASSERT_TRUE(coilOnAndRecording());
+    testsupport::pump(1000);  // the popup's row reaches the database thread
+  }
+
+  PgServer server;
+};
+
+TEST_F(ProcessStopWithFrozenDatabase, AStopEndsTheProcessWhileTheServerStaysFrozen) {
+  hangTheDatabaseThreadInAnInsert();
+  app.terminate();  // SIGTERM
+  const bool endedWhileFrozen = ended();
+  server.thaw();
+  ASSERT_TRUE(endedWhileFrozen || ended());
+  EXPECT_TRUE(endedWhileFrozen);
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app.exitCode(), 0);
+  expectPlantOffAndRecordingsClosed();
+}
+
+// The server answers while the shutdown still waits for the database
+// thread: the thread ends then, and the process takes its normal way out.
+TEST_F(ProcessStopWithFrozenDatabase, AServerAnsweringDuringTheShutdownLetsItEndNormally) {
+  hangTheDatabaseThreadInAnInsert();
+  app.terminate();  // SIGTERM
+  testsupport::pump(500);
+  server.thaw();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app.exitCode(), 0);
   expectPlantOffAndRecordingsClosed();
 }
 

@@ -258,7 +258,7 @@ TEST(ViewCommands, SiblingProgramsStartOnlyWhenPresent) {
   EXPECT_TRUE(waitUntil([&] { return QFile::exists(f.home.file(QStringLiteral("vazed-ran"))); }));
 }
 
-TEST(ViewCommands, LinkAlwaysConnectsTheCheckerAndUnlinkDropsThePlcQuietly) {
+TEST(ViewCommands, LinkAlwaysConnectsTheCheckerAndUnlinkSwitchesThePlcOffBeforeDropping) {
   QTcpServer checker;
   ASSERT_TRUE(checker.listen(QHostAddress::LocalHost, 0));
   QTcpServer plc;
@@ -295,14 +295,15 @@ TEST(ViewCommands, LinkAlwaysConnectsTheCheckerAndUnlinkDropsThePlcQuietly) {
   EXPECT_EQ(v.m_pPlcClient, nullptr);
   EXPECT_NE(v.m_pCheckerClient, nullptr);  // Unlink leaves the checker
   ASSERT_TRUE(waitUntil([&] { return plcSide->state() == QAbstractSocket::UnconnectedState; }));
-  EXPECT_TRUE(plcBytes.isEmpty());
+  // Nothing watches the outputs once the connection has gone: they go off first.
+  EXPECT_EQ(plcBytes, allOffFrames());
 }
 
 TEST(ViewCommands, LinkRelinksTheCamerasASliceAtATime) {
   QByteArray ini = ViewFixture::baseSettings();
   for (int k = 0; k < 60; ++k)
-    ini += "[CAM" + QByteArray::number(k) + "]\nIP=127.0.0.2\nPORT=" +
-           QByteArray::number(41000 + k) + "\nTYPE=80\n";
+    ini += "[CAM" + QByteArray::number(k) +
+           "]\nIP=127.0.0.2\nPORT=" + QByteArray::number(41000 + k) + "\nTYPE=80\n";
   ViewFixture f(ini);
   ASSERT_TRUE(f.start());
   CYRALumetView& v = *f.view;

@@ -7,14 +7,20 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "PlcModule.h"
 #include "PtyPair.h"
 #include "ViewFixture.h"
 #include "app/CDlgInfo.h"
+#include "app/CDlgSet.h"
 #include "camera/AlarmOutputs.h"
 #include "camera/CDlgLive.h"
 #include "links/CClientSock.h"
 #include "links/CSeverSock2.h"
 #include "links/CoilWriteFrame.h"
+#include "platform/MessageService.h"
+
+#include <QCheckBox>
+#include <functional>
 
 using testsupport::waitUntil;
 
@@ -157,8 +163,8 @@ TEST(ViewPlantOutputs, InputLineTriggersACycleWhoseFrameReachesTheController) {
   ASSERT_TRUE(v.startupComplete());
   v.LinkAll();
   ASSERT_TRUE(siemens.accept());
-  ASSERT_TRUE(waitUntil(
-      [&] { return v.m_pSiemensClient->state() == QAbstractSocket::ConnectedState; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return v.m_pSiemensClient->state() == QAbstractSocket::ConnectedState; }));
 
   setCamera(v, 0, 0);
   setCamera(v, 2, 2);
@@ -291,4 +297,60 @@ TEST(ViewPlantOutputs, MeterLineGoesRoundTheFourChannels) {
   EXPECT_FALSE(v.m_ComPort.isOpen());
   v.runPlantOutputs();
   EXPECT_EQ(g_nMeterChannel, 1);
+}
+
+// The PLC module itself (libmodbus) behind the view, its outputs read as the
+// module holds them. An output left on while nothing drives it any more
+// stays on at the plant: Unlink, switching PLC use off and the shutdown each
+// switch coils 0 to 7 off, and what still drives the outputs afterwards
+// leaves them off although a camera is still in danger.
+TEST(ViewPlantOutputs, EveryWayOutOfThePlcLinkLeavesItsOutputsOff) {
+  const struct {
+    const char* what;
+    std::function<void(CYRALumetView&)> leave;
+    bool connectionCloses;
+  } ways[] = {
+      {"Unlink", [](CYRALumetView& v) { v.Unlink(); }, true},
+      {"PLC use unticked and applied",
+       [](CYRALumetView& v) {
+         CDlgSet dialog(v);
+         dialog.plcUse->setChecked(false);
+         dialog.OnBnClickedApply();
+       },
+       false},
+      {"shutdown", [](CYRALumetView& v) { v.Shutdown(); }, true},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    RecordingMessageService messages;
+    PlcModule plc;
+    ASSERT_NE(plc.port(), 0);
+    ViewFixture f{ViewFixture::plcAndCheckerSettings(1), plc.port()};
+    CYRALumetView& v = startedView(f);
+    v.LinkAll();
+    // Linking switches every output off: eight requests.
+    ASSERT_TRUE(waitUntil([&] { return plc.requests() >= PlcModule::kCoils; }));
+    setCamera(v, 0, 2, 0);  // a camera in danger on coil 0
+    v.runPlantOutputs();
+    v.PlcWriteCoil(true, 7);
+    ASSERT_TRUE(waitUntil([&] { return plc.coil(0) && plc.coil(7); }));
+
+    way.leave(v);
+    EXPECT_TRUE(waitUntil([&] {
+      for (int c = 0; c < PlcModule::kCoils; ++c)
+        if (plc.coil(c)) return false;
+      return true;
+    }));
+    const int requests = plc.requests();
+    v.runPlantOutputs();  // the next second: the camera is still in danger
+    testsupport::pump(100);
+    EXPECT_FALSE(plc.coil(0));
+    EXPECT_EQ(plc.requests(), requests);
+    if (way.connectionCloses) {
+      EXPECT_EQ(v.m_pPlcClient, nullptr);
+      EXPECT_TRUE(waitUntil([&] { return plc.closes() == 1; }));
+    }
+    EXPECT_EQ(plc.connections(), 1);
+    EXPECT_TRUE(messages.shown.empty());
+  }
 }

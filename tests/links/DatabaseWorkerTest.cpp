@@ -176,8 +176,8 @@ TEST_F(DatabaseWorkerTest, LinkingTwiceLeavesOneSessionAndStopClosesIt) {
 
 TEST_F(DatabaseWorkerTest, ARowTheServerRefusesFailsAloneOnTheSameConnection) {
   const QString user = QString::fromLatin1(PgServer::kUser);
-  // The reopen spacing stays a minute: a closed connection would fail the
-  // next camera's row too.
+  // A closed connection would show as a new server process for the next
+  // camera's row.
   DatabaseWorker worker;
   ASSERT_TRUE(connect(worker, login()));
   const QStringList pids = server.sessionPidsOf(user);
@@ -206,41 +206,69 @@ TEST_F(DatabaseWorkerTest, ARowTheServerRefusesFailsAloneOnTheSameConnection) {
             (QStringList{QStringLiteral("9"), QStringLiteral("9")}));
 }
 
-TEST_F(DatabaseWorkerTest, StoppedServerFailsRowsAndARestartedOneGetsThemWithoutAConnect) {
-  DatabaseWorker::Options options;
-  options.reopenSpacing = std::chrono::milliseconds(100);  // a minute in the application
-  DatabaseWorker worker(options);
-  ASSERT_TRUE(connect(worker, login()));
-  worker.Insert(1, Row{1, 1, 1});
-  ASSERT_TRUE(waitUntil([&] { return worker.counts().written == 1; }, 10000));
+// An outage shorter than the queue's span loses no row: the rows wait while
+// the server is away, the worker reopens the connection by itself once it
+// is back, and the rows go in in the order they were given. With a queue too
+// small for the outage only the oldest rows go.
+TEST_F(DatabaseWorkerTest, RowsWaitThroughAnOutageAndGoInInOrderOnceTheServerIsBack) {
+  const struct {
+    size_t maxQueuedRows;
+    int firstKept;         // the oldest row given in the outage that reaches the table
+    bool drainBeforeMore;  // the rows after the outage wait until the queue is empty
+  } cases[] = {{2000, 5, false}, {12, 33, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maxQueuedRows);
+    // The order the rows arrive in, by a column of the test's own.
+    ASSERT_FALSE(server
+                     .query(QStringLiteral("DROP TABLE TB_TEMPERATURE; CREATE TABLE TB_TEMPERATURE "
+                                           "(CamNo int, ROI1_max float, ROI1_min float, ROI1_avg "
+                                           "float, ROI2_max float, ROI2_min float, ROI2_avg float, "
+                                           "ROI3_max float, ROI3_min float, ROI3_avg float, "
+                                           "arrived bigserial); SELECT 1"))
+                     .isEmpty())
+        << server.error().toStdString();
+    DatabaseWorker::Options options;
+    options.maxQueuedRows = c.maxQueuedRows;
+    // A few seconds doubling up to a minute in the application.
+    options.reconnectFirst = std::chrono::milliseconds(100);
+    options.reconnectMost = std::chrono::milliseconds(400);
+    DatabaseWorker worker(options);
+    ASSERT_TRUE(connect(worker, login()));
+    int given = 0;
+    auto give = [&](int rows) {
+      for (int k = 0; k < rows; ++k, ++given) {
+        worker.Insert(given % 200, Row{float(given), 1, 1});
+        QThread::msleep(20);
+      }
+    };
+    give(5);
+    ASSERT_TRUE(waitUntil([&] { return worker.counts().written == 5; }, 10000));
 
-  server.stop();
-  worker.Insert(2, Row{2, 2, 2});
-  worker.Insert(3, Row{3, 3, 3});
-  ASSERT_TRUE(waitUntil([&] { return worker.counts().failed == 2; }, 20000));
-  EXPECT_EQ(worker.counts().written, 1u);
+    // Away for long enough that the worker has to try again more than once.
+    server.stop();
+    give(40);
+    EXPECT_EQ(worker.counts().written, 5u);
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    if (c.drainBeforeMore) {
+      ASSERT_TRUE(waitUntil([&] { return worker.counts().waiting == 0; }, 30000));
+    }
+    give(10);
 
-  ASSERT_TRUE(server.start()) << server.error().toStdString();
-  // One row every 50 ms until the worker has reopened by itself.
-  unsigned long given = 3;
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        worker.Insert(4, Row{4, 4, 4});
-        ++given;
-        QThread::msleep(50);
-        return worker.counts().written >= 2;
-      },
-      20000));
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        const auto n = worker.counts();
-        return n.written + n.failed == given;
-      },
-      10000));
-  EXPECT_EQ(rowCount(), int(worker.counts().written));
-  EXPECT_EQ(
-      server.query(QStringLiteral("SELECT count(*) FROM TB_TEMPERATURE WHERE CamNo IN (2, 3)")),
-      QStringList{QStringLiteral("0")});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const auto n = worker.counts();
+          return n.waiting == 0 && n.written + n.failed + n.dropped == unsigned(given);
+        },
+        30000));
+    const auto n = worker.counts();
+    EXPECT_EQ(n.failed, 0u);
+    EXPECT_EQ(n.dropped, unsigned(c.firstKept - 5));
+    QStringList expected;
+    for (int k = 0; k < given; ++k)
+      if (k < 5 || k >= c.firstKept) expected << QString::number(k);
+    EXPECT_EQ(server.query(QStringLiteral("SELECT ROI1_max FROM TB_TEMPERATURE ORDER BY arrived")),
+              expected);
+  }
 }
 
 TEST_F(DatabaseWorkerTest, AFrozenServerHoldsOnlyTheDatabaseThread) {
