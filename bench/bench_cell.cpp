@@ -11,11 +11,13 @@
 #include "camera/CameraLink.h"
 #include "camera/ViewRecord.h"
 #include "monitor/CDlgView.h"
+#include "monitor/CellPictureBoard.h"
 
-// One grid cell drawn as the unit tick draws it: copy under the camera lock,
-// palette colouring of a 384x288 image, resize into the cell, masks, ROI
-// outlines with markers, values and level labels, recording dots, colour bar
-// with its labels, and the copy into the cell's cached picture.
+// One grid cell of a 384x288 camera: copy under the camera lock, palette
+// colouring, resize into the cell, masks, ROI outlines with markers, values
+// and level labels, recording dots, colour bar with its labels, the picture as
+// the cell shows it (made by the unit's worker); then what the window thread
+// does with it: take it, and paint the grid.
 //
 // Reported: the time per cell, and `core_share`, the share of one core that a
 // full page of such cells at 15 frames a second takes (49 cells for layout 7,
@@ -69,7 +71,11 @@ struct Rig {
   std::unique_ptr<CameraLink> link;
 };
 
-void BM_DrawCell(benchmark::State& state) {
+// The unit worker's step for one cell: the copy under the camera lock, then
+// the whole picture (base image, overlays, colour bar, the cell as shown) in
+// a new frame's values. Off the window thread; `core_share` is what a page of
+// such cells at 15 frames a second takes of all cores together.
+void BM_MakeCellPicture(benchmark::State& state) {
   const int layout = static_cast<int>(state.range(0));
   const int rois = static_cast<int>(state.range(1));
   const bool vary = state.range(2) != 0;
@@ -78,24 +84,25 @@ void BM_DrawCell(benchmark::State& state) {
   grid.SetLayout(layout);
   cv::RNG rng(11);
   for (auto _ : state) {
-    if (vary) {
+    {
       std::lock_guard<std::mutex> hold(rig.unit->m_lock);
-      for (int k = 0; k < rois; ++k) {
-        rig.unit->m_fRoiMax[k] = rng.uniform(20.0f, 120.0f);
-        rig.unit->m_fRoiAvg[k] = rng.uniform(20.0f, 120.0f);
+      ++rig.unit->m_nFrameNumber;
+      if (vary) {
+        for (int k = 0; k < rois; ++k) {
+          rig.unit->m_fRoiMax[k] = rng.uniform(20.0f, 120.0f);
+          rig.unit->m_fRoiAvg[k] = rng.uniform(20.0f, 120.0f);
+        }
       }
     }
-    grid.DrawCamera(0);
-    benchmark::DoNotOptimize(grid.cellPicture(0).constBits());
+    rig.unit->MakeCellPictures();
   }
   state.counters["cell_w"] = grid.imageWidth();
   state.counters["cell_h"] = grid.imageHeight();
-  // Seconds of work per second of wall time for a page at 15 frames a second.
   state.counters["core_share"] =
       benchmark::Counter(static_cast<double>(state.iterations()) / (grid.cellsPerPage() * 15.0),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DrawCell)
+BENCHMARK(BM_MakeCellPicture)
     ->ArgNames({"layout", "rois", "vary"})
     ->Args({7, 0, 0})
     ->Args({7, 4, 0})
@@ -105,6 +112,56 @@ BENCHMARK(BM_DrawCell)
     ->Args({1, 4, 0})
     ->Args({1, 20, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// What the window thread does per cell and tick when a new picture is there:
+// take it, colour the panels, ask for the repaint. `core_share` is the share
+// of the window thread that a page of such cells at 15 frames a second takes.
+void BM_ShowCellPicture(benchmark::State& state) {
+  const int layout = static_cast<int>(state.range(0));
+  Rig rig(4);
+  CDlgView grid(rig.view);
+  grid.SetLayout(layout);
+  grid.DrawCamera(0);
+  for (auto _ : state) {
+    // A new picture from the worker, outside the time measured.
+    state.PauseTiming();
+    {
+      std::lock_guard<std::mutex> hold(rig.unit->m_lock);
+      ++rig.unit->m_nFrameNumber;
+    }
+    rig.unit->MakeCellPictures();
+    state.ResumeTiming();
+    grid.DrawCamera(0);
+    benchmark::DoNotOptimize(grid.cellPicture(0).constBits());
+  }
+  state.counters["core_share"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) / (grid.cellsPerPage() * 15.0),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ShowCellPicture)->ArgNames({"layout"})->Arg(7)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The window thread's paint of a whole grid of finished pictures (what each
+// repaint of every cell costs it).
+void BM_PaintGrid(benchmark::State& state) {
+  const int layout = static_cast<int>(state.range(0));
+  Rig rig(4);
+  CDlgView grid(rig.view);
+  grid.SetLayout(layout);
+  grid.DrawCamera(0);
+  rig.unit->MakeCellPictures();
+  grid.DrawCamera(0);
+  QImage screen(grid.size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    grid.render(&screen);
+    benchmark::DoNotOptimize(screen.constBits());
+  }
+  // Seconds of window thread per second for 15 repaints of the whole grid.
+  state.counters["core_share"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) / 15.0,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PaintGrid)->ArgNames({"layout"})->Arg(7)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include "camera/AviWriter.h"
@@ -76,6 +77,27 @@ CDlgLive::~CDlgLive() {
   m_pPopup.reset();
 }
 
+int64_t CDlgLive::SteadyNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool CDlgLive::FrameIsStale(int64_t nowMs) const {
+  const int64_t last = m_nLastFrameMs.load();
+  return last != 0 && nowMs - last >= kStaleFrameMs;
+}
+
+void CDlgLive::setCellPictureMaker(std::shared_ptr<CellPictureMaker> maker) {
+  std::lock_guard<std::mutex> hold(m_cellMakerLock);
+  m_pCellMaker = std::move(maker);
+}
+
+std::shared_ptr<CellPictureMaker> CDlgLive::cellPictureMaker() const {
+  std::lock_guard<std::mutex> hold(m_cellMakerLock);
+  return m_pCellMaker;
+}
+
 void CDlgLive::OnInitDialog() {
   {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -147,6 +169,9 @@ void CDlgLive::StartLink() {
     m_matThermal = thermal;
     m_matMask = mask;
     m_bManualPending = 1;
+    m_nLinkFramesSeen = 0;
+    m_nMirrorSourceFrames = 0;
+    m_nLastFrameMs = 0;
   }
   m_worker.start("cam " + std::to_string(m_nCamIndex) + " unit", [this] { LiveThreadProc(); });
 }

@@ -13,6 +13,7 @@
 
 #include "camera/AlarmPopupHandle.h"
 #include "camera/CameraEvent.h"
+#include "camera/CellPictureMaker.h"
 #include "camera/MaskRect.h"
 #include "camera/RoiSetting.h"
 #include "camera/RoiStatistics.h"
@@ -59,6 +60,8 @@ class CDlgLive : public QObject, public CameraEventSink {
   static constexpr int kSiemensTicks = 601;   // one Siemens alarm frame every 601 ticks
   // Popup count while no alarm is active: the next alarm raises its popup at once.
   static constexpr int kPopupIdle = 1000000;
+  // A camera whose last frame is this old shows its cells as old.
+  static constexpr int kStaleFrameMs = 2000;
 
   explicit CDlgLive(int cameraIndex, QObject* parent = nullptr);
   // Stops the worker and the link first, then drops the buffers they read.
@@ -109,6 +112,17 @@ class CDlgLive : public QObject, public CameraEventSink {
   // actions, recordings). Runs on the unit's worker ("cam N unit"); tests
   // may call it directly while the worker is not linked or idle.
   void LiveThreadProc();
+  // The pass's last step, after the lock is let go: the pictures of the
+  // unit's grid cells, when a window asked for them (setCellPictureMaker).
+  void MakeCellPictures();
+  // What makes the cell pictures; shared with the windows that read them.
+  // Set on the UI thread, taken by the worker for each pass.
+  void setCellPictureMaker(std::shared_ptr<CellPictureMaker> maker);
+  std::shared_ptr<CellPictureMaker> cellPictureMaker() const;
+  // Steady-clock milliseconds, the time base of m_nLastFrameMs.
+  static int64_t SteadyNowMs();
+  // A frame came once, and none since kStaleFrameMs before `nowMs`.
+  bool FrameIsStale(int64_t nowMs) const;
   // The statistics of the pass, under m_lock: temperature map, frame
   // extremes, mask image, the 20 ROI results and the tenths frame.
   void ComputeRoiStatistics();
@@ -230,6 +244,14 @@ class CDlgLive : public QObject, public CameraEventSink {
   cv::Mat m_matMask;     // non-zero where a mask covers the pixel
   cv::Mat m_matVisible;  // decoded visible frame (BGR)
   cv::Mat m_matJpeg;     // decoder input: a 1 x n view of m_jpegBuffer
+  // Frames the worker's passes took since the link started (under m_lock):
+  // a pass that finds no new frame leaves it, so the cells know there is
+  // nothing new to draw.
+  uint64_t m_nFrameNumber = 0;
+  // When the worker took the last new frame (SteadyNowMs); 0 before the
+  // first. Kept here rather than by the link so that it means "processed",
+  // whichever thread receives the datagrams.
+  std::atomic<int64_t> m_nLastFrameMs{0};
   std::unique_ptr<AviWriter> m_pEventWriter;
   std::unique_ptr<AviWriter> m_pAlwaysWriter;
   std::unique_ptr<AviWriter> m_pUserWriter;
@@ -250,6 +272,10 @@ class CDlgLive : public QObject, public CameraEventSink {
   static std::shared_mutex& UnitTableLock();
 
   void ResetAlarmDecision();
+  void RunPass();
+  // Counts the frame of this pass when the link's (or the mirror source's)
+  // frame worker made a new one since the last pass. Under m_lock.
+  void NoteFrame(uint64_t linkFrames);
   bool CopyFromMirrorSource(std::unique_lock<std::mutex>& own);
   void DecodeVisible(const CameraLink& link);
   void ApplyAlarmState(int result);
@@ -262,6 +288,11 @@ class CDlgLive : public QObject, public CameraEventSink {
   void TickSound(const ViewRecord& view);
   void TickSiemens(ViewRecord& view);
   void TickSms(ViewRecord& view);
+
+  uint64_t m_nLinkFramesSeen = 0;      // the link's processed count at the last new frame
+  uint64_t m_nMirrorSourceFrames = 0;  // the source's count, taken by the mirror copy
+  mutable std::mutex m_cellMakerLock;  // guards m_pCellMaker only
+  std::shared_ptr<CellPictureMaker> m_pCellMaker;
 
   QTimer m_tickTimer;
   QTimer m_dbTimer;

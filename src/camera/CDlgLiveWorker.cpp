@@ -15,6 +15,23 @@
 #include "platform/UiHandoff.h"
 
 void CDlgLive::LiveThreadProc() {
+  RunPass();
+  MakeCellPictures();
+}
+
+void CDlgLive::MakeCellPictures() {
+  if (const std::shared_ptr<CellPictureMaker> maker = cellPictureMaker())
+    maker->MakeCellPictures(*this);
+}
+
+void CDlgLive::NoteFrame(uint64_t linkFrames) {
+  if (linkFrames == m_nLinkFramesSeen) return;
+  m_nLinkFramesSeen = linkFrames;
+  ++m_nFrameNumber;
+  m_nLastFrameMs = SteadyNowMs();
+}
+
+void CDlgLive::RunPass() {
   std::unique_lock<std::mutex> own(m_lock, std::defer_lock);
   // A mirror with nothing to copy (source unlinked or of another size) ends
   // here: its own link holds at best an old frame, which must not be
@@ -28,6 +45,7 @@ void CDlgLive::LiveThreadProc() {
   const int width = link->width(), height = link->height();
   m_matThermal.create(height, width, CV_8UC1);
   std::memcpy(m_matThermal.data, link->image8(), static_cast<size_t>(width) * height);
+  NoteFrame(m_bCopy ? m_nMirrorSourceFrames : link->counters().framesProcessed.load());
   if (link->visibleReady()) DecodeVisible(*link);
 
   ComputeRoiStatistics();
@@ -55,6 +73,7 @@ bool CDlgLive::CopyFromMirrorSource(std::unique_lock<std::mutex>& own) {
   // The source's StopLink clears this pointer under the source's lock.
   if (!source->m_pLink || !m_pLink) return false;
   if (!m_pLink->MirrorFrom(*source->m_pLink)) return false;
+  m_nMirrorSourceFrames = source->m_pLink->counters().framesProcessed.load();
   m_bConnected = source->m_bConnected.load();
   m_bDual = source->m_bDual;
   m_nWatchdog = source->m_nWatchdog.load();

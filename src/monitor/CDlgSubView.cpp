@@ -1,11 +1,12 @@
 #include "monitor/CDlgSubView.h"
 
 #include <QComboBox>
+#include <QHideEvent>
 #include <QKeyEvent>
-#include <QShowEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "camera/CDlgLive.h"
 #include "camera/ViewRecord.h"
@@ -84,7 +85,8 @@ void CDlgSubView::makeBand() {
   }
   connect(add(QStringLiteral("《《"), 2, 0, 40), &QPushButton::clicked, this,
           [this] { PageBack(view_.m_nShift); });
-  connect(add(QStringLiteral("《"), 2, 1, 40), &QPushButton::clicked, this, [this] { PageBack(1); });
+  connect(add(QStringLiteral("《"), 2, 1, 40), &QPushButton::clicked, this,
+          [this] { PageBack(1); });
   connect(add(QStringLiteral("》"), 2, 2, 40), &QPushButton::clicked, this,
           [this] { PageForward(1); });
   connect(add(QStringLiteral("》》"), 2, 3, 40), &QPushButton::clicked, this,
@@ -98,8 +100,8 @@ void CDlgSubView::makeBand() {
     int row, column, width;
   };
   constexpr Shared kShared[] = {
-      {"SET", ToolCommand::Set, 0, 5, 85},         {"Review", ToolCommand::Review, 0, 7, 85},
-      {"DB", ToolCommand::DbSearch, 2, 5, 85},     {"Search", ToolCommand::Search, 2, 7, 85},
+      {"SET", ToolCommand::Set, 0, 5, 85},     {"Review", ToolCommand::Review, 0, 7, 85},
+      {"DB", ToolCommand::DbSearch, 2, 5, 85}, {"Search", ToolCommand::Search, 2, 7, 85},
       {"Help", ToolCommand::Help, 2, 9, 85},
   };
   for (const Shared& s : kShared) {
@@ -118,22 +120,23 @@ QPushButton* CDlgSubView::button(const QString& caption) const {
   return nullptr;
 }
 
-void CDlgSubView::takeCellArea() {
-  client_ = {0, kBandHeight, width(), height()};
-}
+void CDlgSubView::takeCellArea() { client_ = {0, kBandHeight, width(), height()}; }
 
 void CDlgSubView::SetLayout(int code) {
   layoutCode_ = gridlayout::normalizeCode(code);
   takeCellArea();
   plot_->setGeometry(kPlotLeft, kPlotTop, std::max(0, client_.right - 5 - kPlotLeft),
                      kPlotBottom - kPlotTop);
-  const cv::Size size = cells_.layOut(layoutCode_, view_.m_nFontSize, client_, kImageMargin);
-  cellpainter::makeCellImages(images_, bar_, size, kBarWidth);
+  imageSize_ = cells_.layOut(layoutCode_, view_.m_nFontSize, client_, kImageMargin);
   AssignCells();
 }
 
 void CDlgSubView::AssignCells() {
   cells_.assign(view_, groupFilter_, pageStart_, cellsPerPage(), &CDlgLive::m_nSubCell);
+  // A hidden window is not drawn: its cameras' workers make nothing for it.
+  cells_.requestPictures(
+      view_, CellPictureBoard::kSub, &CDlgLive::m_nSubCell,
+      [this](CDlgLive& unit) { return isVisible() ? cellStyle(unit) : std::nullopt; });
   // Every picture was cleared and cells may have moved or gone: the whole
   // window is painted again, gaps included, so nothing of the last page stays.
   update();
@@ -203,6 +206,13 @@ void CDlgSubView::showEvent(QShowEvent* event) {
   SetLayout(layoutCode_);
 }
 
+void CDlgSubView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (event->spontaneous()) return;  // minimised: still laid out, shown again as it was
+  cells_.requestPictures(view_, CellPictureBoard::kSub, &CDlgLive::m_nSubCell,
+                         [](CDlgLive&) { return std::nullopt; });
+}
+
 void CDlgSubView::closeEvent(QCloseEvent* event) {
   if (!view_.m_strIniPath.isEmpty())
     writeProfileString(view_.m_strIniPath, u"SET", u"SUBOPEN", QStringLiteral("0"));
@@ -233,27 +243,19 @@ void CDlgSubView::paintEvent(QPaintEvent*) {
   cells_.paint(painter);
 }
 
+std::optional<CellStyle> CDlgSubView::cellStyle(const CDlgLive& unit) const {
+  // No diagnostic counters and no light dot in this window.
+  static constexpr CellKind kSecondWindow{kImageMargin, kBarWidth, kBarColumnsShown, kPaletteEnd,
+                                          false};
+  return gridCellStyle(view_, imageSize_, layoutCode_, kSecondWindow,
+                       cellLookOf(unit, unit.m_nOptionA2));
+}
+
 void CDlgSubView::DrawCamera(int camera) {
   CDlgLive* unit = cells_.shownUnit(view_, camera, &CDlgLive::m_nSubCell, cellsPerPage());
   if (!unit) return;
-  const CellSource source = copyCellSource(*unit, unit->m_nOptionA2);
-  if (cv::Mat* image = cellpainter::renderCellImage(source, layoutCode_, kPaletteEnd, images_))
-    drawOverlay(*image, source, unit->m_nSubCell);
-}
-
-void CDlgSubView::drawOverlay(cv::Mat& image, const CellSource& source, int cell) {
-  cellpainter::OverlayStyle style;
-  style.colorSetting = view_.m_nColor;
-  style.fontSize = view_.m_nFontSize;
-  style.nuvat = false;  // no diagnostic counters in this window
-  style.largeCells = gridlayout::isLargeCellLayout(layoutCode_);
-  style.labels = &labels_;
-
-  cellpainter::drawMasks(image, source);
-  cellpainter::drawRoiOverlay(image, source, style);
-  cellpainter::drawRecordingDots(image, source);
-
-  cells_.colourPanels(cell, source);
-  cellpainter::drawColourBar(bar_, barImages_, source, style);
-  update(cells_.copyToCell(image, bar_, kBarColumnsShown, cell));
+  const int cell = unit->m_nSubCell;
+  const std::shared_ptr<const CellPicture> picture =
+      cells_.newestPicture(*unit, CellPictureBoard::kSub, cellStyle(*unit));
+  if (cells_.takePicture(cell, picture, unit->m_nOptionA2)) update(cells_.pictureArea(cell));
 }

@@ -3,13 +3,12 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "monitor/CellGrid.h"
-#include "monitor/CellImage.h"
-#include "monitor/CellPainter.h"
+#include "monitor/CellPicture.h"
 #include "monitor/GridLayout.h"
-#include "monitor/LabelCache.h"
 #include "monitor/ToolCommand.h"
 
 class CDlgLive;
@@ -50,8 +49,9 @@ class CDlgSubView : public QWidget {
   // Selector entry `index` (0 all, else group index) as the filter, first page.
   void OnCbnSelchangeGroup(int index);
 
-  // The unit tick's entry: draws camera `camera` into its cell when it stands
-  // on this page. The caller draws only while the window is visible.
+  // The unit tick's entry: shows the newest picture of camera `camera` when
+  // it stands on this page. The caller draws only while the window is
+  // visible; a hidden window asks the units for no pictures.
   void DrawCamera(int camera);
 
   void OnLButtonDblClk(QPoint at);
@@ -72,8 +72,9 @@ class CDlgSubView : public QWidget {
   RectLTRB pictureRect(int cell) const { return cells_.pictureRect(cell); }
   RectLTRB cellArea() const { return client_; }
   const QImage& cellPicture(int cell) const { return cells_.picture(cell); }
-  int imageWidth() const { return images_.palette.cols; }
-  int imageHeight() const { return images_.palette.rows; }
+  int imageWidth() const { return imageSize_.width; }
+  int imageHeight() const { return imageSize_.height; }
+  std::optional<CellStyle> cellStyle(const CDlgLive& unit) const;
   int cellAt(QPoint at) const { return cells_.cellAt(at); }
   CiPlotX* plot() const { return plot_; }
   QComboBox* groupSelector() const { return group_; }
@@ -92,6 +93,7 @@ class CDlgSubView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -100,7 +102,6 @@ class CDlgSubView : public QWidget {
   void makeBand();
   void takeCellArea();
   void fillGroupSelector();
-  void drawOverlay(cv::Mat& image, const CellSource& source, int cell);
 
   ViewRecord& view_;
   RectLTRB client_;
@@ -109,10 +110,7 @@ class CDlgSubView : public QWidget {
   int layoutCode_ = 1;
   int pageStart_ = 0;
 
-  cellpainter::CellImages images_;
-  cv::Mat bar_;  // 49 x h
-  cellpainter::ColourBarImages barImages_;
-  LabelCache labels_;
+  cv::Size imageSize_;  // w x h of the layout
 
   QComboBox* group_ = nullptr;
   CiPlotX* plot_ = nullptr;

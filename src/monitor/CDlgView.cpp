@@ -61,13 +61,14 @@ void CDlgView::FitIntoForm(int formBottom) {
 
 void CDlgView::layOutCells() {
   laidOut_ = true;
-  const cv::Size size = cells_.layOut(layoutCode_, view_.m_nFontSize, client_, kImageMargin);
-  cellpainter::makeCellImages(images_, bar_, size, kBarWidth);
+  imageSize_ = cells_.layOut(layoutCode_, view_.m_nFontSize, client_, kImageMargin);
   AssignCells();
 }
 
 void CDlgView::AssignCells() {
   cells_.assign(view_, groupFilter_, pageStart_, cellsPerPage(), &CDlgLive::m_nMainCell);
+  cells_.requestPictures(view_, CellPictureBoard::kMain, &CDlgLive::m_nMainCell,
+                         [this](CDlgLive& unit) { return cellStyle(unit); });
   // Every picture was cleared and cells may have moved or gone: the whole
   // window is painted again, gaps included, so nothing of the last page stays.
   update();
@@ -132,40 +133,36 @@ void CDlgView::paintEvent(QPaintEvent*) {
   cells_.paint(painter);
 }
 
+std::optional<CellStyle> CDlgView::cellStyle(const CDlgLive& unit) const {
+  static constexpr CellKind kMainGrid{kImageMargin, kBarWidth, kBarColumnsShown, 256, true};
+  return gridCellStyle(view_, imageSize_, layoutCode_, kMainGrid,
+                       cellLookOf(unit, unit.m_nOptionA));
+}
+
 void CDlgView::DrawCamera(int camera) {
   CDlgLive* unit = cells_.shownUnit(view_, camera, &CDlgLive::m_nMainCell, cellsPerPage());
   if (!unit) return;
-  const CellSource source = copyCellSource(*unit, unit->m_nOptionA);
-  if (cv::Mat* image = cellpainter::renderCellImage(source, layoutCode_, 256, images_))
-    drawOverlay(*image, source, *unit, unit->m_nMainCell);
-}
+  const int cell = unit->m_nMainCell;
+  const std::shared_ptr<const CellPicture> picture =
+      cells_.newestPicture(*unit, CellPictureBoard::kMain, cellStyle(*unit));
+  if (!picture) return;
+  // The snapshot is of the picture the cell shows, new or not.
+  if (view_.m_bErrorView && picture->drawn && unit->m_bInstantRequest.exchange(0))
+    takeInstantSnapshot(picture->image, camera);
+  if (!cells_.takePicture(cell, picture, unit->m_nOptionA)) return;
 
-void CDlgView::drawOverlay(cv::Mat& image, const CellSource& source, CDlgLive& unit, int cell) {
-  cellpainter::OverlayStyle style;
-  style.colorSetting = view_.m_nColor;
-  style.fontSize = view_.m_nFontSize;
-  style.nuvat = view_.m_bNuvat != 0;
-  style.largeCells = gridlayout::isLargeCellLayout(layoutCode_);
-  style.labels = &labels_;
-
-  cellpainter::drawMasks(image, source);
-  cellpainter::drawRoiOverlay(image, source, style);
-  cellpainter::drawRecordingDots(image, source);
-
-  cells_.colourPanels(cell, source);
-
-  cellpainter::drawLightDot(image, source);
-  cellpainter::drawColourBar(bar_, barImages_, source, style);
-
-  if (view_.m_bErrorView && unit.m_bInstantRequest.exchange(0))
-    takeInstantSnapshot(image, source.camera);
-
-  if (view_.m_bSiemensUse && source.camera < 5 && siemens_) {
-    if (const std::optional<int> tenths = siemens_(source.camera))
-      labels_.draw(image, QString::asprintf("%.1f", *tenths / 10.0), 14, image.cols - 30, 10,
-                   cv::Scalar(0, 255, 0));
+  if (picture->drawn && view_.m_bSiemensUse && camera < 5 && siemens_) {
+    if (const std::optional<int> tenths = siemens_(camera)) {
+      cv::Mat target = cells_.pictureForDrawing(cell);
+      if (!target.empty()) {
+        const int w = std::min(imageSize_.width, target.cols);
+        cv::Mat image = target(cv::Rect(0, 0, w, target.rows));
+        labels_.draw(image, QString::asprintf("%.1f", *tenths / 10.0), 14, w - 30, 10,
+                     cv::Scalar(0, 255, 0));
+      }
+    }
   }
-  update(cells_.copyToCell(image, bar_, kBarColumnsShown, cell));
+  update(cells_.pictureArea(cell));
 }
 
 QString CDlgView::dateFolder() const {

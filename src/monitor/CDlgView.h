@@ -10,8 +10,7 @@
 
 #include "monitor/CDlgChart.h"
 #include "monitor/CellGrid.h"
-#include "monitor/CellImage.h"
-#include "monitor/CellPainter.h"
+#include "monitor/CellPicture.h"
 #include "monitor/GridLayout.h"
 #include "monitor/LabelCache.h"
 
@@ -24,9 +23,10 @@ class ViewRecord;
 // alarm level and a small "Rec" indicator. The page is a window onto the
 // cameras in index order, optionally filtered by group.
 //
-// Each cell keeps its last picture as an image of its own; DrawCamera renders
-// into it and asks for a repaint of that cell only, so painting the grid is a
-// plain copy of the cached images.
+// The cells' pictures are made by the camera units' workers (CellPictureBoard)
+// in the style this grid asks for; DrawCamera only takes a camera's newest
+// picture, and asks for a repaint of that cell when it is new, so painting
+// the grid is a plain copy of finished images.
 //
 // Ownership: made by the main view, which sets the hooks below; it reads the
 // settings and units through the ViewRecord, which must outlive it. Writes
@@ -63,8 +63,10 @@ class CDlgView : public QWidget {
   // The group tabs: filter 0 (all) or 1 to 20, back to the first page.
   void SetGroupFilter(int group);
 
-  // The unit tick's entry: draws camera `camera` into its cell when it stands
-  // on this page. Copies the unit's data under its lock and draws outside it.
+  // The unit tick's entry for camera `camera` when it stands on this page:
+  // tells its unit the style of its cell and shows the newest picture made
+  // in it (with the Siemens value on cameras 1 to 5), takes an Instant
+  // snapshot when one is asked for, and colours the title and indicator.
   void DrawCamera(int camera);
 
   // Mouse handlers in client coordinates (also what the mouse events call).
@@ -92,8 +94,11 @@ class CDlgView : public QWidget {
   RectLTRB pictureRect(int cell) const { return cells_.pictureRect(cell); }
   // The picture of a cell as last drawn (image at (0, 0), colour bar at w + 2).
   const QImage& cellPicture(int cell) const { return cells_.picture(cell); }
-  int imageWidth() const { return images_.palette.cols; }  // w; 0 while cells are too small
-  int imageHeight() const { return images_.palette.rows; }
+  int imageWidth() const { return imageSize_.width; }  // w; 0 while cells are too small
+  int imageHeight() const { return imageSize_.height; }
+  // What this grid asks the unit's worker to draw for its cell; none while
+  // the cells are too small for a picture.
+  std::optional<CellStyle> cellStyle(const CDlgLive& unit) const;
   // Hit test: the cell whose picture strictly contains the point, or -1.
   int cellAt(QPoint at) const { return cells_.cellAt(at); }
 
@@ -111,7 +116,6 @@ class CDlgView : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void drawOverlay(cv::Mat& image, const CellSource& source, CDlgLive& unit, int cell);
   void takeInstantSnapshot(const cv::Mat& image, int camera);
   void layOutCells();
   QString dateFolder() const;
@@ -124,12 +128,8 @@ class CDlgView : public QWidget {
   int pageStart_ = 0;
   bool laidOut_ = false;
 
-  // Made again by each layout; shared by all cells, as the cells are drawn
-  // one after another.
-  cellpainter::CellImages images_;
-  cv::Mat bar_;  // 29 x h
-  cellpainter::ColourBarImages barImages_;
-  LabelCache labels_;
+  cv::Size imageSize_;  // w x h of the layout
+  LabelCache labels_;   // the Siemens values
 
   FileOpener opener_;
   TextSource dateFolder_;

@@ -26,6 +26,9 @@ CellGrid::CellGrid(QWidget& owner, std::uint32_t indicatorText) {
     auto* title = new CSSPNCtrl(&owner);
     title->setBackColor(cellpainter::kPanelDark);
     title->setForeColor(kTitleText);
+    // Big titles on small cells (FONTSIZE 2 at 16 cells on a laptop screen)
+    // would lose the camera number.
+    title->setShrinkToFit(true);
     title->hide();
     titles_[k] = title;
     auto* indicator = new CSSPNCtrl(&owner);
@@ -64,7 +67,7 @@ cv::Size CellGrid::layOut(int code, int fontSize, RectLTRB client, int imageMarg
   for (std::size_t k = 0; k < pictures_.size(); ++k) {
     const RectLTRB& r = k < rects_.size() ? rects_[k].picture : RectLTRB{};
     const int pw = r.right - r.left, ph = r.bottom - r.top;
-    pictures_[k] = drawable && pw > 0 && ph > 0 ? QImage(pw, ph, QImage::Format_BGR888) : QImage();
+    pictures_[k] = drawable && pw > 0 && ph > 0 ? QImage(pw, ph, QImage::Format_RGB32) : QImage();
   }
   return drawable ? cv::Size(w, h) : cv::Size();
 }
@@ -128,34 +131,68 @@ int CellGrid::cellAt(QPoint at) const {
   return -1;
 }
 
-void CellGrid::colourPanels(int cell, const CellSource& source) {
-  CSSPNCtrl* rec = indicators_[cell];
-  const std::uint32_t recColour =
-      cellpainter::indicatorColour(rec->backColor(), source.isRecording());
-  if (recColour != rec->backColor()) rec->setBackColor(recColour);
-  CSSPNCtrl* title = titles_[cell];
-  const std::uint32_t alarm = cellpainter::titleColour(title->backColor(), source.alarmLevel);
-  if (alarm != title->backColor()) title->setBackColor(alarm);
+void CellGrid::requestPictures(ViewRecord& view, CellPictureBoard::Grid grid,
+                               int CDlgLive::*cellIndex, const StyleOf& styleOf) {
+  for (CDlgLive* unit : view.m_pLive) {
+    if (!unit) continue;
+    if (unit->*cellIndex >= 0)
+      CellPictureBoard::of(*unit)->request(grid, styleOf(*unit));
+    else if (const std::shared_ptr<CellPictureBoard> board = CellPictureBoard::find(*unit))
+      board->request(grid, std::nullopt);
+  }
 }
 
-QRect CellGrid::copyToCell(const cv::Mat& image, const cv::Mat& bar, int barColumns, int cell) {
-  QImage& picture = pictures_[cell];
-  if (picture.isNull()) return {};
-  cv::Mat target = matView(picture);
-  const int w = std::min(image.cols, target.cols);
-  const int h = std::min(image.rows, target.rows);
-  image(cv::Rect(0, 0, w, h)).copyTo(target(cv::Rect(0, 0, w, h)));
-  const int barLeft = image.cols + 2;
-  const int columns = std::min({barColumns, bar.cols, target.cols - barLeft});
-  const int rows = std::min(bar.rows, target.rows);
-  if (columns > 0 && rows > 0)
-    bar(cv::Rect(0, 0, columns, rows)).copyTo(target(cv::Rect(barLeft, 0, columns, rows)));
-  return toQRect(rects_[cell].picture);
+std::shared_ptr<const CellPicture> CellGrid::newestPicture(CDlgLive& unit,
+                                                           CellPictureBoard::Grid grid,
+                                                           const std::optional<CellStyle>& style) {
+  const std::shared_ptr<CellPictureBoard> board = CellPictureBoard::of(unit);
+  board->request(grid, style);
+  return board->picture(grid);
+}
+
+bool CellGrid::takePicture(int cell, const std::shared_ptr<const CellPicture>& picture,
+                           int& displayMode) {
+  if (cell < 0 || cell >= gridlayout::kMaxCells || !picture || shown_[cell] == picture)
+    return false;
+  shown_[cell] = picture;
+  colourPanels(cell, picture->alarmLevel, picture->recording, picture->stale);
+  if (picture->dualReset && displayMode == picture->style.look.optionA) displayMode = 0;
+  QImage& target = pictures_[cell];
+  if (!picture->drawn || target.isNull()) return true;
+  if (picture->cell.size() == target.size()) {
+    target = picture->cell;  // shared, not copied
+  } else {
+    cv::Mat to = matView(target);
+    QImage from = picture->cell;
+    const cv::Mat source = matView(from);
+    const cv::Rect overlap(0, 0, std::min(to.cols, source.cols), std::min(to.rows, source.rows));
+    source(overlap).copyTo(to(overlap));
+  }
+  return true;
+}
+
+cv::Mat CellGrid::pictureForDrawing(int cell) {
+  if (cell < 0 || cell >= gridlayout::kMaxCells) return {};
+  return matView(pictures_[cell]);
+}
+
+QRect CellGrid::pictureArea(int cell) const {
+  return cell >= 0 && cell < cells() ? toQRect(rects_[cell].picture) : QRect();
+}
+
+void CellGrid::colourPanels(int cell, int alarmLevel, bool recording, bool stale) {
+  CSSPNCtrl* rec = indicators_[cell];
+  const std::uint32_t recColour = cellpainter::indicatorColour(rec->backColor(), recording, stale);
+  if (recColour != rec->backColor()) rec->setBackColor(recColour);
+  CSSPNCtrl* title = titles_[cell];
+  const std::uint32_t alarm = cellpainter::titleColour(title->backColor(), alarmLevel);
+  if (alarm != title->backColor()) title->setBackColor(alarm);
 }
 
 void CellGrid::clearPictures() {
   for (QImage& picture : pictures_)
     if (!picture.isNull()) picture.fill(colorref::toQColor(darktheme::kBackground));
+  shown_.fill(nullptr);
 }
 
 void CellGrid::paint(QPainter& painter) const {

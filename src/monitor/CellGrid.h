@@ -4,17 +4,20 @@
 #include <QRect>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <vector>
 
 #include "camera/CDlgLive.h"
+#include "monitor/CellPictureBoard.h"
 #include "monitor/GridLayout.h"
 
 class CSSPNCtrl;
 class QPainter;
 class QWidget;
 class ViewRecord;
-struct CellSource;
 
 // The cells of a camera grid window: 50 title panels, 50 "Rec" indicators,
 // the camera of each cell and the last picture drawn into it. Both monitoring
@@ -51,12 +54,26 @@ class CellGrid {
   // The cell whose picture strictly contains the point, or -1.
   int cellAt(QPoint at) const;
 
+  // Each unit's board hears what this window needs: `styleOf` for the
+  // cameras on its page (`cellIndex` not -1), nothing for the others.
+  using StyleOf = std::function<std::optional<CellStyle>(CDlgLive&)>;
+  void requestPictures(ViewRecord& view, CellPictureBoard::Grid grid, int CDlgLive::*cellIndex,
+                       const StyleOf& styleOf);
+  // The newest picture of `unit` in `style`, after telling its board that
+  // this is the style wanted; null while none is made.
+  std::shared_ptr<const CellPicture> newestPicture(CDlgLive& unit, CellPictureBoard::Grid grid,
+                                                   const std::optional<CellStyle>& style);
+  // Shows `picture` in the cell unless the cell shows it already: the
+  // picture (a drawn one; one that drew nothing leaves the last), the title
+  // and indicator colours, and the display mode set back to 0 when the
+  // picture says DUAL is off. Returns whether it was new.
+  bool takePicture(int cell, const std::shared_ptr<const CellPicture>& picture, int& displayMode);
+  // The cell's picture to draw into on this thread (its own copy from now on).
+  cv::Mat pictureForDrawing(int cell);
+  QRect pictureArea(int cell) const;
   // The indicator and the title of a cell after the camera's recordings and
   // alarm level, each set only when its colour changes.
-  void colourPanels(int cell, const CellSource& source);
-  // The image at (0, 0) and the first `barColumns` of the colour bar at
-  // (image width + 2, 0); returns the picture's area for the repaint.
-  QRect copyToCell(const cv::Mat& image, const cv::Mat& bar, int barColumns, int cell);
+  void colourPanels(int cell, int alarmLevel, bool recording, bool stale);
   void clearPictures();
   void paint(QPainter& painter) const;
 
@@ -65,5 +82,7 @@ class CellGrid {
   std::array<CSSPNCtrl*, gridlayout::kMaxCells> indicators_{};
   std::array<int, gridlayout::kMaxCells> cellMap_{};
   std::array<QImage, gridlayout::kMaxCells> pictures_;
+  // The picture each cell shows (null: none since the last clear).
+  std::array<std::shared_ptr<const CellPicture>, gridlayout::kMaxCells> shown_;
   std::vector<gridlayout::CellRects> rects_;
 };

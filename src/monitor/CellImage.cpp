@@ -4,7 +4,6 @@
 
 #include "camera/FuseVisibleEdges.h"
 #include "camera/Palette.h"
-#include "monitor/GridLayout.h"
 
 namespace cellpainter {
 
@@ -18,7 +17,7 @@ void makeCellImages(CellImages& images, cv::Mat& bar, cv::Size size, int barWidt
   bar.create(size.height, barWidth, CV_8UC3);
 }
 
-cv::Mat* renderCellImage(const CellSource& source, int layoutCode, int paletteEnd,
+cv::Mat* renderCellImage(const CellSource& source, bool largeCells, int paletteEnd,
                          CellImages& images) {
   if (images.palette.empty() || images.visible.empty()) return nullptr;
   const bool thermalOk = !source.thermal.empty() && source.thermal.type() == CV_8UC1;
@@ -35,7 +34,7 @@ cv::Mat* renderCellImage(const CellSource& source, int layoutCode, int paletteEn
     case 2:
       if (source.visible.empty() || !thermalOk) return nullptr;
       colourThermal(source.thermal, source.palette, images.work);
-      if (gridlayout::isLargeCellLayout(layoutCode)) {
+      if (largeCells) {
         FuseVisibleEdges(images.work, source.visible, images.fused, source.dx, source.dy,
                          source.dsize);
         if (images.fused.empty()) return nullptr;

@@ -24,8 +24,9 @@ void makeCellImages(CellImages& images, cv::Mat& bar, cv::Size size, int barWidt
 // (mode 0) or the visible image (modes 1 and 2) and returns it, or null when
 // nothing is drawn (another mode, no visible image, no thermal image): the
 // cell then keeps its last picture. Mode 0 colours the values below
-// `paletteEnd` (256: all); the fusion is drawn only for large-cell layouts.
-cv::Mat* renderCellImage(const CellSource& source, int layoutCode, int paletteEnd,
+// `paletteEnd` (256: all); the fusion is drawn only for large cells (the
+// layouts of 1, 4, 9 and 16 cells).
+cv::Mat* renderCellImage(const CellSource& source, bool largeCells, int paletteEnd,
                          CellImages& images);
 
 // The thermal image in the camera's palette: palette 0 as plain grey, the

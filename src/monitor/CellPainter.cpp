@@ -1,7 +1,10 @@
 #include "monitor/CellPainter.h"
 
+#include <QFontMetrics>
 #include <QString>
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 #include "camera/BgrColors.h"
 #include "camera/DrawTextToImage.h"
@@ -101,7 +104,8 @@ void drawRoiOverlay(cv::Mat& image, const CellSource& source, const OverlayStyle
         value = QString::asprintf("[%.1f] [%.1f]", source.roiMin[k], source.roiAvg[k]);
       else
         value = QString::asprintf("[%.1f]", source.roiAvg[k]);
-      text(image, style, value, height, sx, ey - (style.fontSize == 2 ? 30 : 20), colour);
+      text(image, style, value, height, sx, ey - (style.fontSize == 2 ? 30 : 20),
+           style.staleValues ? kStaleValue : colour);
     }
     if (source.optionLV)
       text(image, style, QString::asprintf("%d W=%.1f,D=%.1f", k + 1, roi.LV1, roi.LV2), height, sx,
@@ -144,13 +148,25 @@ void drawColourBar(cv::Mat& bar, ColourBarImages& images, const CellSource& sour
   if (bar.empty()) return;
   ColorizeImage(images.gradient, images.coloured, source.palette, 0, 256);
   cv::resize(images.coloured, bar, bar.size(), 0, 0, cv::INTER_LINEAR);
+  drawColourBarLabels(bar, source, style);
+}
 
+void drawColourBarLabels(cv::Mat& bar, const CellSource& source, const OverlayStyle& style) {
   const float top = source.autoRange ? source.frameMax : source.manualH;
   const float bottom = source.autoRange ? source.frameMin : source.manualL;
   const float mid = (top + bottom) * 0.5f;
   const int h = bar.rows;
+  const int columns = style.barColumns > 0 ? std::min(style.barColumns, bar.cols) : bar.cols;
+  std::vector<cv::Range> taken;  // rows of the labels drawn so far
   auto label = [&](float value, int y, const cv::Scalar& colour) {
-    text(bar, style, QString::asprintf("%.1f", value), 12, 0, y, colour);
+    const QString s = QString::asprintf("%.1f", value);
+    const int height = fittedTextHeight(s, 12, columns, style.labels);
+    // Where the text lands: a negative y is drawn at 0.
+    const cv::Range rows(std::max(y, 0), std::max(y, 0) + height);
+    for (const cv::Range& r : taken)
+      if (rows.start < r.end && r.start < rows.end) return;
+    taken.push_back(rows);
+    text(bar, style, s, height, 0, y, style.staleValues ? kStaleValue : colour);
   };
   label(top, 0, kBlack);
   label(bottom, h - 15, kLightGrey);
@@ -161,10 +177,21 @@ void drawColourBar(cv::Mat& bar, ColourBarImages& images, const CellSource& sour
   }
 }
 
-std::uint32_t indicatorColour(std::uint32_t current, bool recording) {
-  if (recording && current == kPanelDark) return kIndicatorRecording;
-  if (!recording && current == kIndicatorRecording) return kPanelDark;
-  return current;
+int fittedTextHeight(const QString& text, int height, int width, LabelCache* labels) {
+  constexpr int kSmallest = 7;
+  for (; height > kSmallest; --height) {
+    const int advance = labels ? labels->textWidth(text, height)
+                               : QFontMetrics(TextFont(height)).horizontalAdvance(text);
+    if (advance <= width) break;
+  }
+  return height;
+}
+
+std::uint32_t indicatorColour(std::uint32_t current, bool recording, bool stale) {
+  const bool red = current == kIndicatorRecording || current == kIndicatorRecordingStale;
+  if (current != kPanelDark && !red) return current;
+  if (!recording) return kPanelDark;
+  return stale ? kIndicatorRecordingStale : kIndicatorRecording;
 }
 
 std::uint32_t titleColour(std::uint32_t current, int alarmLevel) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <opencv2/core.hpp>
 
@@ -10,7 +11,8 @@ class LabelCache;
 
 // The overlays of a grid cell, drawn into OpenCV images (BGR) outside any
 // camera lock. Shared by the camera grid and the second monitoring window.
-// UI thread (labels need the GUI application's fonts).
+// Any thread once the GUI application exists (labels need its fonts); a
+// LabelCache belongs to one thread.
 namespace cellpainter {
 
 // The view settings the overlays follow.
@@ -20,7 +22,12 @@ struct OverlayStyle {
   bool nuvat = false;            // NUVAT present: diagnostic counters
   bool largeCells = true;        // layouts of 1, 4, 9 or 16 cells
   LabelCache* labels = nullptr;  // where labels are kept; none: each is rendered anew
+  int barColumns = 0;            // colour-bar columns the cell shows; 0: the whole bar
+  bool staleValues = false;      // the frame is old: temperatures in kStaleValue
 };
+
+// The colour of temperatures that are no longer current.
+inline const cv::Scalar kStaleValue(128, 128, 128);
 
 // The outline of the rectangle with corners (x1, y1) and (x2, y2) as four
 // 8-connected lines.
@@ -62,15 +69,27 @@ struct ColourBarImages {
 };
 // The gradient in the camera's palette stretched into `bar` (29 x h), with
 // the temperatures of its ends and middle (and quarters for large cells).
+// Each label is made smaller (from height 12) until it fits the columns the
+// cell shows, and a label that would overlap one drawn before it is left
+// out, so that short cells keep readable ends.
 void drawColourBar(cv::Mat& bar, ColourBarImages& images, const CellSource& source,
                    const OverlayStyle& style);
+// Only the labels, on a bar already filled.
+void drawColourBarLabels(cv::Mat& bar, const CellSource& source, const OverlayStyle& style);
+
+// The largest text height from `height` down to a readable 7 at which `text`
+// is at most `width` pixels wide (7 when none is); widths are kept in
+// `labels` when given.
+int fittedTextHeight(const QString& text, int height, int width, LabelCache* labels = nullptr);
 
 // Panel colours (0x00BBGGRR).
 inline constexpr std::uint32_t kPanelDark = 0x404040;
 inline constexpr std::uint32_t kIndicatorRecording = 0x4040FF;
-// The recording indicator's next back colour: dark turns red while recording,
-// red turns dark when not; any other colour is left alone.
-std::uint32_t indicatorColour(std::uint32_t current, bool recording);
+inline constexpr std::uint32_t kIndicatorRecordingStale = 0x202080;  // no frame for a while
+// The recording indicator's next back colour: dark turns red while recording
+// (dim red while the camera's frames are old), red turns dark when not; any
+// other colour is left alone.
+std::uint32_t indicatorColour(std::uint32_t current, bool recording, bool stale = false);
 // The title's back colour for an alarm level: 0 green 0x358253, 1 yellow
 // 0x00ACB5, 2 and 3 red 0x004DBF; a flame (4) or unknown level keeps `current`.
 std::uint32_t titleColour(std::uint32_t current, int alarmLevel);

@@ -13,6 +13,9 @@
 struct CellSource {
   int camera = -1;
   bool hasLink = false;
+  uint64_t frame = 0;          // the unit's frame number
+  uint64_t visibleNumber = 0;  // the last visible image the unit took
+  int dual = 0;                // DUAL
 
   cv::Mat thermal;  // 8-bit automatic-gain image (own copy)
   cv::Mat visible;  // BGR visible frame (own copy); empty when none or not needed
@@ -53,6 +56,32 @@ struct CellSource {
 
   bool isRecording() const { return eventRec || alwaysRec || userRec; }
 };
+
+// The unit's settings that choose how its cells look. The window thread owns
+// them (the set-up window changes them there), so it reads them and hands
+// them to the worker that draws the cells.
+struct CellLook {
+  int optionA = 0;  // the grid's display mode (OPTION_A or OPTION_A2)
+  int palette = 0;
+  int optionM = 0;
+  int optionLV = 0;
+  int autoRange = 1;
+  float manualL = 0.0f;
+  float manualH = 0.0f;
+  bool operator==(const CellLook&) const = default;
+};
+// UI thread.
+CellLook cellLookOf(const CDlgLive& unit, int displayMode);
+void applyLook(CellSource& source, const CellLook& look);
+
+// The part of the copy that the unit's worker and link write: images,
+// results, records and link counters, in one hold of the unit's lock. The
+// visible image is copied only when `wantVisible`. Any thread.
+void copyCellFrame(CDlgLive& unit, bool wantVisible, CellSource& source);
+
+// Whether two copies draw the same cell, apart from the pixels of their
+// images (which the frame and visible numbers stand for).
+bool sameDrawing(const CellSource& a, const CellSource& b);
 
 // Copies what a grid cell draws from the unit, holding its lock only for the
 // copy. `displayMode` is the unit's mode for this grid (OPTION_A or OPTION_A2);

@@ -1,5 +1,6 @@
 #include "monitor/LabelCache.h"
 
+#include <QFontMetrics>
 #include <algorithm>
 
 #include "camera/DrawTextToImage.h"
@@ -19,7 +20,7 @@ const LabelCache::Label& LabelCache::find(const QString& text, int height,
   auto it = entries_.constFind(key);
   if (it != entries_.constEnd()) return *it;
 
-  if (entries_.size() >= kMaxEntries) entries_.clear();
+  if (entries_.size() >= capacity_) entries_.clear();
   Label label;
   const cv::Mat bitmap = BitmapToImage(RenderTextBitmap(text, colour, height));
   if (!bitmap.empty() && bitmap.channels() >= 3) {
@@ -33,6 +34,16 @@ const LabelCache::Label& LabelCache::find(const QString& text, int height,
     }
   }
   return *entries_.insert(key, std::move(label));
+}
+
+int LabelCache::textWidth(const QString& text, int height) {
+  const QPair<QString, int> key(text, height);
+  auto it = widths_.constFind(key);
+  if (it != widths_.constEnd()) return *it;
+  if (widths_.size() >= capacity_) widths_.clear();
+  const int width = QFontMetrics(TextFont(height)).horizontalAdvance(text);
+  widths_.insert(key, width);
+  return width;
 }
 
 void LabelCache::draw(cv::Mat& image, const QString& text, int height, int x, int y,

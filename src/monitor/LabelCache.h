@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPair>
 #include <QString>
 #include <opencv2/core.hpp>
 #include <vector>
@@ -11,19 +12,28 @@
 // page of 49 cells redraws the same ROI numbers, level labels and often the
 // same values at 15 frames a second; copying kept pixels costs almost nothing.
 //
-// Holds at most kMaxEntries labels and starts afresh when full, so a stream
-// of ever new values cannot grow it. One cache per window; UI thread only.
+// Holds at most its capacity of labels and starts afresh when full, so a
+// stream of ever new values cannot grow it. One cache per thread that draws:
+// a window's (UI thread) or a unit worker's.
 class LabelCache {
  public:
   static constexpr int kMaxEntries = 4096;
+
+  explicit LabelCache(int capacity = kMaxEntries) : capacity_(capacity) {}
 
   // Same result as DrawTextToImage(image, image, text, height, x, y, colour)
   // on an 8-bit image of 3 or 4 channels; other images are left alone.
   void draw(cv::Mat& image, const QString& text, int height, int x, int y,
             const cv::Scalar& colour);
 
+  // The width of `text` at `height` as DrawTextToImage writes it.
+  int textWidth(const QString& text, int height);
+
   int size() const { return static_cast<int>(entries_.size()); }
-  void clear() { entries_.clear(); }
+  void clear() {
+    entries_.clear();
+    widths_.clear();
+  }
 
  private:
   struct Key {
@@ -42,5 +52,7 @@ class LabelCache {
   };
   const Label& find(const QString& text, int height, const cv::Scalar& colour);
 
+  int capacity_;
   QHash<Key, Label> entries_;
+  QHash<QPair<QString, int>, int> widths_;
 };

@@ -1,7 +1,9 @@
 #include "widgets/CSSPNCtrl.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "platform/ColorRef.h"
 
@@ -54,6 +56,7 @@ CSSPNCtrl::CSSPNCtrl(QWidget* parent) : QWidget(parent) {
 void CSSPNCtrl::setCaption(const QString& caption) {
   if (caption == caption_) return;
   caption_ = caption;
+  fitted_ = false;
   update();
 }
 
@@ -72,7 +75,48 @@ void CSSPNCtrl::setForeColor(std::uint32_t bgr) {
 void CSSPNCtrl::setPanelFont(const PanelFont& font) {
   panelFont_ = font;
   setFont(toQFont(font));
+  fitted_ = false;
   update();
+}
+
+void CSSPNCtrl::setShrinkToFit(bool on) {
+  if (on == shrinkToFit_) return;
+  shrinkToFit_ = on;
+  fitted_ = false;
+  update();
+}
+
+void CSSPNCtrl::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitted_ = false;
+}
+
+QFont CSSPNCtrl::captionFont() const {
+  fit();
+  return captionFont_;
+}
+
+QString CSSPNCtrl::shownCaption() const {
+  fit();
+  return shownCaption_;
+}
+
+void CSSPNCtrl::fit() const {
+  if (fitted_) return;
+  fitted_ = true;
+  captionFont_ = font();
+  shownCaption_ = caption_;
+  if (!shrinkToFit_ || caption_.isEmpty()) return;
+  auto fits = [this](const QFont& f) {
+    const QFontMetrics m(f);
+    return m.horizontalAdvance(caption_) <= width() && m.height() <= height();
+  };
+  double points = captionFont_.pointSizeF();
+  while (!fits(captionFont_) && points > kSmallestPoints) {
+    points = std::max(kSmallestPoints, points - 0.5);
+    captionFont_.setPointSizeF(points);
+  }
+  shownCaption_ = QFontMetrics(captionFont_).elidedText(caption_, Qt::ElideRight, width());
 }
 
 QSize CSSPNCtrl::sizeHint() const {
@@ -84,7 +128,9 @@ void CSSPNCtrl::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), colorref::toQColor(backColor_));
   painter.setPen(colorref::toQColor(foreColor_));
-  painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption_);
+  fit();
+  painter.setFont(captionFont_);
+  painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, shownCaption_);
 }
 
 void CSSPNCtrl::mousePressEvent(QMouseEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -42,6 +43,16 @@ class CSSPNCtrl : public QWidget {
   void setPanelFont(const PanelFont& font);
   PanelFont panelFont() const { return panelFont_; }
 
+  // A caption too wide or too tall for the panel is drawn in a smaller size
+  // of its font (down to kSmallestPoints), and cut at its end with "…" only
+  // when even that is too wide, so that its start stays readable. Off until
+  // asked for: then the caption is centred whole or cut on both sides.
+  void setShrinkToFit(bool on);
+  // The font and the text the caption is drawn with.
+  QFont captionFont() const;
+  QString shownCaption() const;
+  static constexpr double kSmallestPoints = 6.0;
+
   QSize sizeHint() const override;
 
  signals:
@@ -52,10 +63,19 @@ class CSSPNCtrl : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void fit() const;
+
   QString caption_;
   std::uint32_t backColor_ = 0x404040;
   std::uint32_t foreColor_ = 0xFFFFFF;
   PanelFont panelFont_;
+  bool shrinkToFit_ = false;
+  // The fitted font and text, made again after a change of caption, font or
+  // size.
+  mutable bool fitted_ = false;
+  mutable QFont captionFont_;
+  mutable QString shownCaption_;
 };

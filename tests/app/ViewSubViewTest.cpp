@@ -58,18 +58,24 @@ TEST(ViewSubView, DrawsTheTickIntoItsCellOnlyWhileVisible) {
   v.SetGridLayout(2);
 
   const QColor dark(0x40, 0x40, 0x40);
+  // A tick with the unit's worker pass inside it.
+  auto tick = [&] {
+    v.m_pAlarmOutputs->DrawSubCamera(1);
+    unit.MakeCellPictures();
+    v.m_pAlarmOutputs->DrawSubCamera(1);
+  };
   // Hidden: the tick's request draws nothing.
   ASSERT_FALSE(sub.isVisible());
   sub.SetLayout(2);
   ASSERT_EQ(unit.m_nSubCell, 1);
   const QPoint middle(sub.imageWidth() / 2, sub.imageHeight() / 2);
-  v.m_pAlarmOutputs->DrawSubCamera(1);
+  tick();
   EXPECT_EQ(sub.cellPicture(1).pixelColor(middle), dark);
 
   v.ToggleSubView();
   ASSERT_TRUE(sub.isVisible());
   EXPECT_EQ(sub.layoutCode(), 2);
-  v.m_pAlarmOutputs->DrawSubCamera(1);
+  tick();
   const QColor drawn = sub.cellPicture(1).pixelColor(middle);
   EXPECT_NE(drawn, dark);
   EXPECT_EQ(sub.cellPicture(0).pixelColor(middle), dark);

@@ -5,8 +5,8 @@
 // the colour bar of a cell of any size and layout, as both grids draw them.
 //
 // Input: set-up bytes (sensor, visible image, grid, flags), the cell and
-// visible sizes, the unit's options, alignment, 10 masks, 20 ROIs with their
-// results, and what is left as the thermal image's pixels.
+// visible sizes, the grid's COLOR and FONTSIZE, whether the frame is old, the unit's options,
+// alignment, 10 masks, 20 ROIs with their results, and what is left as the thermal image's pixels.
 #include <QCoreApplication>
 #include <algorithm>
 #include <opencv2/core.hpp>
@@ -14,8 +14,7 @@
 #include "FuzzSupport.h"
 #include "camera/CDlgLive.h"
 #include "camera/CameraLink.h"
-#include "monitor/CellImage.h"
-#include "monitor/CellPainter.h"
+#include "monitor/CellPicture.h"
 #include "monitor/CellSource.h"
 #include "monitor/GridLayout.h"
 #include "monitor/LabelCache.h"
@@ -74,7 +73,8 @@ void fillUnit(CDlgLive& unit, fuzzsupport::Reader& in, bool visible, cv::Size vi
   unit.m_matThermal.create(unit.m_nHeight, unit.m_nWidth, CV_8UC1);
   const QByteArray pixels = in.rest();
   for (size_t i = 0; i < unit.m_matThermal.total(); ++i)
-    unit.m_matThermal.data[i] = pixels.isEmpty() ? uint8_t(i) : uint8_t(pixels[qsizetype(i % size_t(pixels.size()))]);
+    unit.m_matThermal.data[i] =
+        pixels.isEmpty() ? uint8_t(i) : uint8_t(pixels[qsizetype(i % size_t(pixels.size()))]);
   if (visible) {
     unit.m_matVisible.create(visibleSize, CV_8UC3);
     cv::RNG rng(uint64_t(visibleSize.area()));
@@ -96,13 +96,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const cv::Size cellSize(8 + in.u16() % 1913, 8 + in.u16() % 1073);
   // Visible images as the cameras send them: up to 1600 wide.
   const cv::Size visibleSize(1 + in.u16() % 1600, 1 + in.u16() % 1200);
-  cellpainter::OverlayStyle style;
+  CellStyle style;
+  style.image = cellSize;
+  style.pictureWidth = cellSize.width + (subWindow ? 40 : 30);
+  style.barWidth = subWindow ? 49 : 29;
+  style.barColumns = subWindow ? 39 : 28;
+  style.paletteEnd = subWindow ? 255 : 256;
   style.colorSetting = in.i32();
   style.fontSize = in.i32();
   style.nuvat = (setup & 16) != 0;
+  style.lightDot = !subWindow;
   style.largeCells = gridlayout::isLargeCellLayout(layout);
+  const bool stale = (in.u8() & 1) != 0;
   LabelCache labels;
-  style.labels = &labels;
 
   CDlgLive& unit = unitFor((setup & 3) % 3);
   fillUnit(unit, in, visible, visibleSize);
@@ -114,18 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unit.m_bLightState = setup >> 5 & 1;
   }
 
-  cellpainter::CellImages images;
-  cv::Mat bar;
-  cellpainter::makeCellImages(images, bar, cellSize, subWindow ? 49 : 29);
-  int& mode = subWindow ? unit.m_nOptionA2 : unit.m_nOptionA;
-  const CellSource source = copyCellSource(unit, mode);
-  cv::Mat* image = cellpainter::renderCellImage(source, layout, subWindow ? 255 : 256, images);
-  if (!image) return 0;
-  cellpainter::drawMasks(*image, source);
-  cellpainter::drawRoiOverlay(*image, source, style);
-  cellpainter::drawRecordingDots(*image, source);
-  if (!subWindow) cellpainter::drawLightDot(*image, source);
-  cellpainter::ColourBarImages barImages;
-  cellpainter::drawColourBar(bar, barImages, source, style);
+  // As a unit worker makes the picture for a grid's cell.
+  style.look = cellLookOf(unit, subWindow ? unit.m_nOptionA2 : unit.m_nOptionA);
+  CellSource source;
+  copyCellFrame(unit, true, source);
+  applyLook(source, style.look);
+  CellPictureScratch scratch;
+  makeCellPicture(source, style, stale, scratch, &labels);
   return 0;
 }

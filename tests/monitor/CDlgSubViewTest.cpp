@@ -17,7 +17,9 @@ namespace {
 
 using Edges = std::array<int, 4>;  // left, top, right, bottom (exclusive)
 Edges edges(const RectLTRB& r) { return {r.left, r.top, r.right, r.bottom}; }
-Edges edges(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+Edges edges(const QRect& r) {
+  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 
 class SubViewTest : public GridFixture {
  protected:
@@ -56,8 +58,8 @@ TEST_F(SubViewTest, CellsLieBelowTheBandForEveryLayout) {
   EXPECT_EQ(sub.imageWidth(), 790 - 40);
   EXPECT_EQ(sub.imageHeight(), 460);
   // The layout is not stored; the main grid's stays as it was.
-  EXPECT_TRUE(profileString(view.m_strIniPath, QStringLiteral("ETC"), QStringLiteral("VIEW"))
-                  .isEmpty());
+  EXPECT_TRUE(
+      profileString(view.m_strIniPath, QStringLiteral("ETC"), QStringLiteral("VIEW")).isEmpty());
 }
 
 TEST_F(SubViewTest, ResizingLaysTheCellsOutAgain) {
@@ -135,9 +137,9 @@ TEST_F(SubViewTest, LayoutAndPagingButtons) {
     int layout;
     int pageStart;
   };
-  const Press presses[] = {{"4", 2, 0},     {"》》", 2, 7}, {"》", 2, 8},  {"《", 2, 7},
-                           {"《《", 2, 0},   {"6", 10, 0},  {"49", 7, 0}, {"16", 4, 0},
-                           {"25", 5, 0},    {"36", 6, 0},  {"9", 3, 0},  {"1", 1, 0}};
+  const Press presses[] = {{"4", 2, 0},    {"》》", 2, 7}, {"》", 2, 8}, {"《", 2, 7},
+                           {"《《", 2, 0}, {"6", 10, 0},   {"49", 7, 0}, {"16", 4, 0},
+                           {"25", 5, 0},   {"36", 6, 0},   {"9", 3, 0},  {"1", 1, 0}};
   for (const Press& p : presses) {
     QPushButton* b = sub.button(QString::fromUtf8(p.caption));
     ASSERT_NE(b, nullptr) << p.caption;
@@ -173,7 +175,7 @@ TEST_F(SubViewTest, DrawsWithTheSecondDisplayModeIntoItsOwnCell) {
   sub.SetLayout(2);
   const QColor dark(0x40, 0x40, 0x40);
   const int w = sub.imageWidth(), h = sub.imageHeight();
-  sub.DrawCamera(1);
+  drawCell(sub, 1);
   EXPECT_EQ(sub.cellPicture(1).pixelColor(w / 2, h / 2), paletteColour(2, 200));
   EXPECT_EQ(sub.cellPicture(0).pixelColor(w / 2, h / 2), dark);
   // The colour bar stands 2 pixels right of the image, up to the picture's edge.
@@ -184,7 +186,7 @@ TEST_F(SubViewTest, DrawsWithTheSecondDisplayModeIntoItsOwnCell) {
   // A camera not on this page draws nothing.
   fillThermal(0, 160, 120, 200);
   sub.PageForward(4);
-  sub.DrawCamera(1);
+  drawCell(sub, 1);
   for (int cell = 0; cell < 4; ++cell)
     EXPECT_EQ(sub.cellPicture(cell).pixelColor(w / 2, h / 2), dark) << cell;
 }
@@ -199,8 +201,8 @@ TEST_F(SubViewTest, HottestValueIsWhiteHereAndPaletteColouredInTheMainGrid) {
   CDlgView grid(view);
   grid.SetLayout(1);
   sub.SetLayout(1);
-  grid.DrawCamera(0);
-  sub.DrawCamera(0);
+  drawCell(grid, 0);
+  drawCell(sub, 0);
   EXPECT_EQ(sub.cellPicture(0).pixelColor(100, 100), QColor(Qt::white));
   EXPECT_EQ(grid.cellPicture(0).pixelColor(100, 100), paletteColour(palette, 255));
 }

@@ -42,7 +42,7 @@ TEST_F(GridDrawing, PaletteImageFillsTheCellAndTheWidget) {
   grid.SetLayout(1);
   ASSERT_EQ(grid.imageWidth(), kW);
   ASSERT_EQ(grid.imageHeight(), kH);
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
 
   const QColor expected = paletteColour(2, 200);
   ASSERT_NE(expected, QColor(0x40, 0x40, 0x40));
@@ -58,7 +58,7 @@ TEST_F(GridDrawing, CameraOffThePageIsNotDrawn) {
   CDlgView grid(view);
   grid.SetLayout(2);
   grid.PageForward(5);
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   for (int k = 0; k < grid.cellsPerPage(); ++k)
     EXPECT_EQ(picture(grid, k).pixelColor(10, 50), QColor(0x40, 0x40, 0x40));
 }
@@ -76,7 +76,7 @@ TEST_F(GridDrawing, RoiOutlineAndMarkersAtTheScaledPlace) {
   }
   CDlgView grid(view);
   grid.SetLayout(1);
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   const QImage p = picture(grid);
   const QColor green(0, 255, 0), palette = paletteColour(2, 200);
   // x' = trunc(960 * 40 / 160) = 240, y' = trunc(570 * 30 / 120) = 142, ...
@@ -89,7 +89,7 @@ TEST_F(GridDrawing, RoiOutlineAndMarkersAtTheScaledPlace) {
   EXPECT_EQ(p.pixelColor(600, 285), palette);  // no markers without OPTION_M
 
   unit(0).m_nOptionM = 1;
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   const QImage marked = picture(grid);
   // Maximum at (600, 285): red ring inside a white one; minimum at (300, 380) in blue.
   EXPECT_EQ(marked.pixelColor(602, 285), QColor(255, 0, 0));
@@ -106,7 +106,7 @@ TEST_F(GridDrawing, MasksOutlinedInRedWithoutALink) {
   unit(0).m_Mask[1] = {10, 10, 20, 20};  // not enabled
   CDlgView grid(view);
   grid.SetLayout(1);
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   const QImage p = picture(grid);
   EXPECT_EQ(p.pixelColor(480, 350), QColor(255, 0, 0));
   EXPECT_EQ(p.pixelColor(600, 285), QColor(255, 0, 0));
@@ -124,7 +124,7 @@ TEST_F(GridDrawing, CornersFarOutsideTheFrameDrawOnlyTheEdgesInside) {
   unit(0).m_bMaskEnable[1] = 1;
   CDlgView grid(view);
   grid.SetLayout(1);
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   const QImage p = picture(grid);
   // Mask 0's right edge at x = 30 runs down the whole picture.
   EXPECT_EQ(p.pixelColor(30, 300), QColor(255, 0, 0));
@@ -144,29 +144,29 @@ TEST_F(GridDrawing, TitleFollowsTheAlarmLevelAndIndicatorTheRecordings) {
   for (const Step& s : {Step{1, 0x00ACB5}, Step{4, 0x00ACB5}, Step{0, 0x358253}, Step{2, 0x004DBF},
                         Step{4, 0x004DBF}, Step{3, 0x004DBF}}) {
     unit(0).m_nAlarmLevel = s.level;
-    grid.DrawCamera(0);
+    drawCell(grid, 0);
     EXPECT_EQ(title->backColor(), s.colour) << "level " << s.level;
   }
 
   EXPECT_EQ(indicator->backColor(), 0x404040u);
   unit(0).m_bAlwaysRec = 1;
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   EXPECT_EQ(indicator->backColor(), 0x4040FFu);
   EXPECT_EQ(picture(grid).pixelColor(30, 10), QColor(255, 255, 0));  // yellow dot
   EXPECT_EQ(picture(grid).pixelColor(20, 10), paletteColour(2, 200));
   unit(0).m_bAlwaysRec = 0;
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   EXPECT_EQ(indicator->backColor(), 0x404040u);
 
   // A colour that is neither is left alone.
   indicator->setBackColor(0x123456);
   unit(0).m_bUserRec = 1;
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   EXPECT_EQ(indicator->backColor(), 0x123456u);
   EXPECT_EQ(picture(grid).pixelColor(40, 10), QColor(0, 255, 0));
 
   unit(0).m_bLightState = 1;
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   EXPECT_EQ(picture(grid).pixelColor(kW - 30 + 3, 10), QColor(255, 255, 255));
 }
 
@@ -176,7 +176,7 @@ TEST_F(GridDrawing, ColourBarRunsHotToColdWithLabelsByLayout) {
   unit(0).m_fMin = 20.0f;
   CDlgView grid(view);
   grid.SetLayout(1);
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   const QImage p = picture(grid);
   const int barX = kW + 2;
   const QColor mid = p.pixelColor(barX + 27, kH * 3 / 8);
@@ -196,7 +196,7 @@ TEST_F(GridDrawing, ColourBarRunsHotToColdWithLabelsByLayout) {
 
   // 25 cells: h = 95; no quarter labels.
   grid.SetLayout(5);
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   const QImage small = picture(grid);
   const int h = grid.imageHeight(), sx = grid.imageWidth() + 2;
   ASSERT_EQ(h, 95);
@@ -210,10 +210,10 @@ TEST_F(GridDrawing, VisibleModeWithoutDualShowsTheVisibleImageOnce) {
   unit(0).m_matVisible = cv::Mat(240, 320, CV_8UC3, cv::Scalar(10, 200, 30));
   CDlgView grid(view);
   grid.SetLayout(1);
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   EXPECT_EQ(picture(grid).pixelColor(kW / 2, kH / 2), QColor(30, 200, 10));
   EXPECT_EQ(unit(0).m_nOptionA, 0);
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   EXPECT_EQ(picture(grid).pixelColor(kW / 2, kH / 2), paletteColour(2, 200));
 }
 
@@ -225,7 +225,7 @@ TEST_F(GridDrawing, FusedModeDrawsThePaletteImageAtTheVisibleSize) {
   CDlgView grid(view);
   for (int code : {1, 5}) {
     grid.SetLayout(code);
-    grid.DrawCamera(0);
+    drawCell(grid, 0);
     // A plain visible scene has no edges: the grey thermal picture shows.
     EXPECT_EQ(picture(grid).pixelColor(grid.imageWidth() / 2, grid.imageHeight() / 2),
               QColor(200, 200, 200))
@@ -234,7 +234,7 @@ TEST_F(GridDrawing, FusedModeDrawsThePaletteImageAtTheVisibleSize) {
   // Without a visible image nothing is drawn: the cell keeps what it had.
   unit(0).m_matVisible.release();
   grid.SetLayout(1);
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   EXPECT_EQ(picture(grid).pixelColor(kW / 2, kH / 2), QColor(0x40, 0x40, 0x40));
 }
 
@@ -244,11 +244,11 @@ TEST_F(GridDrawing, CellsTooSmallForAnImageAreSkipped) {
   CDlgView grid(view);
   grid.SetLayout(7);  // pictures 23 pixels wide: no room for the bar
   EXPECT_EQ(grid.imageWidth(), 0);
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   EXPECT_TRUE(picture(grid).isNull());
   grid.SetLayout(1);
   EXPECT_GT(grid.imageWidth(), 0);
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   EXPECT_EQ(picture(grid).pixelColor(5, 50), paletteColour(2, 200));
 }
 
@@ -262,8 +262,8 @@ TEST_F(GridDrawing, SiemensValueOnTheFirstFiveCameras) {
     return 354;
   });
   grid.SetLayout(3);
-  grid.DrawCamera(2);
-  grid.DrawCamera(5);
+  drawCell(grid, 2);
+  drawCell(grid, 5);
   EXPECT_EQ(asked, std::vector<int>{2});
   const QColor green(0, 255, 0);
   const int w = grid.imageWidth();
@@ -287,11 +287,11 @@ TEST_F(GridDrawing, InstantSnapshotIsWrittenBeforeItIsOpened) {
   });
   grid.SetLayout(1);
 
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   EXPECT_TRUE(opened.empty());  // not asked for
 
   unit(0).m_bInstantRequest = 1;
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   const QString expected = records.path() + QStringLiteral("/20261217/CAM1/EVENT/Instant.jpg");
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].path, expected);
@@ -304,7 +304,7 @@ TEST_F(GridDrawing, InstantSnapshotIsWrittenBeforeItIsOpened) {
 
   // A second request of the day replaces it.
   unit(0).m_bInstantRequest = 1;
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   EXPECT_EQ(opened.size(), 2u);
   EXPECT_EQ(QDir(records.path() + QStringLiteral("/20261217/CAM1/EVENT")).entryList(QDir::Files),
             QStringList{QStringLiteral("Instant.jpg")});
@@ -312,7 +312,7 @@ TEST_F(GridDrawing, InstantSnapshotIsWrittenBeforeItIsOpened) {
   // Without ERROR_VIEW the request waits.
   view.m_bErrorView = 0;
   unit(0).m_bInstantRequest = 1;
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   EXPECT_EQ(unit(0).m_bInstantRequest.load(), 1);
   EXPECT_EQ(opened.size(), 2u);
 }
@@ -330,7 +330,7 @@ TEST_F(GridDrawing, SnapshotThatCannotBeWrittenIsNotOpened) {
   grid.setFileOpener([&](const QString&) { ++opened; });
   grid.SetLayout(1);
   unit(0).m_bInstantRequest = 1;
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   EXPECT_EQ(opened, 0);
 }
 
@@ -342,7 +342,7 @@ TEST_F(GridDrawing, DiagnosticCountersOnlyWithNuvatAndALink) {
   grid.SetLayout(1);
 
   view.m_bNuvat = 1;
-  grid.DrawCamera(0);  // no link: nothing to count
+  drawCell(grid, 0);  // no link: nothing to count
   EXPECT_EQ(countColour(picture(grid), counters, red), 0);
 
   CameraLink& l = link(0);
@@ -350,12 +350,12 @@ TEST_F(GridDrawing, DiagnosticCountersOnlyWithNuvatAndALink) {
   l.counters().aliveReplyCount = 11;
   l.counters().framesCompleted = 340;
   l.counters().framesDroppedIncomplete = 2;
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   const QImage p = picture(grid);
   for (int line = 0; line < 4; ++line)
     EXPECT_GT(countColour(p, QRect(20, 20 + 20 * line, 200, 11), red), 0) << line;
 
   view.m_bNuvat = 0;
-  grid.DrawCamera(0);
+  drawCell(grid, 0);
   EXPECT_EQ(countColour(picture(grid), counters, red), 0);
 }

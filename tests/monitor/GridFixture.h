@@ -53,6 +53,16 @@ class GridFixture : public ::testing::Test {
     return *links[i];
   }
 
+  // One unit tick with a worker pass inside it, as the application runs them:
+  // the grid tells camera i's unit the style of its cell, the unit's worker
+  // step makes the picture, and the grid's next tick shows it.
+  template <typename Grid>
+  void drawCell(Grid& grid, int i) {
+    grid.DrawCamera(i);
+    units[i]->MakeCellPictures();
+    grid.DrawCamera(i);
+  }
+
   // A uniform automatic-gain image of the sensor size.
   void fillThermal(int i, int width, int height, int value) {
     units[i]->m_matThermal = cv::Mat(height, width, CV_8UC1, cv::Scalar(value));
