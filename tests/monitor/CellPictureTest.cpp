@@ -9,10 +9,10 @@
 #include "camera/MatImage.h"
 #include "monitor/CDlgSubView.h"
 #include "monitor/CDlgView.h"
-#include "monitor/CSSPNCtrl.h"
 #include "monitor/CellImage.h"
 #include "monitor/CellPainter.h"
 #include "monitor/CellPictureBoard.h"
+#include "widgets/CSSPNCtrl.h"
 
 namespace {
 
