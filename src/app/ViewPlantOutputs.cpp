@@ -10,7 +10,7 @@
 #include "links/InputLineMessage.h"
 #include "links/MeterLine.h"
 #include "links/PlantAlarmState.h"
-#include "links/SignalDevice.h"
+#include "links/SignalSender.h"
 #include "links/TowerLamp.h"
 
 int g_nMeterChannel = 0;
