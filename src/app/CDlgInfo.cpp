@@ -8,6 +8,7 @@
 #include "app/RecordTree.h"
 #include "monitor/DarkTheme.h"
 #include "platform/MessageService.h"
+#include "platform/UiHandoff.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ CDlgInfo::CDlgInfo(InfoPanelHost& host, QWidget* parent)
 }
 
 CDlgInfo::~CDlgInfo() {
+  // Before anything the jobs hand their results to goes: a walk in progress
+  // is abandoned between folders.
+  housekeeper_.stop();
   secondTimer_.stop();
   diskTimer_.stop();
   pageShiftTimer_.stop();
@@ -161,13 +165,22 @@ void CDlgInfo::onSecondTick() {
     m_strDate = today;
     m_strTime = QString::asprintf("%02d%02d%02d", t.hour(), t.minute(), t.second());
   }
-  host_.publishDateTimeNames(dateTimeNames());
+  // The recorders name files by these; a day whose folders are not made yet
+  // would leave them writing nowhere, so they keep the last names they were
+  // given (a date and time of one second) until the worker has made them.
+  if (readyDate_ == today) host_.publishDateTimeNames(dateTimeNames());
 
   if (m_strPrevDate != today) {
     const QString root = host_.recordRoot();
-    RemoveEmptyFolders(root, today);
     m_strPrevDate = today;
-    recordtree::CreateRecordFolders(root, today);
+    // Today's folders first: the clean-up spares today's folder, so making
+    // them before it leaves the same tree and the recorders get the new day
+    // without waiting for the walk.
+    housekeeper_.createDayFolders(root, today,
+                                  [this](const QString& date) { onDayFoldersReady(date); });
+    housekeeper_.run([root, today](const recordtree::KeepGoing& keepGoing) {
+      RemoveEmptyFolders(root, today, keepGoing);
+    });
     host_.clearTrendPlots();
   }
 
@@ -180,10 +193,23 @@ void CDlgInfo::onSecondTick() {
   secondTimer_.start(kTickMs);
 }
 
-std::optional<double> CDlgInfo::readFreePercent(const QString& root) const {
-  if (root.isEmpty()) return std::nullopt;
-  return freePercent(diskQuery_(root));
+void CDlgInfo::onDayFoldersReady(const QString& date) {
+  readyDate_ = date;
+  // At once rather than at the next tick: recordings starting in between
+  // already go to the new day.
+  if (dateTimeNames().date == date) host_.publishDateTimeNames(dateTimeNames());
 }
+
+namespace {
+
+std::optional<double> readFreePercent(const DiskSpaceQuery& query, const QString& root) {
+  if (root.isEmpty()) return std::nullopt;
+  return freePercent(query(root));
+}
+
+bool isLow(std::optional<double> percent, double limit) { return percent && *percent <= limit; }
+
+}  // namespace
 
 QString CDlgInfo::diskStillLowQuestion() {
   return QStringLiteral(
@@ -195,30 +221,57 @@ QString CDlgInfo::diskStillLowNotice() {
 }
 
 void CDlgInfo::onDiskWatch() {
-  diskTimer_.stop();  // stays stopped while a question is open
+  diskTimer_.stop();  // stays stopped until the run's last step
+  if (diskRunning_) return;
+  diskRunning_ = true;
 
   const QString root = recordtree::normalisedRoot(host_.recordRoot());
   const double limit = host_.eraseBelowPercent();
-  std::optional<double> percent = readFreePercent(root);
-  // Unknown figures erase nothing: an unreadable volume is no reason to delete.
-  if (percent && *percent <= limit) {
-    hard_->setForeColor(kRed);
-    if (host_.autoErase()) {
-      EraseAlwaysUserFiles(root);
-      percent = readFreePercent(root);
-      if (percent && *percent <= limit &&
-          messageBox(diskStillLowQuestion(), QString(), MsgButtons::OkCancel, MsgIcon::Question) ==
-              MsgAnswer::Ok) {
-        EraseEventFiles(root);
-        percent = readFreePercent(root);
-        if (percent && *percent <= limit) messageBox(diskStillLowNotice());
-      }
+  const bool autoErase = host_.autoErase();
+  const QStringList spared = sparedDays();
+  housekeeper_.run([this, root, limit, autoErase, spared,
+                    query = diskQuery_](const recordtree::KeepGoing& keepGoing) {
+    std::optional<double> percent = readFreePercent(query, root);
+    // Unknown figures erase nothing: an unreadable volume is no reason to delete.
+    const bool low = isLow(percent, limit);
+    // The colour is set once a run, before any erase.
+    postToUi(this, [this, low] { hard_->setForeColor(low ? kRed : kWhite); });
+    if (low && autoErase) {
+      EraseAlwaysUserFiles(root, spared, keepGoing);
+      percent = readFreePercent(query, root);
+      const bool stillLow = isLow(percent, limit);
+      postToUi(this, [this, percent, stillLow] { onAlwaysUserErased(percent, stillLow); });
+      return;
     }
-  } else {
-    hard_->setForeColor(kWhite);
-  }
-  hard_->setCaption(percent ? QString::asprintf("%.1f%%", *percent) : QStringLiteral("-"));
+    postToUi(this, [this, percent] { finishDiskWatch(percent); });
+  });
+}
 
+void CDlgInfo::onAlwaysUserErased(std::optional<double> percent, bool stillLow) {
+  if (!stillLow || messageBox(diskStillLowQuestion(), QString(), MsgButtons::OkCancel,
+                              MsgIcon::Question) != MsgAnswer::Ok) {
+    finishDiskWatch(percent);
+    return;
+  }
+  const QString root = recordtree::normalisedRoot(host_.recordRoot());
+  const double limit = host_.eraseBelowPercent();
+  housekeeper_.run([this, root, limit, spared = sparedDays(),
+                    query = diskQuery_](const recordtree::KeepGoing& keepGoing) {
+    EraseEventFiles(root, spared, keepGoing);
+    const std::optional<double> after = readFreePercent(query, root);
+    const bool low = isLow(after, limit);
+    postToUi(this, [this, after, low] { onEventsErased(after, low); });
+  });
+}
+
+void CDlgInfo::onEventsErased(std::optional<double> percent, bool stillLow) {
+  if (stillLow) messageBox(diskStillLowNotice());
+  finishDiskWatch(percent);
+}
+
+void CDlgInfo::finishDiskWatch(std::optional<double> percent) {
+  hard_->setCaption(percent ? QString::asprintf("%.1f%%", *percent) : QStringLiteral("-"));
+  diskRunning_ = false;
   diskTimer_.start(kDiskWatchMs);
 }
 
@@ -256,10 +309,6 @@ void CDlgInfo::pageButtonUp(PageButton button) {
   pageButtonField(button)->setBackColor(kButtonFace);
 }
 
-void CDlgInfo::RemoveEmptyFolders(const QString& root, const QString& today) {
-  recordtree::removeEmptyFolders(root, {today});
-}
-
 QStringList CDlgInfo::sparedDays() const {
   const QDateTime now = clock_();
   QStringList days{dateName(now.date())};
@@ -271,10 +320,18 @@ QStringList CDlgInfo::sparedDays() const {
   return days;
 }
 
-void CDlgInfo::EraseAlwaysUserFiles(const QString& root) {
-  recordtree::eraseRecordings(root, {recordtree::kAlways, recordtree::kUser}, sparedDays());
+void CDlgInfo::RemoveEmptyFolders(const QString& root, const QString& today,
+                                  const recordtree::KeepGoing& keepGoing) {
+  recordtree::removeEmptyFolders(root, {today}, keepGoing);
 }
 
-void CDlgInfo::EraseEventFiles(const QString& root) {
-  recordtree::eraseRecordings(root, {recordtree::kEvent}, sparedDays());
+void CDlgInfo::EraseAlwaysUserFiles(const QString& root, const QStringList& sparedDays,
+                                    const recordtree::KeepGoing& keepGoing) {
+  recordtree::eraseRecordings(root, {recordtree::kAlways, recordtree::kUser}, sparedDays,
+                              keepGoing);
+}
+
+void CDlgInfo::EraseEventFiles(const QString& root, const QStringList& sparedDays,
+                               const recordtree::KeepGoing& keepGoing) {
+  recordtree::eraseRecordings(root, {recordtree::kEvent}, sparedDays, keepGoing);
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/DiskSpace.h"
+#include "app/RecordHousekeeper.h"
 #include "camera/DateTimeNames.h"
 
 class InfoPanelField;
@@ -19,7 +20,9 @@ class InfoPanelHost;
 // Behind it run the housekeeping timers: the one-second tick (clock names, day
 // change, plant outputs), the disk watch every 10 s and the automatic page
 // shift. Lives on the user-interface thread; only dateTimeNames() may be
-// called from other threads.
+// called from other threads. The folder work (today's folders, the clean-up
+// walk, the disk watch's erases) runs on the housekeeping worker; the new
+// date goes to the recorders only once its folders exist.
 class CDlgInfo : public QWidget {
   Q_OBJECT
  public:
@@ -44,6 +47,12 @@ class CDlgInfo : public QWidget {
 
   // Thread-safe copy of the clock names, all from the same second.
   DateTimeNames dateTimeNames() const;
+  // The date whose folders the housekeeping worker has made (empty before the
+  // first day change is done). Until it is today, the host keeps the names it
+  // was last given.
+  QString readyDate() const { return readyDate_; }
+  // No folder work waiting or running, and no disk watch between its steps.
+  bool housekeepingIdle() const { return housekeeper_.idle() && !diskRunning_; }
 
   void setInspection(bool on);      // "INSPECTION" or empty
   void setDatabaseLinked(bool on);  // "LINK" or "-"
@@ -56,10 +65,14 @@ class CDlgInfo : public QWidget {
   void pageButtonDown(PageButton button);
   void pageButtonUp(PageButton button);
 
-  // Housekeeping of the record tree (see RecordTree.h for what is touched).
-  static void RemoveEmptyFolders(const QString& root, const QString& today);
-  void EraseAlwaysUserFiles(const QString& root);
-  void EraseEventFiles(const QString& root);
+  // Housekeeping of the record tree (see RecordTree.h for what is touched),
+  // run on the housekeeping worker; keepGoing abandons a walk between folders.
+  static void RemoveEmptyFolders(const QString& root, const QString& today,
+                                 const recordtree::KeepGoing& keepGoing = recordtree::always);
+  static void EraseAlwaysUserFiles(const QString& root, const QStringList& sparedDays,
+                                   const recordtree::KeepGoing& keepGoing = recordtree::always);
+  static void EraseEventFiles(const QString& root, const QStringList& sparedDays,
+                              const recordtree::KeepGoing& keepGoing = recordtree::always);
   // Day folders the erase never enters: today's, and yesterday's during the
   // first hour of the day while a segment begun before midnight may still be
   // written.
@@ -85,7 +98,11 @@ class CDlgInfo : public QWidget {
 
  private:
   void buildItems();
-  std::optional<double> readFreePercent(const QString& root) const;
+  void onDayFoldersReady(const QString& date);
+  // The disk watch's steps after the worker's erases, on this thread.
+  void onAlwaysUserErased(std::optional<double> percent, bool stillLow);
+  void onEventsErased(std::optional<double> percent, bool stillLow);
+  void finishDiskWatch(std::optional<double> percent);
 
   InfoPanelHost& host_;
   Clock clock_;
@@ -96,7 +113,9 @@ class CDlgInfo : public QWidget {
   QString m_strDate;
   QString m_strLongDate;
   QString m_strPrevDate;  // UI thread only
+  QString readyDate_;     // UI thread only
   int m_bPageEnd = 0;
+  bool diskRunning_ = false;  // from a disk watch's start to its last step
 
   QTimer secondTimer_;     // timer 0
   QTimer diskTimer_;       // timer 1
@@ -110,4 +129,6 @@ class CDlgInfo : public QWidget {
   InfoPanelField* inspection_ = nullptr;      // 1012
   InfoPanelField* buttonBack_ = nullptr;      // 1005
   std::array<InfoPanelField*, 4> buttons_{};  // 1006 to 1009
+
+  RecordHousekeeper housekeeper_{this};
 };

@@ -29,6 +29,7 @@
 #include "links/DatabaseWorker.h"
 #include "links/ModbusRegisterReply.h"
 #include "links/SignalDevice.h"
+#include "links/SignalSender.h"
 #include "links/TowerLamp.h"
 #include "monitor/CDlgChart.h"
 #include "monitor/CDlgList.h"
@@ -61,7 +62,7 @@ const QString kSet = QStringLiteral("SET");
 CYRALumetView::CYRALumetView(QWidget* parent)
     : QWidget(parent),
       m_pLamp(std::make_unique<TowerLamp>()),
-      m_pSignal(std::make_unique<SignalDevice>()) {
+      m_pSignal(std::make_unique<SignalSender>(std::make_unique<SignalDevice>())) {
   setAutoFillBackground(true);
   m_stageTimer.setInterval(kStageTickMs);
   connect(&m_stageTimer, &QTimer::timeout, this, &CYRALumetView::OnTimer);
@@ -72,7 +73,7 @@ CYRALumetView::~CYRALumetView() { Shutdown(); }
 void CYRALumetView::setPlantDevices(std::unique_ptr<TowerLamp> lamp,
                                     std::unique_ptr<SignalDevice> signal) {
   m_pLamp = std::move(lamp);
-  m_pSignal = std::move(signal);
+  m_pSignal = signal ? std::make_unique<SignalSender>(std::move(signal)) : nullptr;
 }
 
 void CYRALumetView::OnInitialUpdate() {
@@ -115,7 +116,7 @@ void CYRALumetView::OnInitialUpdate() {
     m_pLamp->Open();
     m_pLamp->Write(kLampNormal);
   }
-  if (m_pSignal) m_pSignal->SignalDeviceOn(SignalDevice::kProductId);
+  if (m_pSignal) m_pSignal->SignalDeviceOn();
 }
 
 void CYRALumetView::OnTimer() {
@@ -363,7 +364,7 @@ void CYRALumetView::Shutdown() {
   dropClient(m_pCheckerClient);
 
   if (m_pLamp) m_pLamp->Close();
-  if (m_pSignal) m_pSignal->SignalDeviceOff(SignalDevice::kProductId);
+  if (m_pSignal) m_pSignal->SignalDeviceOff();
 
   // A thread the server still holds is left to end by itself: it owns
   // everything it uses, and the window thread never waits on a peer for longer.
@@ -384,7 +385,7 @@ void CYRALumetView::StopForExit() {
     if (m_pLive[i]) m_pLive[i]->StopLink();
   if (m_pPlcClient) PlcWriteCoil(false, 0);
   if (m_pLamp) m_pLamp->Close();
-  if (m_pSignal) m_pSignal->SignalDeviceOff(SignalDevice::kProductId);
+  if (m_pSignal) m_pSignal->SignalDeviceOff();
   if (g_pMainView == this) g_pMainView = nullptr;
 }
 

@@ -25,6 +25,7 @@ class CUdpSMS;
 class DatabaseWorker;
 class QTabBar;
 class SignalDevice;
+class SignalSender;
 class TowerLamp;
 
 // The main view: owner of every window, camera unit, socket and device for
@@ -37,7 +38,8 @@ class TowerLamp;
 // startupFinished() is emitted once every window is shown.
 // Shutdown (Shutdown(), also run by the destructor): camera units first, then
 // the windows they draw into, then sockets, PLC, serial port, lamp and signal
-// device. Everything runs on the user-interface thread.
+// device. Everything runs on the user-interface thread but the signal
+// device's reports, which wait 20 ms each and are written by its worker.
 class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   Q_OBJECT
  public:
@@ -196,7 +198,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   std::unique_ptr<AlarmOutputs> m_pViewOutputs;  // installed as m_pAlarmOutputs
   std::unique_ptr<DatabaseWorker> m_pDatabase;   // made by the first ConnectDatabase
   std::unique_ptr<TowerLamp> m_pLamp;
-  std::unique_ptr<SignalDevice> m_pSignal;
+  std::unique_ptr<SignalSender> m_pSignal;  // the signal device, written on its worker
   QTimer m_stageTimer;
   bool m_bWaitCursor = false;
   bool m_bStarted = false;

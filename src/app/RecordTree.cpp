@@ -77,11 +77,12 @@ void removeIfEmpty(const DirHandle& parent, const std::string& name) {
 
 // Deletes the whole content of a kind folder. A link inside is removed as a
 // link; what it points to is left alone.
-void eraseContent(const DirHandle& dir) {
+void eraseContent(const DirHandle& dir, const KeepGoing& keepGoing) {
   for (const Entry& e : listEntries(dir)) {
+    if (!keepGoing()) return;
     if (e.isRealFolder) {
       const DirHandle child = dir.openChild(e.name);
-      if (child.valid()) eraseContent(child);
+      if (child.valid()) eraseContent(child, keepGoing);
       removeIfEmpty(dir, e.name);
     } else {
       ::unlinkat(dir.fd(), e.name.c_str(), 0);
@@ -93,8 +94,10 @@ bool isKindName(const QString& name) { return name == kAlways || name == kEvent 
 
 // Walks root / day / camera / kind and hands each kind folder to onKind; then
 // removes camera and day folders left empty. The root itself always stays.
+// Abandoned between camera folders once keepGoing() says so.
 template <typename OnKind>
-void walkTree(const QString& root, const QStringList& sparedDays, OnKind onKind) {
+void walkTree(const QString& root, const QStringList& sparedDays, const KeepGoing& keepGoing,
+              OnKind onKind) {
   const QString prefix = normalisedRoot(root);
   if (prefix.isEmpty()) return;
   const DirHandle rootDir = DirHandle::openRoot(prefix);
@@ -105,6 +108,7 @@ void walkTree(const QString& root, const QStringList& sparedDays, OnKind onKind)
     const DirHandle dayDir = rootDir.openChild(day.name);
     if (!dayDir.valid()) continue;
     for (const Entry& cam : listEntries(dayDir)) {
+      if (!keepGoing()) return;
       if (!cam.isRealFolder || !isCameraFolderName(qName(cam))) continue;
       const DirHandle camDir = dayDir.openChild(cam.name);
       if (!camDir.valid()) continue;
@@ -169,16 +173,18 @@ void CreateRecordFolders(const QString& root, const QString& date, int cameraCou
   }
 }
 
-void removeEmptyFolders(const QString& root, const QStringList& sparedDays) {
-  walkTree(root, sparedDays, [](const DirHandle&, const Entry&, const QString&) {});
+void removeEmptyFolders(const QString& root, const QStringList& sparedDays,
+                        const KeepGoing& keepGoing) {
+  walkTree(root, sparedDays, keepGoing, [](const DirHandle&, const Entry&, const QString&) {});
 }
 
-void eraseRecordings(const QString& root, const QStringList& kinds, const QStringList& sparedDays) {
-  walkTree(root, sparedDays,
-           [&kinds](const DirHandle& camDir, const Entry& kind, const QString& kindName) {
+void eraseRecordings(const QString& root, const QStringList& kinds, const QStringList& sparedDays,
+                     const KeepGoing& keepGoing) {
+  walkTree(root, sparedDays, keepGoing,
+           [&](const DirHandle& camDir, const Entry& kind, const QString& kindName) {
              if (!kinds.contains(kindName)) return;
              const DirHandle kindDir = camDir.openChild(kind.name);
-             if (kindDir.valid()) eraseContent(kindDir);
+             if (kindDir.valid()) eraseContent(kindDir, keepGoing);
            });
 }
 

@@ -10,7 +10,7 @@
 #include "links/InputLineMessage.h"
 #include "links/MeterLine.h"
 #include "links/PlantAlarmState.h"
-#include "links/SignalDevice.h"
+#include "links/SignalSender.h"
 #include "links/TowerLamp.h"
 
 int g_nMeterChannel = 0;
@@ -103,15 +103,24 @@ void CYRALumetView::SendSiemensFrame(int line) {
 
 void CYRALumetView::ReadInputLine() {
   if (!m_pLineClient) return;
-  // Read as the device's messages come, at most a message buffer at a time;
-  // what stays behind gets no further notice, so it is read here too.
-  while (m_pLineClient && m_pLineClient->bytesAvailable() > 0) {
+  // Read as the device's messages come, at most a message buffer at a time
+  // and a bounded number of them a turn; what stays behind gets no further
+  // notice, so it is asked for on a later turn.
+  const QPointer<CClientSock> client = m_pLineClient;
+  qint64 taken = 0;
+  for (int reads = 0; m_pLineClient && m_pLineClient->bytesAvailable() > 0; ++reads) {
+    if (reads == inputline::kReadsPerTurn) {
+      m_pLineClient->ReadLater();
+      break;
+    }
     const QByteArray read = m_pLineClient->read(inputline::kReadBytes);
-    if (read.isEmpty()) return;
+    if (read.isEmpty()) break;
+    taken += read.size();
     const uint8_t lines = inputline::Triggers(read);
     for (int k = 0; k < inputline::kLines; ++k)
       if (lines & (1u << k)) m_SiemensLine.Trigger(k);
     m_strLineStatus = inputline::StatusText(read);
     m_nLineSilence = 0;
   }
+  if (client) client->noteTurnRead(taken);
 }

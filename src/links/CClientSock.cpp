@@ -9,6 +9,7 @@ constexpr int kMostDrainReads = 64;
 }  // namespace
 
 CClientSock::CClientSock(QObject* parent, int slot) : QTcpSocket(parent), slot_(slot) {
+  setReadBufferSize(kReadBufferBytes);
   connect(this, &QIODevice::readyRead, this, [this] { emit received(slot_); });
   connect(this, &QAbstractSocket::disconnected, this, [this] {
     close();
@@ -30,4 +31,16 @@ void CClientSock::CloseAfterWrites() {
     }
   }
   abort();
+}
+
+void CClientSock::ReadLater() {
+  if (readQueued_) return;
+  readQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        readQueued_ = false;
+        if (bytesAvailable() > 0) emit received(slot_);
+      },
+      Qt::QueuedConnection);
 }

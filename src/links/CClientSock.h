@@ -1,15 +1,23 @@
 #pragma once
 
 #include <QTcpSocket>
+#include <algorithm>
 
 // One TCP connection of the plant links: a Modbus client accepted by the
 // server, the input-line device, or an outgoing connection to the PLC module,
 // the Siemens controller or the checker device. Its notices reach the view on
 // the user-interface thread, naming the link slot the socket fills (or none).
+//
+// No peer may hold that thread: what one notice can hand over is bounded by
+// the socket's read buffer (the system keeps the rest, and a peer that sends
+// faster than it is read is held back by TCP itself), and a reader that takes
+// less than what waits asks for the rest on a later turn (ReadLater).
 class CClientSock : public QTcpSocket {
   Q_OBJECT
  public:
   static constexpr int kNoSlot = -1;
+  // Far more than any plant device sends between two turns of the event loop.
+  static constexpr qint64 kReadBufferBytes = 16 * 1024;
 
   explicit CClientSock(QObject* parent = nullptr, int slot = kNoSlot);
 
@@ -26,6 +34,14 @@ class CClientSock : public QTcpSocket {
   // the connection and a reset can discard what the peer has not read yet.
   // Never waits on the peer.
   void CloseAfterWrites();
+  // Raises received() again on a later event-loop turn, for data a bounded
+  // read left behind (no new notice comes for it). Once, however often it is
+  // asked before that turn: under a flood every notice ends here.
+  void ReadLater();
+  // The most bytes one turn's reader took from this socket, as it reported
+  // them (diagnostics: tests and benchmarks).
+  void noteTurnRead(qint64 bytes) { mostReadInOneTurn_ = std::max(mostReadInOneTurn_, bytes); }
+  qint64 mostReadInOneTurn() const { return mostReadInOneTurn_; }
 
  signals:
   void received(int slot);      // data arrived
@@ -33,4 +49,6 @@ class CClientSock : public QTcpSocket {
 
  private:
   int slot_;
+  bool readQueued_ = false;
+  qint64 mostReadInOneTurn_ = 0;
 };

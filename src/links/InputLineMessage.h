@@ -9,6 +9,9 @@
 // cycle. Only reads longer than 30 bytes are looked at for triggers.
 namespace inputline {
 inline constexpr int kReadBytes = 134;  // most read at a time
+// Reads taken in one turn of the event loop; a device that sends without
+// pause gets the rest read on later turns, between everyone else's.
+inline constexpr int kReadsPerTurn = 64;
 inline constexpr int kLines = 5;
 inline constexpr int kMinTriggerBytes = 31;
 

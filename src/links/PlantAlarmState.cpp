@@ -1,6 +1,6 @@
 #include "links/PlantAlarmState.h"
 
-#include "links/SignalDevice.h"
+#include "links/SignalSender.h"
 
 std::vector<PlantAlarmState> PlantAlarmStates(const std::vector<PlantCamera>& cameras) {
   std::vector<PlantAlarmState> states{PlantAlarmState::Normal};
@@ -39,11 +39,12 @@ std::array<SignalPattern, 2> SignalPatternsOf(PlantAlarmState state) {
   return {{{0, 4, 0, 0, 0}, {0, 0xFF, 0, 0, 0}}};
 }
 
-void ShowPlantAlarmState(PlantAlarmState state, TowerLamp* lamp, SignalDevice* signal) {
+void ShowPlantAlarmState(PlantAlarmState state, TowerLamp* lamp, SignalSender* signal) {
   if (lamp) lamp->Write(LampPatternOf(state));
   if (!signal) return;
-  for (const SignalPattern& p : SignalPatternsOf(state))
-    signal->SendSignalPattern(SignalDevice::kProductId, p[0], p[1], p[2], p[3], p[4]);
+  SignalSender::State reports;
+  for (const SignalPattern& p : SignalPatternsOf(state)) reports.push_back({'E', p});
+  signal->send(std::move(reports));
 }
 
 std::optional<int> PlcDangerCoil(const std::vector<PlantCamera>& cameras) {

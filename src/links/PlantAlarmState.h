@@ -7,7 +7,7 @@
 
 #include "links/TowerLamp.h"
 
-class SignalDevice;
+class SignalSender;
 
 // What the tower lamp and the signal device show on the plant floor.
 enum class PlantAlarmState { Normal, Warning, Danger };
@@ -30,8 +30,9 @@ LampPattern LampPatternOf(PlantAlarmState state);
 using SignalPattern = std::array<uint8_t, 5>;
 std::array<SignalPattern, 2> SignalPatternsOf(PlantAlarmState state);
 
-// Lamp pattern, then the two signal reports.
-void ShowPlantAlarmState(PlantAlarmState state, TowerLamp* lamp, SignalDevice* signal);
+// Lamp pattern, then the two signal reports, handed to the signal device's
+// worker as one state.
+void ShowPlantAlarmState(PlantAlarmState state, TowerLamp* lamp, SignalSender* signal);
 
 // The PLC coil of the first connected camera in danger (level 2): the low
 // byte of its DO; none switches every output off.

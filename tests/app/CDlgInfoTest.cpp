@@ -11,9 +11,12 @@
 #include <deque>
 #include <thread>
 
+#include "TestSupport.h"
 #include "app/InfoPanelField.h"
 #include "app/InfoPanelHost.h"
 #include "platform/MessageService.h"
+
+using testsupport::waitUntil;
 
 namespace {
 
@@ -51,6 +54,15 @@ class FakeHost : public InfoPanelHost {
   }
   void clearTrendPlots() override { ++trendClears; }
   void runPlantOutputs() override { ++plantRuns; }
+  // What the recorders were given, and whether that day's folders were there.
+  void publishDateTimeNames(const DateTimeNames& names) override {
+    const QString cam = QDir(root).filePath(names.date + QStringLiteral("/CAM200/USER"));
+    published.push_back({names.date, names.time, QFileInfo(cam).isDir()});
+  }
+  struct Published {
+    QString date, time;
+    bool foldersExisted;
+  };
 
   QString root;
   int step = 5;
@@ -67,6 +79,7 @@ class FakeHost : public InfoPanelHost {
   std::vector<std::string> calls;
   int trendClears = 0;
   int plantRuns = 0;
+  std::vector<Published> published;
 };
 
 QDateTime at(int y, int mo, int d, int h, int mi, int s) {
@@ -89,6 +102,15 @@ class InfoPanelTest : public ::testing::Test {
     });
   }
   QString data(const QString& rel) const { return tmp.filePath("data/" + rel); }
+  // Lets the housekeeping worker finish and its results reach this thread.
+  void settle() {
+    ASSERT_TRUE(waitUntil([this] {
+      return panel.housekeepingIdle() && panel.readyDate() == panel.dateTimeNames().date;
+    }));
+  }
+  void settleDiskWatch() {
+    ASSERT_TRUE(waitUntil([this] { return panel.housekeepingIdle(); }));
+  }
   void writeFile(const QString& rel) const {
     QDir().mkpath(QFileInfo(data(rel)).path());
     QFile f(data(rel));
@@ -160,6 +182,7 @@ TEST_F(InfoPanelTest, DayChangeRunsOnTheFirstTickAndOnceAtMidnight) {
   QDir().mkpath(data("20231212/CAM4/ALWAYS"));  // yesterday, empty
   now = at(2023, 12, 13, 23, 59, 58);
   panel.onSecondTick();
+  settle();
   EXPECT_EQ(host.trendClears, 1);
   EXPECT_TRUE(QFileInfo(data("20231213/CAM200/USER")).isDir());
   EXPECT_FALSE(QFileInfo::exists(data("20231212/CAM4")));
@@ -172,6 +195,7 @@ TEST_F(InfoPanelTest, DayChangeRunsOnTheFirstTickAndOnceAtMidnight) {
 
   now = at(2023, 12, 14, 0, 0, 0);
   panel.onSecondTick();
+  settle();
   EXPECT_EQ(host.trendClears, 2);
   EXPECT_TRUE(QFileInfo(data("20231214/CAM1/EVENT")).isDir());
   EXPECT_EQ(QDir(data("20231213")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -181,6 +205,38 @@ TEST_F(InfoPanelTest, DayChangeRunsOnTheFirstTickAndOnceAtMidnight) {
   now = at(2023, 12, 14, 0, 0, 1);
   panel.onSecondTick();
   EXPECT_EQ(host.trendClears, 2);
+}
+
+// The recorders name their files by the names they are given and never make
+// folders: a new day reaches them only once its folders exist. Until then
+// they keep the last names, a date and time of one second.
+TEST_F(InfoPanelTest, TheDayChangeMakesTheFoldersBeforeTheRecordersGetTheNewDate) {
+  now = at(2023, 12, 13, 23, 59, 58);
+  panel.onSecondTick();  // start-up: no folders yet, so no names either
+  EXPECT_TRUE(host.published.empty());
+  settle();
+  ASSERT_FALSE(host.published.empty());
+  EXPECT_EQ(host.published.back().date, "20231213");
+
+  now = at(2023, 12, 13, 23, 59, 59);
+  panel.onSecondTick();
+  EXPECT_EQ(host.published.back().time, "235959");
+
+  // Midnight: the panel shows the new day at once, the recorders keep the
+  // old names until the worker's result has come back to this thread.
+  now = at(2023, 12, 14, 0, 0, 0);
+  panel.onSecondTick();
+  now = at(2023, 12, 14, 0, 0, 1);
+  panel.onSecondTick();
+  EXPECT_EQ(panel.dateTimeNames().date, "20231214");
+  EXPECT_EQ(host.published.back().date, "20231213");
+  EXPECT_EQ(host.published.back().time, "235959");
+  settle();
+  EXPECT_EQ(host.published.back().date, "20231214");
+  EXPECT_EQ(host.published.back().time, "000001");
+
+  for (const FakeHost::Published& p : host.published)
+    EXPECT_TRUE(p.foldersExisted) << p.date.toStdString() << " " << p.time.toStdString();
 }
 
 TEST_F(InfoPanelTest, AStartOnTheSameDayStillRunsTheDayChange) {
@@ -227,6 +283,7 @@ TEST_F(InfoPanelTest, DiskWatchShowsFreePercentAndLowCountsAtTheThreshold) {
   for (const Case& c : cases) {
     freeSequence({c.freeMiB});
     panel.onDiskWatch();
+    settleDiskWatch();
     EXPECT_EQ(panel.hardField()->caption(), c.text);
     EXPECT_EQ(panel.hardField()->foreColor(), c.colour);
   }
@@ -235,6 +292,7 @@ TEST_F(InfoPanelTest, DiskWatchShowsFreePercentAndLowCountsAtTheThreshold) {
 
   disk = {DiskFigures{0, kMiB - 1}};  // a volume under 1 MiB has no percentage
   panel.onDiskWatch();
+  settleDiskWatch();
   EXPECT_EQ(panel.hardField()->caption(), "-");
 }
 
@@ -253,6 +311,7 @@ TEST_F(DiskLowTest, WithoutAutomaticDeletionNothingIsDeleted) {
   host.erase = false;
   freeSequence({1});
   panel.onDiskWatch();
+  settleDiskWatch();
   EXPECT_EQ(panel.hardField()->foreColor(), 0x0000FFu);
   EXPECT_TRUE(QFileInfo::exists(data("20231211/CAM1/ALWAYS/100000.bin")));
   EXPECT_TRUE(messages.shown.empty());
@@ -261,6 +320,7 @@ TEST_F(DiskLowTest, WithoutAutomaticDeletionNothingIsDeleted) {
 TEST_F(DiskLowTest, AFailedQueryErasesNothing) {
   freeSequence({std::nullopt});
   panel.onDiskWatch();
+  settleDiskWatch();
   EXPECT_EQ(panel.hardField()->caption(), "-");
   EXPECT_TRUE(QFileInfo::exists(data("20231211/CAM1/ALWAYS/100000.bin")));
   EXPECT_TRUE(messages.shown.empty());
@@ -269,6 +329,7 @@ TEST_F(DiskLowTest, AFailedQueryErasesNothing) {
 TEST_F(DiskLowTest, EnoughSpaceAfterTheFirstEraseAsksNothing) {
   freeSequence({10, 60});
   panel.onDiskWatch();
+  settleDiskWatch();
   EXPECT_FALSE(QFileInfo::exists(data("20231211/CAM1/ALWAYS")));
   EXPECT_TRUE(QFileInfo::exists(data("20231211/CAM1/EVENT/110000.bin")));
   EXPECT_TRUE(QFileInfo::exists(data("20231213/CAM1/ALWAYS/140000.bin")));
@@ -281,6 +342,7 @@ TEST_F(DiskLowTest, CancelKeepsTheEvents) {
   freeSequence({10, 20});
   messages.answers = {MsgAnswer::Cancel};
   panel.onDiskWatch();
+  settleDiskWatch();
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text,
             QString::fromUtf8("User, Always파일을 자동으로 삭제했으나 하드용량이 부족합니다. "
@@ -294,6 +356,7 @@ TEST_F(DiskLowTest, OkErasesTheEventsAndSaysWhenStillLow) {
   freeSequence({10, 20, 25});
   messages.answers = {MsgAnswer::Ok};
   panel.onDiskWatch();
+  settleDiskWatch();
   ASSERT_EQ(messages.shown.size(), 2u);
   EXPECT_EQ(messages.shown[1].text, QString::fromUtf8("그래도 용량이 부족합니다 확인 바랍니다."));
   EXPECT_EQ(messages.shown[1].buttons, MsgButtons::Ok);
@@ -307,12 +370,14 @@ TEST_F(DiskLowTest, YesterdayIsSparedDuringTheFirstHour) {
   now = at(2023, 12, 13, 0, 30, 0);
   freeSequence({10, 60});
   panel.onDiskWatch();
+  settleDiskWatch();
   EXPECT_TRUE(QFileInfo::exists(data("20231212/CAM1/ALWAYS/235930.bin")));
   EXPECT_FALSE(QFileInfo::exists(data("20231211/CAM1/ALWAYS")));
 
   now = at(2023, 12, 13, 1, 0, 0);
   freeSequence({10, 60});
   panel.onDiskWatch();
+  settleDiskWatch();
   EXPECT_FALSE(QFileInfo::exists(data("20231212")));
 }
 

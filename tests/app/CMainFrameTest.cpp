@@ -74,7 +74,7 @@ TEST(CMainFrame, EveryCommandHasItsOwnPicture) {
 TEST(CMainFrame, ToolbarDrivesTheViewAndClosingShutsItDown) {
   testsupport::ProgramHome home;
   home.write(QStringLiteral("YRALumet.ini"), ViewFixture::baseSettings());
-  auto log = std::make_shared<QStringList>();
+  auto log = std::make_shared<SharedLog>();
   CMainFrame frame;
   auto* view = new CYRALumetView;
   view->setLinkPorts(LinkPorts{0, 502, 3000});
@@ -93,6 +93,6 @@ TEST(CMainFrame, ToolbarDrivesTheViewAndClosingShutsItDown) {
 
   frame.close();
   EXPECT_EQ(g_pMainView, nullptr);
-  ASSERT_FALSE(log->isEmpty());
-  EXPECT_EQ(log->back(), QStringLiteral("signal 0261 0055aa470000000000"));
+  ASSERT_FALSE(log->entries().isEmpty());
+  EXPECT_EQ(log->entries().back(), QStringLiteral("signal 0261 0055aa470000000000"));
 }

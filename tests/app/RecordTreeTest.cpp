@@ -160,3 +160,32 @@ TEST_F(RecordTreeTest, SymbolicLinksAreNeverFollowed) {
 }
 
 }  // namespace
+
+// The program stopping in the middle of a walk: what was walked is done, the
+// rest stays as it was, and nothing is entered after the walk was told to stop.
+TEST_F(RecordTreeTest, AnAbandonedWalkLeavesTheRestAsItWas) {
+  for (int d = 10; d < 14; ++d)
+    for (int k = 1; k <= 5; ++k) mkdir(QStringLiteral("data/202312%1/CAM%2/ALWAYS").arg(d).arg(k));
+  auto emptyKindFolders = [&] {
+    int n = 0;
+    for (int d = 10; d < 14; ++d)
+      for (int k = 1; k <= 5; ++k)
+        n += exists(at(QStringLiteral("data/202312%1/CAM%2/ALWAYS").arg(d).arg(k))) ? 1 : 0;
+    return n;
+  };
+
+  int asked = 0;
+  recordtree::removeEmptyFolders(root(), {"20231213"}, [&] { return ++asked <= 0; });
+  EXPECT_EQ(emptyKindFolders(), 20);
+  EXPECT_EQ(asked, 1);  // nothing more is asked once the answer was no
+
+  asked = 0;
+  recordtree::removeEmptyFolders(root(), {"20231213"}, [&] { return ++asked <= 4; });
+  const int left = emptyKindFolders();
+  EXPECT_LT(left, 20);
+  EXPECT_GT(left, 5);  // today's five, and the cameras the walk did not reach
+  EXPECT_EQ(asked, 5);
+
+  recordtree::removeEmptyFolders(root(), {"20231213"});
+  EXPECT_EQ(emptyKindFolders(), 5);  // today's
+}

@@ -92,7 +92,7 @@ TEST(ViewAutoLink, CamerasOfTheStandInAreLinkedAndInspectionIsOn) {
   QObject::connect(v.m_pDlgView, &QObject::destroyed, [log = f.log] { *log << "grid"; });
   QObject::connect(v.m_pPlcClient, &QObject::destroyed, [log = f.log] { *log << "plc closed"; });
   v.Shutdown();
-  const QStringList& log = *f.log;
+  const QStringList log = f.log->entries();
   ASSERT_EQ(log.count(QStringLiteral("unit")), count);
   EXPECT_LT(log.lastIndexOf(QStringLiteral("unit")), log.indexOf(QStringLiteral("grid")));
   EXPECT_LT(log.indexOf(QStringLiteral("grid")), log.indexOf(QStringLiteral("plc closed")));

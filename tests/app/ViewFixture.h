@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <mutex>
 
 #include "TestSupport.h"
 #include "app/CYRALumetView.h"
@@ -17,8 +18,29 @@ inline QByteArray allOffFrames() {
 }
 
 // A log of what happened during start-up and shutdown, shared by the device
-// stand-ins and the destruction watchers of a test.
-using EventLog = std::shared_ptr<QStringList>;
+// stand-ins and the destruction watchers of a test. The signal device writes
+// on its worker, so entries are added and read under a lock.
+class SharedLog {
+ public:
+  SharedLog& operator<<(const QString& entry) {
+    std::lock_guard hold(lock_);
+    entries_ << entry;
+    return *this;
+  }
+  QStringList entries() const {
+    std::lock_guard hold(lock_);
+    return entries_;
+  }
+  void clear() {
+    std::lock_guard hold(lock_);
+    entries_.clear();
+  }
+
+ private:
+  mutable std::mutex lock_;
+  QStringList entries_;
+};
+using EventLog = std::shared_ptr<SharedLog>;
 
 class RecordingLamp : public TowerLamp {
  public:
@@ -57,7 +79,7 @@ class RecordingSignal : public SignalDevice {
 class ViewFixture {
  public:
   explicit ViewFixture(const QByteArray& ini, quint16 plcPort = 502)
-      : log(std::make_shared<QStringList>()) {
+      : log(std::make_shared<SharedLog>()) {
     home.write(QStringLiteral("YRALumet.ini"), ini);
     view = std::make_unique<CYRALumetView>();
     view->setLinkPorts(LinkPorts{0, plcPort, 3000});

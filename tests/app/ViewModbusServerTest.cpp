@@ -2,21 +2,29 @@
 // holding registers, and a raw socket for what libmodbus would never send.
 #include <gtest/gtest.h>
 #include <modbus.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ViewFixture.h"
 #include "camera/CDlgLive.h"
 #include "links/CClientSock.h"
 #include "links/CSeverSock.h"
+#include "links/CSeverSock2.h"
+#include "links/InputLineMessage.h"
 
 using testsupport::waitUntil;
 
@@ -26,9 +34,11 @@ namespace {
 // this thread keeps the view's event loop turning.
 class ModbusPeer {
  public:
-  explicit ModbusPeer(quint16 port) : ctx_(modbus_new_tcp("127.0.0.1", port)) {
-    // A dropped request costs this much; short keeps the tests quick.
-    modbus_set_response_timeout(ctx_, 0, 300000);
+  // A dropped request costs the response timeout; short keeps the tests quick.
+  explicit ModbusPeer(quint16 port, int responseTimeoutMs = 300)
+      : ctx_(modbus_new_tcp("127.0.0.1", port)) {
+    modbus_set_response_timeout(ctx_, responseTimeoutMs / 1000,
+                                static_cast<uint32_t>(responseTimeoutMs % 1000) * 1000);
     connected_ = onPeerThread([this] { return Result{modbus_connect(ctx_), errno, 0}; }).rc == 0;
   }
   ~ModbusPeer() {
@@ -101,7 +111,91 @@ class ViewModbusServer : public ::testing::Test {
   quint16 port = 0;
 };
 
+// An input-line device that sends without pause, from a thread of its own
+// with a blocking socket, until told to stop (bounded in bytes and time).
+class LineFlooder {
+ public:
+  static constexpr long long kMostBytes = 8LL << 30;
+  static constexpr auto kLongest = std::chrono::seconds(60);
+
+  explicit LineFlooder(quint16 port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval wait{0, 100000};  // a send that finds no room gives the stop flag a look
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return;
+    thread_ = std::thread([this] { run(); });
+  }
+  ~LineFlooder() {
+    stop();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  long long sent() const { return sent_; }
+  bool ended() const { return ended_; }  // by its own bounds or a failed send
+
+ private:
+  void run() {
+    // Messages of the full read size, long enough to be looked at, triggering nothing.
+    const QByteArray messages(inputline::kReadBytes * 256, '\x02');
+    const auto until = std::chrono::steady_clock::now() + kLongest;
+    while (!stop_ && sent_ < kMostBytes && std::chrono::steady_clock::now() < until) {
+      const ssize_t n = ::send(fd_, messages.constData(), size_t(messages.size()), MSG_NOSIGNAL);
+      if (n > 0) {
+        sent_ += n;
+      } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        break;
+      }
+    }
+    ended_ = !stop_;
+  }
+
+  int fd_ = -1;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> ended_{false};
+  std::atomic<long long> sent_{0};
+};
+
 }  // namespace
+
+// A device on the input line that sends without pause once held the window
+// thread for most of every second. Each turn now takes a bounded part of what
+// it sent, so Modbus clients are answered while it goes on sending.
+TEST_F(ViewModbusServer, AFloodingInputLineLeavesModbusRepliesPrompt) {
+  setRoi(*v->m_pLive[2], 1, 20.5f, 41.25f, 36.57f);
+  ASSERT_NE(v->m_pServer2, nullptr);
+  LineFlooder flooder(v->m_pServer2->serverPort());
+  ASSERT_TRUE(waitUntil([&] { return !v->m_pLineClient.isNull(); }));
+  ASSERT_TRUE(waitUntil([&] { return flooder.sent() > (16 << 20); }, 30000));
+
+  ModbusPeer peer(port, 10000);  // the guard against a hung view, not a measurement
+  ASSERT_TRUE(peer.connected());
+  const long long sentBefore = flooder.sent();
+  constexpr int kRequests = 20;
+  int answered = 0;
+  for (int i = 0; i < kRequests; ++i) {
+    const ModbusPeer::Result r = peer.read(3, 1, i % 3);
+    if (r.rc == 1 && r.value == std::array<uint16_t, 3>{205, 412, 365}[size_t(i % 3)]) ++answered;
+  }
+  const long long sentAfter = flooder.sent();
+  EXPECT_EQ(answered, kRequests);
+  // The replies came while the device went on sending, not after it ended.
+  EXPECT_FALSE(flooder.ended());
+  EXPECT_GT(sentAfter, sentBefore);
+  // No turn took more of it than the bound.
+  ASSERT_FALSE(v->m_pLineClient.isNull());
+  EXPECT_GT(v->m_pLineClient->mostReadInOneTurn(), 0);
+  EXPECT_LE(v->m_pLineClient->mostReadInOneTurn(),
+            qint64{inputline::kReadsPerTurn} * inputline::kReadBytes);
+  flooder.stop();
+}
 
 TEST_F(ViewModbusServer, ReadsTheRoiStatisticsInTenths) {
   setRoi(*v->m_pLive[2], 1, 20.5f, 41.25f, 36.57f);

@@ -69,34 +69,61 @@ struct Peer {
 
 }  // namespace
 
+// The entries of one device in a log.
+static QStringList entriesOf(const EventLog& log, const QString& device) {
+  QStringList found;
+  for (const QString& e : log->entries())
+    if (e.startsWith(device)) found << e;
+  return found;
+}
+
 TEST(ViewPlantOutputs, LampAndSignalFollowTheAlarmLevels) {
   ViewFixture f(ViewFixture::baseSettings() + "TOWER_USE=1\n");
   CYRALumetView& v = startedView(f);
   ASSERT_TRUE(v.startupComplete());
+  ASSERT_TRUE(waitUntil([&] { return !entriesOf(f.log, "signal").isEmpty(); }));  // on
 
-  const QStringList normal{lamp("000001646400"), signal("0055aa450004000000"),
-                           signal("0055aa4500ff000000")};
-  const QStringList warning{lamp("000100646401"), signal("0055aa450003000000"),
-                            signal("0055aa455501000000")};
-  const QStringList danger{lamp("010000646403"), signal("0055aa450002000000"),
-                           signal("0055aa450001000000")};
+  const QStringList lamps{lamp("000001646400"), lamp("000100646401"), lamp("010000646403")};
+  const QStringList states[] = {{signal("0055aa450004000000"), signal("0055aa4500ff000000")},
+                                {signal("0055aa450003000000"), signal("0055aa455501000000")},
+                                {signal("0055aa450002000000"), signal("0055aa450001000000")}};
 
   setCamera(v, 9, 4);  // flame alone: normal
   f.log->clear();
   v.runPlantOutputs();
-  EXPECT_EQ(*f.log, normal);
+  EXPECT_EQ(entriesOf(f.log, "lamp"), lamps.mid(0, 1));
+  ASSERT_TRUE(waitUntil([&] { return entriesOf(f.log, "signal") == states[0]; }));
 
   setCamera(v, 3, 1);
   setCamera(v, 7, 2);
   setCamera(v, 8, 1);  // after the danger camera: not shown
   f.log->clear();
   v.runPlantOutputs();
-  EXPECT_EQ(*f.log, normal + warning + danger);
+  // The lamp shows every state of the second at once.
+  EXPECT_EQ(entriesOf(f.log, "lamp"), lamps);
+  // The signal device's worker writes only the newest state waiting: the
+  // danger state comes last, and what came before it are whole states of the
+  // same second, in their order.
+  ASSERT_TRUE(waitUntil([&] {
+    const QStringList written = entriesOf(f.log, "signal");
+    return written.size() >= 2 && written.mid(written.size() - 2) == states[2];
+  }));
+  const QStringList written = entriesOf(f.log, "signal");
+  ASSERT_EQ(written.size() % 2, 0);
+  int previous = -1;
+  for (qsizetype at = 0; at < written.size(); at += 2) {
+    int state = 0;
+    while (state < 3 && written.mid(at, 2) != states[state]) ++state;
+    ASSERT_LT(state, 3) << written.join(", ").toStdString();
+    EXPECT_GT(state, previous);
+    previous = state;
+  }
 
   v.m_bTowerUse = 0;
   f.log->clear();
   v.runPlantOutputs();
-  EXPECT_TRUE(f.log->isEmpty());
+  testsupport::pump(50);
+  EXPECT_TRUE(f.log->entries().isEmpty());
 }
 
 // The PLC module on loopback, linked, its all-off on connecting read.

@@ -51,7 +51,7 @@ TEST(ViewQuit, QuitWithTheAddressDialogOpenShutsDownAfterTheLoops) {
   view->Shutdown();
   EXPECT_EQ(g_pMainView, nullptr);
   EXPECT_EQ(view->m_pDlgList, nullptr);
-  EXPECT_TRUE(f.log->contains(QStringLiteral("lamp close")));
+  EXPECT_TRUE(f.log->entries().contains(QStringLiteral("lamp close")));
 }
 
 }  // namespace

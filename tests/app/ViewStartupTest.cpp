@@ -77,8 +77,10 @@ TEST(ViewStartup, WithoutAutoLinkNothingIsLinkedAndBothServersListen) {
   EXPECT_FALSE(v.m_pTabGroup->isHidden());
   EXPECT_TRUE(v.m_pDlgSubView->isHidden());
   EXPECT_TRUE(messages.shown.empty());
-  // The lamp shows its normal pattern and the signal device is switched on.
-  EXPECT_EQ(*f.log,
+  // The lamp shows its normal pattern and the signal device is switched on
+  // (by its worker).
+  ASSERT_TRUE(waitUntil([&] { return f.log->entries().size() >= 3; }));
+  EXPECT_EQ(f.log->entries(),
             (QStringList{QStringLiteral("lamp open"), QStringLiteral("lamp write 000001646400"),
                          QStringLiteral("signal 0261 0055aa470100000000")}));
 
@@ -244,7 +246,7 @@ TEST(ViewShutdown, UnitsGoBeforeWindowsAndThePlcHearsAllOffBeforeTheLamps) {
   EXPECT_EQ(g_pMainView, nullptr);
   EXPECT_EQ(g_pViewRecord, nullptr);
 
-  const QStringList& log = *f.log;
+  const QStringList log = f.log->entries();
   ASSERT_EQ(log.count(QStringLiteral("unit")), ViewRecord::kCameraCount);
   const int lastUnit = int(log.lastIndexOf(QStringLiteral("unit")));
   // Each popup goes with its unit, before any window.
@@ -271,7 +273,7 @@ TEST(ViewShutdown, UnitsGoBeforeWindowsAndThePlcHearsAllOffBeforeTheLamps) {
   // A second shutdown (the destructor) does nothing more.
   f.log->clear();
   f.view.reset();
-  EXPECT_TRUE(f.log->isEmpty());
+  EXPECT_TRUE(f.log->entries().isEmpty());
 }
 
 TEST(ViewShutdown, NoPlcConnectionMeansNoFrames) {
@@ -283,5 +285,5 @@ TEST(ViewShutdown, NoPlcConnectionMeansNoFrames) {
   f.view->Shutdown();
   pump(50);
   EXPECT_EQ(plc.connections, 0);
-  EXPECT_EQ(f.log->back(), QStringLiteral("signal 0261 0055aa470000000000"));
+  EXPECT_EQ(f.log->entries().back(), QStringLiteral("signal 0261 0055aa470000000000"));
 }
