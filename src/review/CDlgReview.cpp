@@ -13,7 +13,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 #include "monitor/CiPlotX.h"
 #include "review/EventListText.h"
@@ -21,16 +25,21 @@
 
 namespace {
 
-// The window is laid out in dialog units of its 8-point font (4 x 8 units per
-// average character of 7 x 13 pixels), so the thermal picture sits at (285, 10).
-int unitsX(int units) { return units * 7 / 4 + 1; }
+// The window is laid out in dialog units: 3/2 pixels across and 13/8 down,
+// which makes it 1258 x 687 with every control and the close box on a
+// 1280 x 800 screen (the 7/4 of an 8-point font made it 1469 wide).
+int unitsX(int units) { return units * 3 / 2; }
 int unitsY(int units) { return units * 13 / 8; }
 
 template <typename W>
 W* place(W* widget, int x, int y, int width, int height) {
-  widget->setGeometry(unitsX(x), unitsY(y), width * 7 / 4, height * 13 / 8);
+  widget->setGeometry(unitsX(x), unitsY(y), unitsX(width), unitsY(height));
   return widget;
 }
+
+// The ROI list's font: as large as lets every column show its texts whole.
+constexpr int kRoiListLargestFontPx = 14;
+constexpr int kRoiListSmallestFontPx = 8;
 
 constexpr int kPlotChannels = 10;
 constexpr double kPlotSpanDays = 0.000347222;
@@ -92,7 +101,6 @@ CDlgReview::CDlgReview(ViewRecord& view, QWidget* parent)
   auto* remove = place(new QPushButton(QStringLiteral("Delete"), this), 9, 394, 68, 18);
   auto* makeFile = place(new QPushButton(QStringLiteral("Make File"), this), 81, 394, 68, 18);
   thermal_ = place(new PictureFrame(this), 162, 7, 332, 218);
-  thermal_->move(285, 10);
   visible_ = place(new PictureFrame(this), 499, 7, 332, 218);
   roiList_ = place(new QTableWidget(this), 162, 227, 140, 144);
   plot_ = place(new CiPlotX(this), 307, 227, 525, 159);
@@ -179,20 +187,18 @@ void CDlgReview::OnInitDialog() {
 
   ReadEventLog();
 
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(20);
-  font.setWeight(QFont::Thin);
-  roiList_->setFont(font);
   roiList_->setShowGrid(true);
+  // Twenty rows never fit its height: the bar is always there, so the room
+  // for the columns is known before the window shows.
+  roiList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  roiList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   roiList_->setSelectionBehavior(QAbstractItemView::SelectRows);
   roiList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   roiList_->verticalHeader()->hide();
   const QStringList headers = {QStringLiteral("#"), QStringLiteral("CHK"), QStringLiteral("Lv1"),
                                QStringLiteral("Lv2"), QStringLiteral("ΔT")};
-  const int widths[] = {28, 50, 50, 50, 50};
   roiList_->setColumnCount(int(headers.size()));
   roiList_->setHorizontalHeaderLabels(headers);
-  for (int c = 0; c < int(headers.size()); ++c) roiList_->setColumnWidth(c, widths[c]);
   FillRoiList();
 
   for (const char* name : ReviewDisplay::kPaletteNames) palette_->addItem(QString::fromLatin1(name));
@@ -218,6 +224,32 @@ void CDlgReview::FillRoiList() {
     }
   }
   deltaAllowance_->setText(rec_.deltaAllowanceText());
+  FitRoiList();
+}
+
+void CDlgReview::FitRoiList() {
+  // A fixed wide font cut "MAX" and "120.0" to "M..." and "1...": the
+  // columns take the width of their texts, in the largest font that lets
+  // them stand side by side in the list.
+  const int room = roiList_->width() - 2 * roiList_->frameWidth() -
+                   roiList_->verticalScrollBar()->sizeHint().width();
+  QFont font = roiList_->font();
+  std::vector<int> widths;
+  for (int px = kRoiListLargestFontPx; px >= kRoiListSmallestFontPx; --px) {
+    font.setPixelSize(px);
+    roiList_->setFont(font);
+    // The table keeps its override protected; the view's is the same call.
+    const QAbstractItemView& view = *roiList_;
+    widths.clear();
+    for (int c = 0; c < roiList_->columnCount(); ++c)
+      widths.push_back(
+          std::max(view.sizeHintForColumn(c), roiList_->horizontalHeader()->sectionSizeHint(c)));
+    if (std::accumulate(widths.begin(), widths.end(), 0) <= room) break;
+  }
+  // The last column takes what is left over.
+  const int spare = room - std::accumulate(widths.begin(), widths.end(), 0);
+  if (!widths.empty() && spare > 0) widths.back() += spare;
+  for (int c = 0; c < int(widths.size()); ++c) roiList_->setColumnWidth(c, widths[size_t(c)]);
 }
 
 QString CDlgReview::deltaAllowanceText() const { return deltaAllowance_->text(); }
