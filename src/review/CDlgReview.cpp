@@ -104,9 +104,9 @@ CDlgReview::CDlgReview(ViewRecord& view, QWidget* parent)
   visible_ = place(new PictureFrame(this), 499, 7, 332, 218);
   roiList_ = place(new QTableWidget(this), 162, 227, 140, 144);
   plot_ = place(new CiPlotX(this), 307, 227, 525, 159);
-  place(new QLabel(QStringLiteral("ΔT Allow Temp:"), this), 161, 376, 55, 8);
-  deltaAllowance_ = place(new QLabel(QStringLiteral("-"), this), 222, 376, 14, 8);
-  csv_ = place(new QCheckBox(QStringLiteral("CSV"), this), 268, 375, 30, 10);
+  place(new QLabel(QStringLiteral("ΔT Allow Temp:"), this), 161, 376, 70, 8);
+  deltaAllowance_ = place(new QLabel(QStringLiteral("-"), this), 233, 376, 30, 8);
+  csv_ = place(new QCheckBox(QStringLiteral("CSV"), this), 268, 375, 36, 10);
   place(new QGroupBox(this), 162, 386, 84, 30);
   auto* open = place(new QPushButton(QStringLiteral("Open File"), this), 169, 394, 72, 18);
   place(new QGroupBox(this), 251, 386, 144, 30);
@@ -119,10 +119,10 @@ CDlgReview::CDlgReview(ViewRecord& view, QWidget* parent)
     const char* text;
     int x, width;
     ReplaySpeed speed;
-  } radios[] = {{"x0.5", 407, 27, ReplaySpeed::Half},
-                {"x1", 437, 22, ReplaySpeed::Normal},
-                {"x2", 464, 20, ReplaySpeed::Double},
-                {"x4", 492, 22, ReplaySpeed::Quadruple}};
+  } radios[] = {{"x0.5", 403, 35, ReplaySpeed::Half},
+                {"x1", 438, 27, ReplaySpeed::Normal},
+                {"x2", 465, 27, ReplaySpeed::Double},
+                {"x4", 492, 27, ReplaySpeed::Quadruple}};
   for (const auto& r : radios) {
     auto* radio = place(new QRadioButton(QString::fromLatin1(r.text), this), r.x, 398, r.width, 10);
     speeds->addButton(radio);

@@ -1,5 +1,6 @@
 #include "review/CDlgReview.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -372,6 +374,12 @@ TEST_F(CDlgReviewTest, FitsA1280By800ScreenAndTheRoiListShowsItsTextsWhole) {
     if (w->isWindow() || !w->isVisible()) continue;
     EXPECT_TRUE(dlg.rect().contains(w->geometry()))
         << w->metaObject()->className() << " " << w->geometry().x() << "," << w->geometry().y();
+    // Texts whole: no label, box or button narrower than its text.
+    const QString text = w->property("text").toString();
+    if (qobject_cast<QPushButton*>(w))
+      EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(text) + 8) << text.toStdString();
+    else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w))
+      EXPECT_GE(w->width(), w->sizeHint().width()) << text.toStdString() << " at " << w->x();
   }
 
   QTableWidget& list = dlg.roiList();
