@@ -47,6 +47,10 @@ void CDlgSet::fixSizeForEverySection() {
   // The window keeps that size, so that a "Use" box neither moves the window
   // nor squeezes the other fields.
   layout()->activate();
+  // Each section keeps that room too: a "Use" box that hides its fields
+  // moves nothing in the other sections, which used to slide under the
+  // pointer (the DB box moved the ΔT, SMS and PLC blocks).
+  for (QGroupBox* box : findChildren<QGroupBox*>()) box->setMinimumSize(box->sizeHint());
   setFixedSize(layout()->totalSizeHint());
 }
 

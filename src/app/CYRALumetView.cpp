@@ -195,7 +195,7 @@ void CYRALumetView::InitializeView() {
     m_pLive[i]->m_pRecorder = std::make_unique<CameraRecorder>();
     m_pLive[i]->OnInitDialog();
     // The unit owns its popup and deletes it before the windows go.
-    m_pLive[i]->m_pPopup = std::make_unique<CDlgPopUp>(*m_pLive[i], *this);
+    m_pLive[i]->m_pPopup = std::make_unique<CDlgPopUp>(*m_pLive[i], *this, this);
     // An unlinked camera's titles turn grey in the grids.
     connect(m_pLive[i], &CDlgLive::cellTitlesGrey, this, [this](int mainCell, int subCell) {
       if (CSSPNCtrl* title = m_pDlgView ? m_pDlgView->titlePanel(mainCell) : nullptr)

@@ -46,8 +46,8 @@ void ViewAlarmOutputs::SendSiemensAlarm(const QByteArray& frame) {
   if (connected(view_.m_pSiemensClient)) view_.m_pSiemensClient->write(frame);
 }
 
-void ViewAlarmOutputs::SendSms(const QString& text) {
-  if (view_.m_pSms) sms_.Send(view_.m_Sms, text);
+SmsSendResult ViewAlarmOutputs::SendSms(const QString& text) {
+  return sms_.Send(view_.m_Sms, text);
 }
 
 void ViewAlarmOutputs::InsertTemperature(int cameraIndex, const RoiTemperatures& values) {

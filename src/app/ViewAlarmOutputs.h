@@ -27,7 +27,7 @@ class ViewAlarmOutputs : public AlarmOutputs {
   void SendSiemensAlarm(const QByteArray& frame) override;
   // One datagram per configured number on the view's SMS socket, 50 ms
   // apart; nothing while the view has no SMS socket (SMS USE off, unlinked).
-  void SendSms(const QString& text) override;
+  SmsSendResult SendSms(const QString& text) override;
   // Queued for the database thread; nothing before the first connect.
   void InsertTemperature(int cameraIndex, const RoiTemperatures& values) override;
 

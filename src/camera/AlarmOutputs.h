@@ -4,6 +4,8 @@
 #include <QString>
 #include <array>
 
+#include "camera/SmsSendResult.h"
+
 // What the camera units ask of the windows and plant links: the alarm actions
 // and the drawing of each unit tick. The application implements it and sets it
 // in the view record (null there: nowhere).
@@ -44,8 +46,8 @@ class AlarmOutputs {
   // The alarm SMS, "[<name> <temperature %.1f>이상온도감지!]\n": one datagram
   // "CID:<number>,MSG:<text>" (code page 949) for each non-empty NUM1..NUM5 in
   // order, 50 ms apart (paced by a timer, not by sleeping). Nothing without the
-  // SMS socket.
-  virtual void SendSms(const QString& /*text*/) {}
+  // SMS socket. Says whether a datagram left, or why none did.
+  virtual SmsSendResult SendSms(const QString& /*text*/) { return SmsSendResult::NotLinked; }
   // A row of TB_TEMPERATURE for `cameraIndex`. Called only while the database
   // is in use and connected. The insert runs off this thread (or queued); a
   // failed insert is tried once more after 2 ms and then dropped.

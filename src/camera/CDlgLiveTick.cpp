@@ -86,12 +86,15 @@ void CDlgLive::TickAlarmActions(ViewRecord& view) {
     m_nPopupCnt = kPopupIdle;
     return;
   }
+  // A popup still open from an earlier alarm may lie under other windows:
+  // a new alarm brings it to the front with its values, not only a closed one.
+  const bool newAlarm = m_nPopupCnt == kPopupIdle;
   // An alarm that lasts for years must not wrap the count into a pause.
   if (m_nPopupCnt < INT_MAX) ++m_nPopupCnt;
   // A repeat of 0 or below would raise a closed popup again on the next tick:
   // it comes back after one second, the shortest repeat a file can ask for.
   if (m_nPopupCnt <= secondsAsTicks(std::max(int(view.m_nRealarm), 1))) return;
-  if (!m_bPopupShown) RaisePopup(view);
+  if (!m_bPopupShown || newAlarm) RaisePopup(view);
   TickSound(view);
   TickSiemens(view);
 }

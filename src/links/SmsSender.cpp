@@ -17,26 +17,33 @@ SmsSender::SmsSender(SocketSource socket, QObject* parent)
   connect(&gap_, &QTimer::timeout, this, &SmsSender::sendNext);
 }
 
-void SmsSender::Send(const SmsSettings& sms, const QString& text) {
-  const QHostAddress to(sms.m_strIP);
+SmsSendResult SmsSender::Send(const SmsSettings& sms, const QString& text) {
   const auto port = settingPort(sms.m_nPort);
-  if (to.isNull() || !port || *port == 0) return;
+  if (!port || *port == 0) return SmsSendResult::NoPort;
+  const QHostAddress to(sms.m_strIP);
+  if (to.isNull()) return SmsSendResult::NoAddress;
+  std::deque<Datagram> datagrams;
   for (const QString& number : sms.m_strNum) {
     if (number.isEmpty()) continue;
-    queue_.push_back(Datagram{SmsDatagram(number, text), to, *port});
+    datagrams.push_back(Datagram{SmsDatagram(number, text), to, *port});
   }
-  if (!gap_.isActive()) sendNext();
+  if (datagrams.empty()) return SmsSendResult::NoNumber;
+  if (!socket_ || !socket_()) return SmsSendResult::NotLinked;
+  queue_.insert(queue_.end(), datagrams.begin(), datagrams.end());
+  if (gap_.isActive()) return SmsSendResult::Queued;
+  return sendNext() ? SmsSendResult::Sent : SmsSendResult::Failed;
 }
 
-void SmsSender::sendNext() {
-  if (queue_.empty()) return;
+bool SmsSender::sendNext() {
+  if (queue_.empty()) return true;
   QUdpSocket* socket = socket_ ? socket_() : nullptr;
   if (!socket) {
     queue_.clear();
-    return;
+    return true;
   }
   const Datagram d = std::move(queue_.front());
   queue_.pop_front();
-  socket->writeDatagram(d.bytes, d.to, d.port);
+  const bool sent = socket->writeDatagram(d.bytes, d.to, d.port) == d.bytes.size();
   gap_.start();
+  return sent;
 }

@@ -7,6 +7,8 @@
 #include <deque>
 #include <functional>
 
+#include "camera/SmsSendResult.h"
+
 class QUdpSocket;
 struct SmsSettings;
 
@@ -18,7 +20,8 @@ QByteArray SmsDatagram(const QString& number, const QString& text);
 // (NUM1 to NUM5 in order, empty ones skipped), with 50 ms after every
 // datagram before the next may leave. The gap is kept by a timer, so the
 // user-interface thread never waits; texts given while datagrams are still
-// waiting queue behind them. UI thread only; send results are not checked.
+// waiting queue behind them. UI thread only. Send says what became of a text;
+// datagrams after the first are not checked.
 class SmsSender : public QObject {
   Q_OBJECT
  public:
@@ -29,8 +32,9 @@ class SmsSender : public QObject {
 
   explicit SmsSender(SocketSource socket, QObject* parent = nullptr);
 
-  // Nothing leaves for a gateway address that is not an address.
-  void Send(const SmsSettings& sms, const QString& text);
+  // Nothing leaves without a port, an address, a number or the socket; the
+  // result names the first of them that is missing.
+  SmsSendResult Send(const SmsSettings& sms, const QString& text);
   // Datagrams waiting for their gap.
   int pending() const { return static_cast<int>(queue_.size()); }
 
@@ -41,7 +45,8 @@ class SmsSender : public QObject {
     quint16 port = 0;
   };
 
-  void sendNext();
+  // False when there was a datagram and the socket refused it.
+  bool sendNext();
 
   SocketSource socket_;
   std::deque<Datagram> queue_;

@@ -1,8 +1,11 @@
 #include "monitor/CDlgPopUp.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <mutex>
 #include <opencv2/imgproc.hpp>
@@ -17,6 +20,7 @@
 #include "monitor/DarkTheme.h"
 #include "monitor/EnterEscKeys.h"
 #include "monitor/PictureFrame.h"
+#include "monitor/PopupPlacement.h"
 #include "platform/MessageService.h"
 #include "platform/TextNumber.h"
 #include "widgets/CSSPNCtrl.h"
@@ -31,15 +35,41 @@ constexpr QRect kCcdButton(5, 47, 86, 26);
 constexpr QRect kSendButton(93, 47, 86, 26);
 constexpr QRect kPicture(0, 86, 650, 444);
 
+// Room for the window manager's frame before the first popup has shown
+// what it really takes.
+constexpr QSize kFrameAllowance(8, 32);
+
 constexpr int kDeltaKind = 3;
 constexpr int kFlameKind = 4;
 
 QString oneDecimal(float value) { return textnum::fixed(value, 1); }
 
+// "Sent" only when a datagram went out; otherwise what kept it back, so the
+// operator does not trust a message that never left.
+QString sendResultText(SmsSendResult result) {
+  switch (result) {
+    case SmsSendResult::Sent:
+      return QStringLiteral("문자발송 완료!");
+    case SmsSendResult::Queued:
+      return QStringLiteral("앞선 문자를 보내는 중입니다. 이어서 발송합니다");
+    case SmsSendResult::NotLinked:
+      return QStringLiteral("문자 모듈이 연결되지 않아 문자를 보내지 못했습니다");
+    case SmsSendResult::NoAddress:
+      return QStringLiteral("문자 모듈 IP가 올바르지 않아 문자를 보내지 못했습니다");
+    case SmsSendResult::NoPort:
+      return QStringLiteral("문자 모듈 포트가 설정되지 않아 문자를 보내지 못했습니다");
+    case SmsSendResult::NoNumber:
+      return QStringLiteral("받는 번호가 없어 문자를 보내지 못했습니다");
+    case SmsSendResult::Failed:
+      break;
+  }
+  return QStringLiteral("문자발송 실패!");
+}
+
 }  // namespace
 
-CDlgPopUp::CDlgPopUp(CDlgLive& unit, ViewRecord& view)
-    : QWidget(nullptr, Qt::Window), unit_(unit), view_(view) {
+CDlgPopUp::CDlgPopUp(CDlgLive& unit, ViewRecord& view, QWidget* owner)
+    : QWidget(nullptr, Qt::Dialog), unit_(unit), view_(view), owner_(owner) {
   setWindowTitle(QStringLiteral("ALARM"));
   setAttribute(Qt::WA_QuitOnClose, false);
   darktheme::apply(*this);
@@ -58,6 +88,18 @@ CDlgPopUp::CDlgPopUp(CDlgLive& unit, ViewRecord& view)
   connect(send_, &QPushButton::clicked, this, &CDlgPopUp::OnBnClickedSendMessage);
   timer_.setInterval(kTimerMs);
   connect(&timer_, &QTimer::timeout, this, &CDlgPopUp::OnTimer);
+
+  // A window the operator brings forward (the second window) is stacked
+  // over the popups by the window manager; they step back in front of it.
+  // Not over a modal window: that one must stay reachable.
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    connect(gui, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+      if (!isVisible() || !focus || focus == windowHandle() || focus->modality() != Qt::NonModal)
+        return;
+      if (qobject_cast<CDlgPopUp*>(QApplication::activeWindow())) return;
+      raise();
+    });
+  }
 }
 
 CDlgPopUp::~CDlgPopUp() {
@@ -73,12 +115,50 @@ void CDlgPopUp::Raise(int cameraIndex, int roi, float temperature, int kind) {
   roi_ = roi;
   temperature_ = temperature;
   kind_ = kind;
-  // Shown already (the unit's flag was cleared behind its back): the texts
-  // still follow the new alarm.
-  if (isVisible())
+  // Shown already (the unit's flag was cleared behind its back, or a new
+  // alarm while it stayed open): the texts still follow the new alarm.
+  if (isVisible()) {
     OnShowWindow(true);
-  else
+  } else {
+    // Placed before its window exists, so the position goes out as the
+    // program's own; and again once shown, since a window manager may still
+    // centre a dialog on its owner when it maps it.
+    const QPoint place = placeOnScreen();
+    keepAboveOwner();
     show();
+    move(place);
+  }
+  raise();
+  activateWindow();
+}
+
+void CDlgPopUp::keepAboveOwner() {
+  if (!owner_) return;
+  QWidget* top = owner_->window();
+  (void)top->winId();  // its window must exist to be named
+  (void)winId();
+  if (windowHandle()->transientParent() != top->windowHandle())
+    windowHandle()->setTransientParent(top->windowHandle());
+}
+
+QPoint CDlgPopUp::placeOnScreen() {
+  QScreen* screen = owner_ ? owner_->screen() : this->screen();
+  if (!screen) return pos();
+  const QRect available = screen->availableGeometry();
+  std::vector<QPoint> taken;
+  QSize frameExtra = kFrameAllowance;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* other = qobject_cast<CDlgPopUp*>(w);
+    if (!other || other == this || !other->isVisible()) continue;
+    taken.push_back(other->frameGeometry().topLeft());
+    frameExtra = other->frameGeometry().size() - other->size();
+  }
+  // A screen smaller than the window: the window shrinks to it.
+  const QSize fits = (available.size() - frameExtra).expandedTo(QSize(1, 1));
+  if (width() > fits.width() || height() > fits.height()) resize(size().boundedTo(fits));
+  const QPoint place = popupplacement::place(available, size() + frameExtra, taken);
+  move(place);
+  return place;
 }
 
 void CDlgPopUp::showEvent(QShowEvent* event) {
@@ -219,9 +299,13 @@ void CDlgPopUp::OnBnClickedSendMessage() {
     messageBox(QStringLiteral("문자전송 기능을 사용하지 않습니다"));
     return;
   }
-  if (view_.m_pAlarmOutputs)
-    view_.m_pAlarmOutputs->SendSms(AlarmSmsText(unit_.m_strPos, temperature_));
-  messageBox(QStringLiteral("문자발송 완료!"));
+  const SmsSendResult result =
+      view_.m_pAlarmOutputs
+          ? view_.m_pAlarmOutputs->SendSms(AlarmSmsText(unit_.m_strPos, temperature_))
+          : SmsSendResult::NotLinked;
+  const bool leaving = result == SmsSendResult::Sent || result == SmsSendResult::Queued;
+  messageBox(sendResultText(result), QString(), MsgButtons::Ok,
+             leaving ? MsgIcon::None : MsgIcon::Warning);
 }
 
 void CDlgPopUp::OnClose() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +21,13 @@ class ViewRecord;
 // the ROIs at a level, and sends the alarm SMS on request. A modeless
 // top-level window: showing it never blocks the user-interface thread.
 //
+// Stacking: the popup is a dialog of its owner (the main window), so the
+// window manager keeps it above the owner whatever else opens and closes;
+// it comes back to the front at every alarm that raises it, and when the
+// operator brings another of the program's windows (the second window)
+// forward. Each showing puts it where no other shown popup stands, wholly on
+// the owner's screen (PopupPlacement).
+//
 // Ownership: made by the application for a unit and handed to it (the unit's
 // m_pPopup); the unit deletes it, before the windows at shutdown. It has no
 // Qt parent, so nothing else deletes it, and it does not keep the
@@ -33,13 +41,15 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   // Where the picture stands once the window has been resized.
   static constexpr int kResizedPictureTop = 86;
 
-  // Made hidden, thermal picture chosen.
-  CDlgPopUp(CDlgLive& unit, ViewRecord& view);
+  // Made hidden, thermal picture chosen. `owner` is the window it stays
+  // above; it may go before the popup.
+  CDlgPopUp(CDlgLive& unit, ViewRecord& view, QWidget* owner = nullptr);
   // Clears the unit's popup shown flag and count and the program's SMS-sent
   // flag: a destroyed popup must not hold back another camera's SMS.
   ~CDlgPopUp() override;
 
-  // AlarmPopupHandle: takes the alarm and shows the window.
+  // AlarmPopupHandle: takes the alarm, shows the window (placed where no
+  // other popup stands) and brings it to the front.
   void Raise(int cameraIndex, int roi, float temperature, int kind) override;
 
   // The window's handlers; the Qt events call them, tests may too.
@@ -76,6 +86,9 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Moves the hidden window to its place and returns it.
+  QPoint placeOnScreen();
+  void keepAboveOwner();
   void makeImages();
   void releaseImages();
   QString levelBanner(const CellSource& source) const;
@@ -87,6 +100,7 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   QPushButton* send_ = nullptr;
   PictureFrame* picture_ = nullptr;
   QTimer timer_;
+  QPointer<QWidget> owner_;
 
   int camera_ = 0;
   int roi_ = 0;

@@ -13,7 +13,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 #include "monitor/PictureFrame.h"
 #include "review/EventListText.h"
@@ -21,16 +25,21 @@
 
 namespace {
 
-// The window is laid out in dialog units of its 8-point font (4 x 8 units per
-// average character of 7 x 13 pixels), so the thermal picture sits at (285, 10).
-int unitsX(int units) { return units * 7 / 4 + 1; }
+// The window is laid out in dialog units: 3/2 pixels across and 13/8 down,
+// which makes it 1258 x 687 with every control and the close box on a
+// 1280 x 800 screen (the 7/4 of an 8-point font made it 1469 wide).
+int unitsX(int units) { return units * 3 / 2; }
 int unitsY(int units) { return units * 13 / 8; }
 
 template <typename W>
 W* place(W* widget, int x, int y, int width, int height) {
-  widget->setGeometry(unitsX(x), unitsY(y), width * 7 / 4, height * 13 / 8);
+  widget->setGeometry(unitsX(x), unitsY(y), unitsX(width), unitsY(height));
   return widget;
 }
+
+// The ROI list's font: as large as lets every column show its texts whole.
+constexpr int kRoiListLargestFontPx = 14;
+constexpr int kRoiListSmallestFontPx = 8;
 
 constexpr int kPlotChannels = 10;
 constexpr double kPlotSpanDays = 0.000347222;
@@ -92,13 +101,12 @@ CDlgReview::CDlgReview(ViewRecord& view, QWidget* parent)
   auto* remove = place(new QPushButton(QStringLiteral("Delete"), this), 9, 394, 68, 18);
   auto* makeFile = place(new QPushButton(QStringLiteral("Make File"), this), 81, 394, 68, 18);
   thermal_ = place(new PictureFrame(this), 162, 7, 332, 218);
-  thermal_->move(285, 10);
   visible_ = place(new PictureFrame(this), 499, 7, 332, 218);
   roiList_ = place(new QTableWidget(this), 162, 227, 140, 144);
   plot_ = place(new CiPlotX(this), 307, 227, 525, 159);
-  place(new QLabel(QStringLiteral("ΔT Allow Temp:"), this), 161, 376, 55, 8);
-  deltaAllowance_ = place(new QLabel(QStringLiteral("-"), this), 222, 376, 14, 8);
-  csv_ = place(new QCheckBox(QStringLiteral("CSV"), this), 268, 375, 30, 10);
+  place(new QLabel(QStringLiteral("ΔT Allow Temp:"), this), 161, 376, 70, 8);
+  deltaAllowance_ = place(new QLabel(QStringLiteral("-"), this), 233, 376, 30, 8);
+  csv_ = place(new QCheckBox(QStringLiteral("CSV"), this), 268, 375, 36, 10);
   place(new QGroupBox(this), 162, 386, 84, 30);
   auto* open = place(new QPushButton(QStringLiteral("Open File"), this), 169, 394, 72, 18);
   place(new QGroupBox(this), 251, 386, 144, 30);
@@ -111,10 +119,10 @@ CDlgReview::CDlgReview(ViewRecord& view, QWidget* parent)
     const char* text;
     int x, width;
     ReplaySpeed speed;
-  } radios[] = {{"x0.5", 407, 27, ReplaySpeed::Half},
-                {"x1", 437, 22, ReplaySpeed::Normal},
-                {"x2", 464, 20, ReplaySpeed::Double},
-                {"x4", 492, 22, ReplaySpeed::Quadruple}};
+  } radios[] = {{"x0.5", 403, 35, ReplaySpeed::Half},
+                {"x1", 438, 27, ReplaySpeed::Normal},
+                {"x2", 465, 27, ReplaySpeed::Double},
+                {"x4", 492, 27, ReplaySpeed::Quadruple}};
   for (const auto& r : radios) {
     auto* radio = place(new QRadioButton(QString::fromLatin1(r.text), this), r.x, 398, r.width, 10);
     speeds->addButton(radio);
@@ -179,20 +187,18 @@ void CDlgReview::OnInitDialog() {
 
   ReadEventLog();
 
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(20);
-  font.setWeight(QFont::Thin);
-  roiList_->setFont(font);
   roiList_->setShowGrid(true);
+  // Twenty rows never fit its height: the bar is always there, so the room
+  // for the columns is known before the window shows.
+  roiList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  roiList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   roiList_->setSelectionBehavior(QAbstractItemView::SelectRows);
   roiList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   roiList_->verticalHeader()->hide();
   const QStringList headers = {QStringLiteral("#"), QStringLiteral("CHK"), QStringLiteral("Lv1"),
                                QStringLiteral("Lv2"), QStringLiteral("ΔT")};
-  const int widths[] = {28, 50, 50, 50, 50};
   roiList_->setColumnCount(int(headers.size()));
   roiList_->setHorizontalHeaderLabels(headers);
-  for (int c = 0; c < int(headers.size()); ++c) roiList_->setColumnWidth(c, widths[c]);
   FillRoiList();
 
   for (const char* name : ReviewDisplay::kPaletteNames) palette_->addItem(QString::fromLatin1(name));
@@ -218,6 +224,32 @@ void CDlgReview::FillRoiList() {
     }
   }
   deltaAllowance_->setText(rec_.deltaAllowanceText());
+  FitRoiList();
+}
+
+void CDlgReview::FitRoiList() {
+  // A fixed wide font cut "MAX" and "120.0" to "M..." and "1...": the
+  // columns take the width of their texts, in the largest font that lets
+  // them stand side by side in the list.
+  const int room = roiList_->width() - 2 * roiList_->frameWidth() -
+                   roiList_->verticalScrollBar()->sizeHint().width();
+  QFont font = roiList_->font();
+  std::vector<int> widths;
+  for (int px = kRoiListLargestFontPx; px >= kRoiListSmallestFontPx; --px) {
+    font.setPixelSize(px);
+    roiList_->setFont(font);
+    // The table keeps its override protected; the view's is the same call.
+    const QAbstractItemView& view = *roiList_;
+    widths.clear();
+    for (int c = 0; c < roiList_->columnCount(); ++c)
+      widths.push_back(
+          std::max(view.sizeHintForColumn(c), roiList_->horizontalHeader()->sectionSizeHint(c)));
+    if (std::accumulate(widths.begin(), widths.end(), 0) <= room) break;
+  }
+  // The last column takes what is left over.
+  const int spare = room - std::accumulate(widths.begin(), widths.end(), 0);
+  if (!widths.empty() && spare > 0) widths.back() += spare;
+  for (int c = 0; c < int(widths.size()); ++c) roiList_->setColumnWidth(c, widths[size_t(c)]);
 }
 
 QString CDlgReview::deltaAllowanceText() const { return deltaAllowance_->text(); }

@@ -82,6 +82,8 @@ class CDlgReview : public QDialog {
   void OnInitDialog();
   void ReadEventLog();
   void FillRoiList();
+  // Every text of the ROI list whole and every column in sight.
+  void FitRoiList();
   QString choosePath(FileDialogKind kind);
 
   ViewRecord& view_;

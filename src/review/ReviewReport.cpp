@@ -66,6 +66,22 @@ QString ReviewReport::missingTemplateText(const QString& templatePath) {
   return QStringLiteral("보고서 양식 파일을 열 수 없습니다.\n%1").arg(templatePath);
 }
 
+QString ReviewReport::noRecordingText() {
+  return QStringLiteral("보고서를 만들 파일이 없습니다. 먼저 녹화 파일을 여십시오.");
+}
+
+QString ReviewReport::savedText(const QString& reportPath) {
+  return QStringLiteral("보고서를 저장했습니다.\n%1").arg(reportPath);
+}
+
+QString ReviewReport::savedNotOpenedText(const QString& reportPath) {
+  return savedText(reportPath) + QStringLiteral("\n보고서 파일을 열 수 없습니다.");
+}
+
+QString ReviewReport::notSavedText(const QString& reportPath) {
+  return QStringLiteral("보고서를 저장할 수 없습니다.\n%1").arg(reportPath);
+}
+
 QImage ReviewReport::chartPicture(const CiPlotX& plot) {
   QImage image(plot.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   QPainter painter(&image);
@@ -84,6 +100,12 @@ QByteArray ReviewReport::CopyChartForReport(const QImage& chart) {
 bool ReviewReport::MakeReport(const ReviewRecording& recording, const ReportPictures& pictures,
                               const DateTimeNames& names, const ViewRecord& view,
                               const Opener& open) {
+  // Nothing loaded would give a report of the blank review under a made-up
+  // name ("UNKNOWN"): there is nothing to report.
+  if (!recording.thermalLoaded && !recording.visibleLoaded) {
+    messageBox(noRecordingText(), QString(), MsgButtons::Ok, MsgIcon::Warning);
+    return false;
+  }
   WaitCursor wait;
   CXLEzAutomation excel;
   CXLAutomation& book = *excel.automation();
@@ -123,9 +145,16 @@ bool ReviewReport::MakeReport(const ReviewRecording& recording, const ReportPict
   const bool saved = excel.SaveWorkbook(path);
   book.QuitExcel();
   wait.off();
-  if (open)
-    open(path);
+  if (!saved) {
+    // An older report of the same name may be there: opening it would pass
+    // it off as this one.
+    messageBox(notSavedText(path), QString(), MsgButtons::Ok, MsgIcon::Warning);
+    return false;
+  }
+  const bool opened = open ? open(path) : shellOpen(path);
+  if (opened)
+    messageBox(savedText(path), QString(), MsgButtons::Ok, MsgIcon::Information);
   else
-    shellOpen(path);
-  return saved;
+    messageBox(savedNotOpenedText(path), QString(), MsgButtons::Ok, MsgIcon::Warning);
+  return true;
 }

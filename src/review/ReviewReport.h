@@ -36,9 +36,10 @@ class ReviewReport {
   static QString reportPath(const QString& programFolder, const DateTimeNames& names);
 
   // The Report button: fills, saves and opens the report with `open` (the
-  // desktop's "open" by default). Without a readable template nothing is
-  // written, a message says so and false is returned. A save that fails shows
-  // no message and gives false; the open is asked for all the same, as it was.
+  // desktop's "open" by default), then says where it was saved, and that it
+  // could not be opened when the open fails. Without a loaded recording or a
+  // readable template nothing is written, a message says so and false is
+  // returned; a save that fails says so, opens nothing and gives false.
   static bool MakeReport(const ReviewRecording& recording, const ReportPictures& pictures,
                          const DateTimeNames& names, const ViewRecord& view,
                          const Opener& open = {});
@@ -54,4 +55,8 @@ class ReviewReport {
   static QImage chartPicture(const CiPlotX& plot);
 
   static QString missingTemplateText(const QString& templatePath);
+  static QString noRecordingText();
+  static QString savedText(const QString& reportPath);
+  static QString savedNotOpenedText(const QString& reportPath);
+  static QString notSavedText(const QString& reportPath);
 };

@@ -76,9 +76,13 @@ void CiPlotX::addPoint(int channel, double xDays, double yDegrees) {
     newestX_ = xDays;
     dropHidden();
   } else if (xDays < newestX_ - settings_.xSpanDays) {
-    return;  // already scrolled out
+    // The clock went back further than the plot shows (daylight saving, a
+    // time correction, a replay stepped back): waiting for it to pass the old
+    // newest point would freeze the plot for as long, so it starts again here.
+    for (PlotChannel& each : channels_) each.clear();
+    newestX_ = xDays;
   }
-  c->append({xDays, yDegrees});
+  c->insert({xDays, yDegrees});
   update();
 }
 

@@ -16,7 +16,10 @@ class PlotLayout;
 //
 // The X axis ends at the newest point added since the last clear; points that
 // have scrolled out of the span are dropped as new ones come, so memory stays
-// bounded however long the plot runs (see PlotChannel::kMaxPoints).
+// bounded however long the plot runs (see PlotChannel::kMaxPoints). A point
+// older than the newest takes its place in time; one older by more than the
+// span starts the plot again at its time, so a clock that steps back never
+// freezes the plot.
 //
 // User-interface thread only. Channel calls with an index that does not exist
 // do nothing (getters give empty values): a host's stale index must not bring
@@ -38,7 +41,7 @@ class CiPlotX : public QWidget {
   void setChannelLineWidth(int channel, int widthPixels);
   int channelLineWidth(int channel) const;  // 0 for no such channel
   QColor channelColor(int channel) const;   // the automatic colour of its index
-  // Points that are not finite, or lie left of the visible span, are not kept.
+  // Points that are not finite are not kept.
   void addPoint(int channel, double xDays, double yDegrees);
   int pointCount(int channel) const;
   // Removes every point; channels, titles and line widths stay.

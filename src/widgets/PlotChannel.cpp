@@ -1,6 +1,8 @@
 #include "widgets/PlotChannel.h"
 
-void PlotChannel::append(PlotPoint p) {
+#include <utility>
+
+void PlotChannel::insert(PlotPoint p) {
   if (size_ == ring_.size()) {
     if (ring_.size() < kMaxPoints) {
       grow();
@@ -9,8 +11,11 @@ void PlotChannel::append(PlotPoint p) {
       --size_;
     }
   }
-  ring_[(head_ + size_) & (ring_.size() - 1)] = p;
+  slot(size_) = p;
   ++size_;
+  // Almost every point is the newest: this loop then does nothing.
+  for (std::size_t i = size_ - 1; i > 0 && slot(i - 1).x > p.x; --i)
+    std::swap(slot(i - 1), slot(i));
 }
 
 void PlotChannel::dropBefore(double cutoff) {

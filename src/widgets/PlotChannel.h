@@ -11,8 +11,8 @@ struct PlotPoint {
 };
 
 // One line of a trend plot: its look and the points that can still be shown.
-// Points are kept in the order they came, in a ring that grows to at most
-// kMaxPoints; the plot drops what has scrolled out of its span.
+// Points are kept in time order, in a ring that grows to at most kMaxPoints;
+// the plot drops what has scrolled out of its span.
 class PlotChannel {
  public:
   // A 30 s span filled every 33 ms needs about 900; this leaves room and still
@@ -25,8 +25,10 @@ class PlotChannel {
   int lineWidth = 1;
   QColor color() const { return color_; }
 
-  // The oldest point goes when the ring is full.
-  void append(PlotPoint p);
+  // The oldest point goes when the ring is full. A point older than the last
+  // one goes in after the last point not newer than it, so the line never
+  // runs back in time.
+  void insert(PlotPoint p);
   // Drops the front while the next point is at or before cutoff, so one point
   // may stay left of the cutoff: the line still enters at the plot's left edge.
   // A lone point before the cutoff goes as well.
@@ -39,6 +41,7 @@ class PlotChannel {
 
  private:
   void grow();
+  PlotPoint& slot(std::size_t i) { return ring_[(head_ + i) & (ring_.size() - 1)]; }
 
   QColor color_;
   std::vector<PlotPoint> ring_;  // size is 0 or a power of two

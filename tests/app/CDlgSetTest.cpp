@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -612,4 +614,44 @@ TEST(CDlgSet, BrowseOpensOnTheCurrentRecordRootAndCancelKeepsIt) {
   EXPECT_EQ(openedOn, QDir(root.path()).absolutePath());
   EXPECT_EQ(dialog.path->text(), current);
   EXPECT_EQ(s.view().recordRoot(), current);
+}
+
+// A "Use" box shows or hides the fields of its own section; nothing in the
+// other sections may move, or the next click lands on another control than
+// the one that was under the pointer.
+TEST(CDlgSet, UseBoxesMoveNothingInTheOtherSections) {
+  SettingsFixture s;
+  CDlgSet dialog(s.view());
+  dialog.EnableByLevel(2);
+  dialog.show();
+  QCoreApplication::processEvents();
+  const struct {
+    const char* what;
+    QCheckBox* box;
+  } uses[] = {{"DB", dialog.dbUse},           {"SMS", dialog.smsUse},
+              {"ΔT", dialog.deltaUse},        {"PLC", dialog.plcUse},
+              {"Siemens", dialog.siemensUse}, {"event rec", dialog.eRec},
+              {"always rec", dialog.aRec},    {"auto shift", dialog.shiftAuto}};
+  for (const auto& use : uses) {
+    SCOPED_TRACE(use.what);
+    QWidget* section = use.box->parentWidget();
+    while (section && !qobject_cast<QGroupBox*>(section)) section = section->parentWidget();
+    ASSERT_NE(section, nullptr);
+    for (int click = 0; click < 2; ++click) {
+      QHash<QWidget*, QPoint> before;
+      for (QWidget* w : dialog.findChildren<QWidget*>())
+        if (w->isVisible() && !section->isAncestorOf(w))
+          before.insert(w, w->mapTo(&dialog, QPoint()));
+      use.box->click();
+      QCoreApplication::processEvents();
+      QStringList moved;
+      for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (it.key()->mapTo(&dialog, QPoint()) != it.value())
+          moved << QString::fromLatin1(it.key()->metaObject()->className()) +
+                       it.key()->property("title").toString() +
+                       it.key()->property("text").toString();
+      EXPECT_TRUE(moved.isEmpty()) << "click " << click << ": " << moved.join(", ").toStdString();
+    }
+  }
+  dialog.hide();
 }

@@ -72,19 +72,11 @@ TEST(CMainFrame, EveryCommandHasItsOwnPicture) {
 }
 
 TEST(CMainFrame, ToolbarDrivesTheViewAndClosingShutsItDown) {
-  testsupport::ProgramHome home;
-  home.write(QStringLiteral("YRALumet.ini"), ViewFixture::baseSettings());
-  auto log = std::make_shared<SharedLog>();
-  CMainFrame frame;
-  auto* view = new CYRALumetView;
-  view->setLinkPorts(LinkPorts{0, 502, 3000});
-  view->setPlantDevices(std::make_unique<RecordingLamp>(log),
-                        std::make_unique<RecordingSignal>(log));
-  frame.setView(view);
-  CYRALumetApp commands(&frame);
-  frame.show();
-  view->OnInitialUpdate();
-  ASSERT_TRUE(testsupport::waitUntil([&] { return view->startupComplete(); }));
+  FramedView f(ViewFixture::baseSettings());
+  ASSERT_TRUE(f.start());
+  CMainFrame& frame = f.frame;
+  CYRALumetView* view = f.view;
+  const EventLog& log = f.log;
 
   frame.action(ToolCommand::View36)->trigger();
   EXPECT_EQ(view->m_nLayoutCode, 6);

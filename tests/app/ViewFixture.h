@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "TestSupport.h"
+#include "app/CMainFrame.h"
+#include "app/CYRALumetApp.h"
 #include "app/CYRALumetView.h"
 #include "links/CoilWriteFrame.h"
 #include "links/SignalDevice.h"
@@ -106,4 +108,29 @@ class ViewFixture {
   testsupport::ProgramHome home;
   EventLog log;
   std::unique_ptr<CYRALumetView> view;
+};
+
+// The main window as the application makes it: a view on a settings file in
+// the frame, the toolbar's commands wired, the frame shown. start() starts
+// the view.
+struct FramedView {
+  explicit FramedView(const QByteArray& ini)
+      : log(std::make_shared<SharedLog>()), view(new CYRALumetView), commands(&frame) {
+    home.write(QStringLiteral("YRALumet.ini"), ini);
+    view->setLinkPorts(LinkPorts{0, 502, 3000});
+    view->setPlantDevices(std::make_unique<RecordingLamp>(log),
+                          std::make_unique<RecordingSignal>(log));
+    frame.setView(view);
+    frame.show();
+  }
+  bool start() {
+    view->OnInitialUpdate();
+    return testsupport::waitUntil([this] { return view->startupComplete(); });
+  }
+
+  testsupport::ProgramHome home;
+  EventLog log;
+  CMainFrame frame;
+  CYRALumetView* view;  // the frame's
+  CYRALumetApp commands;
 };

@@ -153,6 +153,27 @@ TEST_F(UnitTick, AlarmEndResetsTheCountsAndAnOpenPopupStaysShown) {
   EXPECT_TRUE(outputs.sms.empty());
 }
 
+// The operator left the popup open and it went under other windows: the next
+// alarm raises it again, once, with that alarm's values.
+TEST_F(UnitTick, ANewAlarmRaisesAPopupThatWasLeftOpenOnce) {
+  RecordingPopup* popup = nullptr;
+  CDlgLive& unit = linkedUnit(3, &popup);
+  setAlarm(unit, 2, 4, 131.5f);
+  tick(unit, 100);
+  ASSERT_EQ(popup->raised.size(), 1u);
+  setAlarm(unit, 0);
+  tick(unit, 10);
+  EXPECT_EQ(unit.m_bPopupShown, 1);
+  setAlarm(unit, 1, 7, 99.5f);
+  tick(unit);
+  ASSERT_EQ(popup->raised.size(), 2u);
+  EXPECT_EQ(popup->raised[1].roi, 7);
+  EXPECT_EQ(popup->raised[1].temperature, 99.5f);
+  EXPECT_EQ(popup->raised[1].kind, 1);
+  tick(unit, 800);
+  EXPECT_EQ(popup->raised.size(), 2u);
+}
+
 TEST_F(UnitTick, SmsWithMaxZeroGoesInTheTickThatRaisesThePopup) {
   scope.view.m_Sms.m_nMax = 0;
   RecordingPopup* popup = nullptr;

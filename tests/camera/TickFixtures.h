@@ -26,7 +26,10 @@ class RecordingOutputs : public AlarmOutputs {
   void DrawCamera(int cameraIndex) override { drawn.push_back(cameraIndex); }
   void DrawSubCamera(int cameraIndex) override { subDrawn.push_back(cameraIndex); }
   void SendSiemensAlarm(const QByteArray& frame) override { siemens.push_back(frame); }
-  void SendSms(const QString& text) override { sms.push_back(text); }
+  SmsSendResult SendSms(const QString& text) override {
+    sms.push_back(text);
+    return SmsSendResult::Sent;
+  }
   void InsertTemperature(int cameraIndex, const RoiTemperatures& values) override {
     rows.emplace_back(cameraIndex, values);
   }

@@ -33,26 +33,33 @@ TEST(SmsSender, SendsTheFirstDatagramAtOnceAndTheRestAfterTheirGaps) {
   SmsSender sender([&] { return &loop.own; });
   loop.sms.m_strNum[0] = QStringLiteral("010");
   loop.sms.m_strNum[4] = QStringLiteral("050");
-  sender.Send(loop.sms, QStringLiteral("hi"));
+  EXPECT_EQ(sender.Send(loop.sms, QStringLiteral("hi")), SmsSendResult::Sent);
   EXPECT_EQ(sender.pending(), 1);
   EXPECT_EQ(loop.gateway.drainUntilMarker(), QList<QByteArray>{"CID:010,MSG:hi"});
+  // A text while the first is still being paced waits its turn, and says so.
+  EXPECT_EQ(sender.Send(loop.sms, QStringLiteral("yo")), SmsSendResult::Queued);
   ASSERT_TRUE(waitUntil([&] { return sender.pending() == 0; }));
-  EXPECT_EQ(loop.gateway.drainUntilMarker(), QList<QByteArray>{"CID:050,MSG:hi"});
+  EXPECT_EQ(loop.gateway.drainUntilMarker(),
+            QList<QByteArray>({"CID:050,MSG:hi", "CID:010,MSG:yo", "CID:050,MSG:yo"}));
 }
 
-TEST(SmsSender, NoAddressNoPortOrNoNumberSendsNothing) {
+TEST(SmsSender, NoAddressNoPortNoNumberOrNoSocketSendsNothingAndSaysWhy) {
   Loop loop;
   ASSERT_TRUE(loop.gateway.bound());
-  SmsSender sender([&] { return &loop.own; });
-  sender.Send(loop.sms, QStringLiteral("no numbers"));
+  QUdpSocket* socket = &loop.own;
+  SmsSender sender([&] { return socket; });
+  EXPECT_EQ(sender.Send(loop.sms, QStringLiteral("no numbers")), SmsSendResult::NoNumber);
   loop.sms.m_strNum[1] = QStringLiteral("010");
   for (int port : {0, 70000}) {
     loop.sms.m_nPort = port;
-    sender.Send(loop.sms, QStringLiteral("x"));
+    EXPECT_EQ(sender.Send(loop.sms, QStringLiteral("x")), SmsSendResult::NoPort) << port;
   }
   loop.sms.m_nPort = loop.gateway.port();
   loop.sms.m_strIP = QStringLiteral("gateway.example");
-  sender.Send(loop.sms, QStringLiteral("x"));
+  EXPECT_EQ(sender.Send(loop.sms, QStringLiteral("x")), SmsSendResult::NoAddress);
+  loop.sms.m_strIP = QStringLiteral("127.0.0.1");
+  socket = nullptr;
+  EXPECT_EQ(sender.Send(loop.sms, QStringLiteral("x")), SmsSendResult::NotLinked);
   EXPECT_EQ(sender.pending(), 0);
   EXPECT_TRUE(loop.gateway.drainUntilMarker().isEmpty());
 }

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 #include <climits>
 #include <opencv2/core.hpp>
+#include <set>
 
 #include "UnitViewFixture.h"
 #include "camera/CameraLink.h"
@@ -316,3 +320,61 @@ TEST_F(PopupTest, EnterAndEscNeverCloseThePopupNorPressItsButtons) {
 }
 
 }  // namespace
+
+// Popups of many cameras at once: each stands where no other does, wholly
+// on the screen, however many there are; a popup that comes back takes a
+// free place again.
+TEST_F(PopupTest, EveryPopupShownStandsApartAndWhollyOnTheScreen) {
+  QWidget owner;
+  owner.show();
+  const QRect screen = owner.screen()->availableGeometry();
+  std::vector<CDlgPopUp*> popups{popup};
+  for (int i = 1; i < 8; ++i) {
+    auto owned = std::make_unique<CDlgPopUp>(unit(i), view, &owner);
+    popups.push_back(owned.get());
+    unit(i).m_pPopup = std::move(owned);
+  }
+  for (std::size_t i = 0; i < popups.size(); ++i) popups[i]->Raise(int(i), 0, 90.0f, 1);
+  std::set<std::pair<int, int>> corners;
+  for (CDlgPopUp* p : popups) {
+    const QRect frame = p->frameGeometry();
+    EXPECT_TRUE(screen.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    corners.insert({frame.x(), frame.y()});
+  }
+  EXPECT_EQ(corners.size(), popups.size());
+
+  // The third goes and comes back: it takes the place it left, the only free one.
+  const QPoint left = popups[2]->frameGeometry().topLeft();
+  popups[2]->OnClose();
+  popups[2]->hide();
+  popups[2]->Raise(2, 0, 91.0f, 1);
+  EXPECT_EQ(popups[2]->frameGeometry().topLeft(), left);
+  for (CDlgPopUp* p : popups) p->hide();
+}
+
+// The popup is a dialog of its owner's window, which the window manager
+// keeps above that window; a new alarm brings a shown popup to the front.
+TEST_F(PopupTest, APopupStaysAboveItsOwnerAndComesToTheFrontAtEveryRaise) {
+  QWidget main;
+  main.show();
+  auto* inside = new QWidget(&main);  // what the application hands over: the view
+  auto owned = std::make_unique<CDlgPopUp>(unit(1), view, inside);
+  CDlgPopUp& p = *owned;
+  unit(1).m_pPopup = std::move(owned);
+  EXPECT_EQ(p.windowType(), Qt::Dialog);
+  p.Raise(1, 0, 90.0f, 1);
+  ASSERT_NE(p.windowHandle(), nullptr);
+  EXPECT_EQ(p.windowHandle()->transientParent(), main.windowHandle());
+
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  other.raise();
+  QCoreApplication::processEvents();
+  p.Raise(1, 0, 95.0f, 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), &p);
+  EXPECT_EQ(p.windowTitle(), QStringLiteral("CAM2 ROI1 Temp=95.0"));
+  p.hide();
+}

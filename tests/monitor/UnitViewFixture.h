@@ -20,7 +20,10 @@ class SmsOutputs : public AlarmOutputs {
  public:
   void SendCheckerSwitch(int, bool) override {}
   void SendAlarmToLinks() override {}
-  void SendSms(const QString& text) override { sms.push_back(text); }
+  SmsSendResult SendSms(const QString& text) override {
+    sms.push_back(text);
+    return SmsSendResult::Sent;
+  }
   std::vector<QString> sms;
 };
 

@@ -1,15 +1,19 @@
 #include "review/CDlgReview.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 #include <opencv2/videoio.hpp>
@@ -352,3 +356,75 @@ TEST_F(CDlgReviewTest, PaletteComboAndChannelClick) {
 }
 
 }  // namespace
+
+// The window fits a 1280 x 800 screen with room for its frame, every
+// control inside it; the ROI list shows its modes and levels whole, all
+// columns side by side.
+TEST_F(CDlgReviewTest, FitsA1280By800ScreenAndTheRoiListShowsItsTextsWhole) {
+  logEvents(1);
+  CDlgReview dlg(view);
+  dlg.eventList().setCurrentRow(0);
+  dlg.OnLbnDblclkEventList();
+  dlg.show();
+  QCoreApplication::processEvents();
+
+  EXPECT_LE(dlg.width(), 1280 - 16);
+  EXPECT_LE(dlg.height(), 800 - 48);
+  for (QWidget* w : dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w->isWindow() || !w->isVisible()) continue;
+    EXPECT_TRUE(dlg.rect().contains(w->geometry()))
+        << w->metaObject()->className() << " " << w->geometry().x() << "," << w->geometry().y();
+    // Texts whole: no label, box or button narrower than its text.
+    const QString text = w->property("text").toString();
+    if (qobject_cast<QPushButton*>(w))
+      EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(text) + 8) << text.toStdString();
+    else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w))
+      EXPECT_GE(w->width(), w->sizeHint().width()) << text.toStdString() << " at " << w->x();
+  }
+
+  QTableWidget& list = dlg.roiList();
+  ASSERT_EQ(rowTexts(list, 0), QStringList({"1", "MAX", "80.0", "120.0", "-"}));
+  ASSERT_EQ(rowTexts(list, 2), QStringList({"3", "MIN", "60.0", "95.0", "4.5"}));
+  const QFontMetrics fm(list.font());
+  // The view leaves a few pixels each side of a cell's text.
+  const int margins =
+      2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+  for (int c = 0; c < list.columnCount(); ++c) {
+    SCOPED_TRACE(c);
+    QStringList texts = {list.horizontalHeaderItem(c)->text()};
+    for (int r = 0; r < list.rowCount(); ++r) texts << list.item(r, c)->text();
+    for (const QString& text : texts)
+      EXPECT_LE(fm.horizontalAdvance(text) + margins, list.columnWidth(c)) << text.toStdString();
+  }
+  EXPECT_LE(list.horizontalHeader()->length(), list.viewport()->width());
+  EXPECT_GE(fm.height(), 10);  // still readable
+  dlg.hide();
+}
+
+// "<" moves the chart time back without plotting; ">" then plots the frame
+// on show at that earlier time. Stepped back further than the plot's span,
+// that point starts the plot again instead of being dropped as too old.
+TEST_F(CDlgReviewTest, StepsBackThenForwardAlwaysPlotTheFrameOnShow) {
+  logEvents(1);
+  CDlgReview dlg(view);
+  dlg.eventList().setCurrentRow(0);
+  dlg.OnLbnDblclkEventList();
+  dlg.OnBnClickedPlay();
+  dlg.engine().OnTimer();
+  dlg.engine().OnTimer();
+  dlg.OnBnClickedPlay();
+  ASSERT_EQ(dlg.plot().pointCount(0), 2);
+
+  dlg.OnBnClickedPrevFrame();
+  dlg.OnBnClickedNextFrame();
+  EXPECT_EQ(dlg.plot().pointCount(0), 3);
+
+  // Past the 30 s span: one step is 72.7 ms at x1.
+  for (int i = 0; i < 501; ++i) dlg.OnBnClickedPrevFrame();
+  const double plotted = dlg.engine().chartTime();
+  dlg.OnBnClickedNextFrame();
+  EXPECT_EQ(dlg.plot().pointCount(0), 1);
+  EXPECT_DOUBLE_EQ(dlg.plot().visibleXRange().second, plotted);
+  dlg.OnBnClickedNextFrame();
+  EXPECT_EQ(dlg.plot().pointCount(0), 2);
+}

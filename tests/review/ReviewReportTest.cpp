@@ -120,7 +120,8 @@ TEST_F(ReviewReportTest, FillsEveryCellAndPictureAndSavesUnderTheStampedName) {
   const QString expected = home_.path() + QStringLiteral("/Report_20261217_051500.xlsx");
   EXPECT_EQ(reportsWritten(), QStringList{QStringLiteral("Report_20261217_051500.xlsx")});
   EXPECT_EQ(opened_, QStringList{expected});
-  EXPECT_TRUE(messages_.shown.empty());
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].text, QStringLiteral("보고서를 저장했습니다.\n") + expected);
 
   const QJsonObject report = inspect(expected);
   const QJsonObject cells = report[QStringLiteral("cells")].toObject();
@@ -193,14 +194,43 @@ TEST_F(ReviewReportTest, UnreadableTemplateShowsTheMessageAndWritesNothing) {
   }
 }
 
-TEST_F(ReviewReportTest, SaveIntoAMissingFolderFailsQuietlyAndStillAsksToOpen) {
+TEST_F(ReviewReportTest, SaveIntoAMissingFolderSaysSoAndOpensNothing) {
   const QString templatePath = home_.file(QStringLiteral("Report.xlsx"));
   ASSERT_TRUE(reporttemplate::write(templatePath));
   view_.m_strProgramFolder = home_.file(QStringLiteral("gone"));
   EXPECT_FALSE(ReviewReport::MakeReport(recording_, pictures_, names_, view_, opener_));
-  EXPECT_TRUE(messages_.shown.empty());
-  EXPECT_EQ(opened_, QStringList{ReviewReport::reportPath(view_.m_strProgramFolder, names_)});
-  EXPECT_FALSE(QFile::exists(opened_.value(0)));
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].text,
+            QStringLiteral("보고서를 저장할 수 없습니다.\n") +
+                ReviewReport::reportPath(view_.m_strProgramFolder, names_));
+  EXPECT_TRUE(opened_.isEmpty());
+}
+
+TEST_F(ReviewReportTest, AReportThatCannotBeOpenedSaysWhereItWasSaved) {
+  ASSERT_TRUE(reporttemplate::write(view_.m_strReportPath));
+  opener_ = [this](const QString& path) {
+    opened_.push_back(path);
+    return false;
+  };
+  EXPECT_TRUE(ReviewReport::MakeReport(recording_, pictures_, names_, view_, opener_));
+  const QString path = ReviewReport::reportPath(home_.path(), names_);
+  EXPECT_TRUE(QFile::exists(path));
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].text, QStringLiteral("보고서를 저장했습니다.\n") + path +
+                                         QStringLiteral("\n보고서 파일을 열 수 없습니다."));
+}
+
+// Nothing loaded: the review shows no recording, so no "UNKNOWN" report.
+TEST_F(ReviewReportTest, NoLoadedRecordingGivesNoReport) {
+  ASSERT_TRUE(reporttemplate::write(view_.m_strReportPath));
+  recording_.thermalLoaded = false;
+  recording_.visibleLoaded = false;
+  EXPECT_FALSE(ReviewReport::MakeReport(recording_, pictures_, names_, view_, opener_));
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].text,
+            QStringLiteral("보고서를 만들 파일이 없습니다. 먼저 녹화 파일을 여십시오."));
+  EXPECT_TRUE(reportsWritten().isEmpty());
+  EXPECT_TRUE(opened_.isEmpty());
 }
 
 quint32 at32(const QByteArray& b, int offset) {

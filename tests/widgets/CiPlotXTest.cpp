@@ -120,9 +120,57 @@ TEST_F(PlotTest, TheSpanScrollsToTheNewestPoints) {
   // channel keeps nothing.
   EXPECT_EQ(plot.pointCount(0), 16);
   EXPECT_EQ(plot.pointCount(1), 0);
-  // A late point older than the span is not kept either.
-  plot.addPoint(0, t0 + 5 * kSecond, 50.0);
-  EXPECT_EQ(plot.pointCount(0), 16);
+}
+
+// Daylight saving ending, or a time correction: the wall clock goes back by
+// more than the plot shows. The plot goes on at the new time at once instead
+// of dropping every point until the clock has caught up again.
+TEST_F(PlotTest, AClockSteppedBackFurtherThanTheSpanStartsThePlotAgainAtTheNewTime) {
+  const struct {
+    const char* what;
+    double backS;
+  } steps[] = {{"one hour", 3600.0}, {"just over the span", 31.0}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    plot.clearData();
+    channels(2);
+    fill(0, 80.0, 0, 60);
+    fill(1, 60.0, 0, 60);
+    const double stepped = t0 + (60.0 - step.backS) * kSecond;
+    for (int s = 0; s <= 10; s += 2) plot.addPoint(0, stepped + s * kSecond, 20.0);
+
+    const auto [xMin, xMax] = plot.visibleXRange();
+    EXPECT_NEAR(xMax, stepped + 10 * kSecond, 1e-9);
+    EXPECT_EQ(plot.pointCount(0), 6);
+    // What was drawn before the step belongs to another stretch of time.
+    EXPECT_EQ(plot.pointCount(1), 0);
+    const QImage image = picture();
+    const QRect r = plot.plotArea();
+    const int newest = r.right() - 2, tenBefore = r.right() - (r.width() - 1) / 3 + 2;
+    EXPECT_EQ(columnsWith(image, rowOf(20.0), plot.channelColor(0), tenBefore, newest),
+              newest - tenBefore + 1);
+    EXPECT_EQ(columnsWith(image, rowOf(80.0), plot.channelColor(0), r.left() + 2, newest), 0);
+  }
+}
+
+// A step back inside the span (a replay stepped back a frame) keeps every
+// point, and the line runs forward in time through the late one.
+TEST_F(PlotTest, ALatePointInsideTheSpanTakesItsPlaceInTime) {
+  fill(0, 80.0, 0, 20);
+  plot.addPoint(0, t0 + 15 * kSecond, 20.0);
+  EXPECT_EQ(plot.pointCount(0), 12);
+  const auto [xMin, xMax] = plot.visibleXRange();
+  EXPECT_NEAR(xMax, t0 + 20 * kSecond, 1e-9);
+  // The line dips to 20 at 15 s and is back at 80 by 16 s; drawn in the
+  // order the points came it would run back from 20 s to 15 s instead,
+  // crossing 50 at 17.5 s.
+  const QImage image = picture();
+  const QRect r = plot.plotArea();
+  auto column = [&](double s) {
+    return r.left() + static_cast<int>((s - (20 - 30)) / 30.0 * (r.width() - 1));
+  };
+  EXPECT_TRUE(colourNear(image, column(15), rowOf(20.0), plot.channelColor(0)));
+  EXPECT_EQ(columnsWith(image, rowOf(50.0), plot.channelColor(0), column(16.5), r.right() - 2), 0);
 }
 
 TEST_F(PlotTest, ADayOfPointsKeepsOnlyTheSpan) {

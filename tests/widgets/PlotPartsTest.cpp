@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "platform/OleDate.h"
 #include "widgets/PlotChannel.h"
@@ -93,7 +94,7 @@ TEST(PlotLayout, AutomaticYRangeKeepsAMinimumSpanOnRoundTicks) {
     std::vector<PlotChannel> channels;
     for (double v : c.values) {
       channels.emplace_back(Qt::red);
-      channels.back().append({end - 5.0 / 86400.0, v});
+      channels.back().insert({end - 5.0 / 86400.0, v});
     }
     const PlotLayout layout(settings, channels, end, QRect(0, 0, 400, 200),
                             QFontMetrics(QFont()));
@@ -111,7 +112,7 @@ TEST(PlotLayout, AutomaticYRangeKeepsAMinimumSpanOnRoundTicks) {
 TEST(PlotChannel, KeepsOneAnchorLeftOfTheCutoffAndWrapsInOrder) {
   PlotChannel c(Qt::red);
   for (int i = 0; i < 10000; ++i) {
-    c.append({double(i), double(i) * 2});
+    c.insert({double(i), double(i) * 2});
     c.dropBefore(i - 20.5);
   }
   ASSERT_EQ(c.size(), 22u);  // 9979 (the anchor at -0.5 of the edge) to 9999
@@ -123,10 +124,30 @@ TEST(PlotChannel, KeepsOneAnchorLeftOfTheCutoffAndWrapsInOrder) {
   EXPECT_EQ(c.size(), 0u);
 }
 
+// Late points go where their time belongs, also across the ring's wrap, and
+// a point with the time of others goes after them.
+TEST(PlotChannel, LatePointsTakeTheirPlaceInTime) {
+  PlotChannel c(Qt::red);
+  for (int i = 0; i < 30; ++i) c.insert({double(i), 0.0});
+  c.dropBefore(23.5);  // 23 to 29 stay, far into a ring of 32
+  for (int i = 30; i < 38; ++i) c.insert({double(i), 0.0});
+  c.insert({30.5, 1.0});
+  c.insert({23.0, 2.0});
+  c.insert({37.0, 3.0});
+  std::vector<PlotPoint> got;
+  for (std::size_t k = 0; k < c.size(); ++k) got.push_back(c.at(k));
+  ASSERT_EQ(got.size(), 18u);
+  for (std::size_t k = 1; k < got.size(); ++k) EXPECT_LE(got[k - 1].x, got[k].x) << k;
+  EXPECT_EQ(got[0].y, 0.0);  // the earlier 23 s point stays first
+  EXPECT_EQ(got[1].y, 2.0);
+  EXPECT_EQ(got[9].x, 30.5);
+  EXPECT_EQ(got.back().y, 3.0);
+}
+
 TEST(PlotChannel, AFullRingDropsTheOldest) {
   PlotChannel c(Qt::red);
   const std::size_t n = PlotChannel::kMaxPoints + 100;
-  for (std::size_t i = 0; i < n; ++i) c.append({0.0, double(i)});
+  for (std::size_t i = 0; i < n; ++i) c.insert({0.0, double(i)});
   ASSERT_EQ(c.size(), PlotChannel::kMaxPoints);
   EXPECT_EQ(c.at(0).y, 100.0);
   EXPECT_EQ(c.at(c.size() - 1).y, double(n - 1));
