@@ -10,6 +10,7 @@
 #include "app/DemoCapture.h"
 #include "app/QtMessageService.h"
 #include "monitor/DarkTheme.h"
+#include "monitor/ImageWindows.h"
 #include "platform/StopSignals.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   darktheme::applyToApplication(app);
   QtMessageService messages;
   setMessageService(&messages);
+  ImageWindows imageWindows;  // before the frame: its windows go after the view's
 
   CMainFrame frame;
   auto* view = new CYRALumetView;

@@ -72,9 +72,8 @@ CDlgIPSet::CDlgIPSet(ViewRecord& view, int camera, QWidget* parent)
   group_ = new QComboBox(this);
   types_ = new QButtonGroup(this);
   auto* typeRow = new QHBoxLayout;
-  const char* typeNames[3] = {"80", "160", "320"};
   for (int i = 0; i < 3; ++i) {
-    type_[i] = new QRadioButton(QString::fromLatin1(typeNames[i]), this);
+    type_[i] = new QRadioButton(QString::number(kTypeRadios[i]), this);
     types_->addButton(type_[i], i);
     typeRow->addWidget(type_[i]);
   }
@@ -123,8 +122,11 @@ void CDlgIPSet::OnInitDialog() {
   ip_->setText(u->m_strIP);
   port_->setText(QString::number(u->m_nPort));
   name_->setText(u->m_strPos);
-  const int typeIndex = u->m_nType == 80 ? 0 : u->m_nType == 160 ? 1 : u->m_nType == 320 ? 2 : -1;
-  if (typeIndex >= 0) type_[typeIndex]->setChecked(true);
+  types_->setExclusive(false);  // an exclusive group cannot be left with none checked
+  for (QRadioButton* radio : type_) radio->setChecked(false);
+  types_->setExclusive(true);
+  if (const int typeIndex = typeRadioOf(u->m_nType); typeIndex >= 0)
+    type_[typeIndex]->setChecked(true);
   dual_->setChecked(u->m_bDual != 0);
   copy_->setChecked(u->m_bCopy != 0);
   modify_->setChecked(false);
@@ -171,7 +173,20 @@ bool CDlgIPSet::SaveCameraSettings() {
 }
 
 int CDlgIPSet::chosenType() const {
-  return type_[0]->isChecked() ? 80 : type_[1]->isChecked() ? 160 : type_[2]->isChecked() ? 320 : 80;
+  const CDlgLive* u = unit();
+  const int stored = u ? u->m_nType : kTypeRadios[0];
+  const int checked = types_->checkedId();
+  // The radio of the sensor already stored keeps its value: a 384 stays 384
+  // rather than turning into 320, and with none checked nothing changes.
+  if (checked < 0 || checked == typeRadioOf(stored)) return stored;
+  return kTypeRadios[checked];
+}
+
+int CDlgIPSet::typeRadioOf(int type) {
+  if (type == 384) return 2;  // the 384 x 288 sensor is the one "320" names
+  for (int i = 0; i < 3; ++i)
+    if (kTypeRadios[i] == type) return i;
+  return -1;
 }
 
 bool CDlgIPSet::WriteCameraSettings() const {
@@ -215,7 +230,12 @@ void CDlgIPSet::OnBnClickedUnlink() {
   accept();
 }
 
-void CDlgIPSet::OnEnSetfocusPort() { port_->setText(proposedCameraPort(ip_->text())); }
+void CDlgIPSet::OnEnSetfocusPort() {
+  // Only a field without a port is filled: a click into a working port must
+  // not change where the camera is reached.
+  if (textnum::toInt(port_->text()) != 0) return;
+  port_->setText(proposedCameraPort(ip_->text()));
+}
 
 void CDlgIPSet::setRepaintWindows(QWidget* grid, QWidget* second) {
   grid_ = grid;

@@ -27,6 +27,8 @@ class CDlgIPSet : public QDialog {
   // Link ports reach P + 20000, so P stays at or below this.
   static constexpr int kMaxPort = 65535 - 20000;
   static constexpr int kPortBase = 32000;  // port proposal: base + last octet
+  // The sensor types of the three type radios; "320" is the 384 x 288 sensor.
+  static constexpr int kTypeRadios[3] = {80, 160, 320};
 
   CDlgIPSet(ViewRecord& view, int camera, QWidget* parent = nullptr);
 
@@ -39,7 +41,9 @@ class CDlgIPSet : public QDialog {
   void OnBnClickedOk();      // save and close (also Enter)
   void OnBnClickedLink();    // save, link when there is a port and an address, close
   void OnBnClickedUnlink();  // unlink, close; the edits are dropped
-  void OnEnSetfocusPort();   // proposes 32000 + the last octet of the address
+  // While the port field holds no port (empty, 0 or no digits): proposes
+  // 32000 + the last octet of the address.
+  void OnEnSetfocusPort();
 
   // The keys to the main settings file, then the controls to the unit
   // (stopping it first when connected). False, with nothing changed, when the
@@ -74,7 +78,11 @@ class CDlgIPSet : public QDialog {
  private:
   CDlgLive* unit() const;
   bool inputAccepted() const;
-  int chosenType() const;  // 80 when no type is checked
+  // The stored type when no radio is checked or the checked one names the
+  // stored sensor (384 under "320"); else the checked radio's type.
+  int chosenType() const;
+  // The radio (0 to 2) that names a stored type, -1 for none.
+  static int typeRadioOf(int type);
 
   ViewRecord& view_;
   const int m_nCamIndex;

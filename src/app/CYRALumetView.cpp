@@ -50,6 +50,7 @@ namespace {
 constexpr int kStageTickMs = 11;
 constexpr int kAutoLinkWaitMs = 200;
 constexpr int kInspectionWaitMs = 300;
+constexpr int kLineStatusHeight = 16;
 constexpr auto kCoilPause = std::chrono::milliseconds(2);
 // How long the shutdown waits for the database thread to close its
 // connection; a hung server keeps it longer, and it is left behind.
@@ -64,6 +65,12 @@ CYRALumetView::CYRALumetView(QWidget* parent)
       m_pLamp(std::make_unique<TowerLamp>()),
       m_pSignal(std::make_unique<SignalSender>(std::make_unique<SignalDevice>())) {
   setAutoFillBackground(true);
+  // Over the windows below it, which take the whole form, and shown only with
+  // a message; clicks go through it to them.
+  m_pLineStatus = new QLabel(this);
+  m_pLineStatus->setAttribute(Qt::WA_TransparentForMouseEvents);
+  m_pLineStatus->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  m_pLineStatus->hide();
   m_stageTimer.setInterval(kStageTickMs);
   connect(&m_stageTimer, &QTimer::timeout, this, &CYRALumetView::OnTimer);
 }
@@ -145,8 +152,17 @@ void CYRALumetView::placeChildWindows() {
 
 void CYRALumetView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  m_pLineStatus->setGeometry(0, 0, width(), kLineStatusHeight);
   fitChildWindowsToForm();
 }
+
+void CYRALumetView::SetLineStatus(const QString& text) {
+  m_pLineStatus->setText(text);
+  m_pLineStatus->setVisible(!text.isEmpty());
+  m_pLineStatus->raise();
+}
+
+QString CYRALumetView::lineStatus() const { return m_pLineStatus->text(); }
 
 void CYRALumetView::fitChildWindowsToForm() {
   if (m_pDlgList) m_pDlgList->FitIntoForm(height());
@@ -178,6 +194,10 @@ void CYRALumetView::InitializeView() {
   m_pDlgView->hide();
   m_pDlgView->setTrendWindow(m_pDlgChart);
   m_pDlgView->setDateFolderSource([this] { return dateTimeNames().date; });
+  m_pDlgView->setSiemensLineSource([this](int line) -> std::optional<int> {
+    if (line < 0 || line >= SiemensLineData::kLines) return std::nullopt;
+    return m_SiemensLine.lines[size_t(line)].averageResult;
+  });
   connect(m_pDlgView, &CDlgView::setupWindowRequested, this, &CYRALumetView::openSetupWindow);
   m_pDlgSubView = new CDlgSubView(*this);
   m_pDlgSubView->hide();
@@ -314,6 +334,7 @@ void CYRALumetView::Shutdown() {
     QApplication::restoreOverrideCursor();
     m_bWaitCursor = false;
   }
+  endLinkWaitCursor();
 
   delete m_pDlgIntro;
   m_pDlgIntro = nullptr;
@@ -413,6 +434,10 @@ void CYRALumetView::watchClient(CClientSock* socket) {
 }
 
 void CYRALumetView::LinkAll() {
+  if (!m_bLinkWaitCursor) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_bLinkWaitCursor = true;
+  }
   if (m_Db.m_bUse) ConnectDatabase();
   auto cameras = std::make_shared<std::vector<int>>();
   for (int i = 0; i < m_nCameraCount; ++i) {
@@ -480,12 +505,22 @@ void CYRALumetView::RelinkSlice(int generation, std::shared_ptr<const std::vecto
   for (size_t k = from; k < end; ++k)
     if (CDlgLive* unit = m_pLive[(*cameras)[k]]) unit->Relink();
   if (end < cameras->size())
-    QTimer::singleShot(0, this,
-                       [this, generation, cameras, end] { RelinkSlice(generation, cameras, end); });
+    QTimer::singleShot(0, this, [this, generation, cameras, end] {
+      RelinkSlice(generation, cameras, end);
+    });
+  else
+    endLinkWaitCursor();
+}
+
+void CYRALumetView::endLinkWaitCursor() {
+  if (!m_bLinkWaitCursor) return;
+  QApplication::restoreOverrideCursor();
+  m_bLinkWaitCursor = false;
 }
 
 void CYRALumetView::Unlink() {
-  ++m_nLinkGeneration;
+  ++m_nLinkGeneration;  // the slices still to come are dropped, and with them Link's cursor
+  endLinkWaitCursor();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   for (int i = 0; i < m_nCameraCount; ++i) {
     CDlgLive* unit = m_pLive[i];
@@ -602,6 +637,8 @@ void CYRALumetView::OnLineAccepted() {
   if (!client || m_pLineClient == client) return;
   m_pLineClient = client;
   watchClient(client);
+  // The device's orderly close is its last sign of life, as a read is.
+  connect(client, &CClientSock::closedByPeer, this, [this] { m_nLineSilence = 0; });
   if (m_pDlgInfo) m_pDlgInfo->setPlcLinked(true);
 }
 

@@ -23,6 +23,7 @@ class CSeverSock;
 class CSeverSock2;
 class CUdpSMS;
 class DatabaseWorker;
+class QLabel;
 class QTabBar;
 class SignalDevice;
 class SignalSender;
@@ -116,6 +117,10 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // The measuring-cycle frame of `line` to the Siemens controller, when that
   // connection exists; clears the line status text.
   void SendSiemensFrame(int line);
+  // The input-line device's last message across the top of the form (item
+  // 1201); a frame to the Siemens controller clears it.
+  void SetLineStatus(const QString& text);
+  QString lineStatus() const;
 
   // InfoPanelHost.
   QString recordRoot() const override { return ViewRecord::recordRoot(); }
@@ -157,7 +162,6 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   CClientSock* m_pCheckerClient = nullptr;
   CUdpSMS* m_pSms = nullptr;
   CComPort m_ComPort;
-  QString m_strLineStatus;  // the input-line device's last message, shown on the form
 
   QString m_strPW2;  // SET/PW2: the level-2 password, stored hashed
 
@@ -171,6 +175,9 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   static constexpr size_t kCamerasPerLinkSlice = 25;
   void RelinkSlice(int generation, std::shared_ptr<const std::vector<int>> cameras, size_t from);
   int m_nLinkGeneration = 0;  // a new Link or an Unlink drops the old slices
+  // The wait cursor of Link, shown until its last slice has run.
+  void endLinkWaitCursor();
+  bool m_bLinkWaitCursor = false;
 
   void OnLinkAccepted(int slot);
   void OnLinkClosed(int slot);
@@ -200,6 +207,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   std::unique_ptr<TowerLamp> m_pLamp;
   std::unique_ptr<SignalSender> m_pSignal;  // the signal device, written on its worker
   QTimer m_stageTimer;
+  QLabel* m_pLineStatus = nullptr;
   bool m_bWaitCursor = false;
   bool m_bStarted = false;
   bool m_bShutDown = false;

@@ -43,7 +43,9 @@ void ViewAlarmOutputs::DrawSubCamera(int cameraIndex) {
 }
 
 void ViewAlarmOutputs::SendSiemensAlarm(const QByteArray& frame) {
-  if (connected(view_.m_pSiemensClient)) view_.m_pSiemensClient->write(frame);
+  if (!connected(view_.m_pSiemensClient)) return;
+  view_.m_pSiemensClient->write(frame);
+  view_.SetLineStatus(QString());
 }
 
 SmsSendResult ViewAlarmOutputs::SendSms(const QString& text) {

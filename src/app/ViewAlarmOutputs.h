@@ -24,6 +24,8 @@ class ViewAlarmOutputs : public AlarmOutputs {
   void DrawCamera(int cameraIndex) override;
   // Only while the second window is visible.
   void DrawSubCamera(int cameraIndex) override;
+  // On an established connection only; a frame sent clears the view's line
+  // status text, as the measuring-cycle frame does.
   void SendSiemensAlarm(const QByteArray& frame) override;
   // One datagram per configured number on the view's SMS socket, 50 ms
   // apart; nothing while the view has no SMS socket (SMS USE off, unlinked).

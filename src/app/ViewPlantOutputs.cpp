@@ -98,7 +98,7 @@ void CYRALumetView::SendSiemensFrame(int line) {
   // Nothing is queued on a connection still being made.
   if (!m_pSiemensClient || m_pSiemensClient->state() != QAbstractSocket::ConnectedState) return;
   m_pSiemensClient->write(SiemensStatusFrameBytes(m_SiemensLine, SiemensCamerasOf(*this), line));
-  m_strLineStatus.clear();
+  SetLineStatus(QString());
 }
 
 void CYRALumetView::ReadInputLine() {
@@ -119,7 +119,7 @@ void CYRALumetView::ReadInputLine() {
     const uint8_t lines = inputline::Triggers(read);
     for (int k = 0; k < inputline::kLines; ++k)
       if (lines & (1u << k)) m_SiemensLine.Trigger(k);
-    m_strLineStatus = inputline::StatusText(read);
+    SetLineStatus(inputline::StatusText(read));
     m_nLineSilence = 0;
   }
   if (client) client->noteTurnRead(taken);

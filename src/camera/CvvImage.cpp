@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "camera/MatImage.h"
+#include "camera/NamedImageWindows.h"
 
 namespace {
 
@@ -119,6 +120,14 @@ void CvvImage::Show(QPainter& painter, int x, int y, int width, int height, int 
   if (width == 0 || height == 0) return;
   const cv::Mat part = upright(cv::Rect(fromX, fromY, width, height));
   painter.drawImage(QPoint(x, y), qImageView(part));
+}
+
+void CvvImage::Show(const QString& windowName) const {
+  NamedImageWindows* host = namedImageWindows();
+  if (!host || image_.empty() || image_.depth() != CV_8U) return;
+  // The window keeps its own pixels: the holder's image may be replaced next.
+  const QImage picture = qImageView(upright(cv::Rect(0, 0, Width(), Height()))).copy();
+  if (!picture.isNull()) host->showImage(windowName, picture);
 }
 
 void CvvImage::DrawToHDC(QPainter& painter, const RectLTRB* rect) const {

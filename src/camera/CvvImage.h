@@ -61,6 +61,11 @@ class CvvImage {
   // remains of it.
   void Show(QPainter& painter, int x, int y, int width, int height, int fromX = 0,
             int fromY = 0) const;
+  // Shows the whole image in the top-level window named `windowName` (one
+  // window per name, reused by the next call), through the host the window
+  // layer installed (NamedImageWindows); nothing without a host or an 8-bit
+  // image.
+  void Show(const QString& windowName) const;
   // Draws the region of interest (the whole image when none is set) into the
   // rectangle after normalising it: one to one when the sizes match, smoothed
   // when the rectangle is narrower than the part, pixels repeated otherwise.

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -53,7 +54,9 @@ CDlgList::CDlgList(ViewRecord& view, QWidget* parent) : QWidget(parent), view_(v
   reload_ = new QPushButton(QStringLiteral("Reload"), this);
   reload_->setGeometry(5, 1, 80, 24);
   list_->setItemDelegate(new CameraRowDelegate(*this));
-  connect(list_, &QTableWidget::doubleClicked, this, [this] { OnNMDblclkCameraList(); });
+  // A double-click anywhere in the list counts, not only on a cell: the
+  // viewport's mouse events are seen before the table's.
+  list_->viewport()->installEventFilter(this);
   // The operator's choice only: refilling the box must not refill the list.
   connect(group_, &QComboBox::activated, this, &CDlgList::OnCbnSelchangeGroup);
   connect(reload_, &QPushButton::clicked, this, &CDlgList::OnBnClickedReload);
@@ -212,6 +215,29 @@ void CDlgList::OnBnClickedReload() {
 
   if (loader_) loader_();
   refill();
+}
+
+bool CDlgList::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != list_->viewport()) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+      if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
+      OnNMDblclkCameraList();
+      return true;
+    case QEvent::MouseButtonPress:
+      // A click where no row is would clear the selection on its release, and
+      // the double-click it starts would then find no row to open.
+      pressOffRows_ =
+          !list_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid();
+      return pressOffRows_;
+    case QEvent::MouseButtonRelease:
+      if (!pressOffRows_) break;
+      pressOffRows_ = false;
+      return true;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void CDlgList::keyPressEvent(QKeyEvent* event) {

@@ -86,6 +86,7 @@ class CDlgList : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refill() { FillCameraList(shiftEnd(), groupFilter_); }
@@ -99,6 +100,7 @@ class CDlgList : public QWidget {
   QTimer timer_;
   int groupFilter_ = 0;
   int formBottom_ = std::numeric_limits<int>::max();
+  bool pressOffRows_ = false;  // the last press in the list hit no row
   AddressDialog addressDialog_;
   SettingsLoader loader_;
   QPointer<QWidget> grid_;

@@ -96,38 +96,82 @@ TEST_F(IPSetTest, OkWritesTheEightKeysInOrderAndForm) {
   EXPECT_FALSE(view.m_bLink[3]);  // OK alone never links
 }
 
-TEST_F(IPSetTest, UnknownTypeAndGroupOutsideTheListSaveAsEightyAndNoGroup) {
-  unit(3).m_nType = 384;
+TEST_F(IPSetTest, GroupOutsideTheListSavesNoGroup) {
   unit(3).m_nGroup = 25;
   CDlgIPSet dlg(view, 3);
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(dlg.typeRadio(i)->isChecked());
   EXPECT_EQ(dlg.groupBox()->currentIndex(), -1);
   dlg.OnBnClickedOk();
-  const QStringList lines = sectionLines(QStringLiteral("CAM3"));
-  EXPECT_TRUE(lines.contains(QStringLiteral("TYPE=80")));
-  EXPECT_TRUE(lines.contains(QStringLiteral("GROUP=0")));
+  EXPECT_TRUE(sectionLines(QStringLiteral("CAM3")).contains(QStringLiteral("GROUP=0")));
+  EXPECT_EQ(unit(3).m_nGroup, 0);
 }
 
-TEST_F(IPSetTest, PortFieldProposesThirtyTwoThousandPlusTheLastOctet) {
+// The demo's own cameras are stored as 384: OK without an edit once saved them
+// as 80, and the relink then ran an 80 x 60 camera on a 384 x 288 stream.
+TEST_F(IPSetTest, StoredTypeChecksItsSensorAndSurvivesAnOkWithoutEdits) {
+  const struct {
+    int stored;
+    int radio;  // checked on opening, -1 for none
+    int click;  // radio clicked before OK, -1 for none
+    int saved;
+  } cases[] = {
+      {80, 0, -1, 80}, {160, 1, -1, 160}, {320, 2, -1, 320}, {384, 2, -1, 384}, {640, -1, -1, 640},
+      {0, -1, -1, 0},  {384, 2, 0, 80},   {384, 2, 1, 160},  {640, -1, 2, 320}, {160, 1, 2, 320},
+  };
+  for (const auto& c : cases) {
+    unit(3).m_nType = c.stored;
+    CDlgIPSet dlg(view, 3);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(dlg.typeRadio(i)->isChecked(), i == c.radio) << c.stored << " radio " << i;
+    if (c.click >= 0) dlg.typeRadio(c.click)->click();
+    dlg.OnBnClickedOk();
+    EXPECT_TRUE(
+        sectionLines(QStringLiteral("CAM3")).contains(QStringLiteral("TYPE=%1").arg(c.saved)))
+        << c.stored << " " << c.click;
+    EXPECT_EQ(unit(3).m_nType, c.saved) << c.stored << " " << c.click;
+  }
+}
+
+TEST_F(IPSetTest, PortFieldWithoutAPortProposesThirtyTwoThousandPlusTheLastOctet) {
   const struct {
     const char* address;
     const char* port;
   } cases[] = {
-      {"192.168.0.15", "32015"}, {"192.168.0.5", "32005"}, {"192.168.0.100", "32100"},
-      {"camera", "32000"},       {"", ""},                 {"7", "32007"},
+      {"192.168.0.15", "32015"},
+      {"192.168.0.5", "32005"},
+      {"192.168.0.100", "32100"},
+      {"camera", "32000"},
+      {"", ""},
+      {"7", "32007"},
   };
   CDlgIPSet dlg(view, 3);
   for (const auto& c : cases) {
-    dlg.addressEdit()->setText(QString::fromLatin1(c.address));
-    dlg.portEdit()->setText(QStringLiteral("1"));
-    dlg.OnEnSetfocusPort();
-    EXPECT_EQ(dlg.portEdit()->text(), QString::fromLatin1(c.port)) << c.address;
+    for (const char* held : {"", "0", "port"}) {
+      dlg.addressEdit()->setText(QString::fromLatin1(c.address));
+      dlg.portEdit()->setText(QString::fromLatin1(held));
+      dlg.OnEnSetfocusPort();
+      EXPECT_EQ(dlg.portEdit()->text(), QString::fromLatin1(c.port)) << c.address << " " << held;
+    }
   }
   // The proposal follows the focus itself, not only a direct call.
   dlg.addressEdit()->setText(QStringLiteral("10.0.0.21"));
+  dlg.portEdit()->clear();
   QFocusEvent in(QEvent::FocusIn);
   QCoreApplication::sendEvent(dlg.portEdit(), &in);
   EXPECT_EQ(dlg.portEdit()->text(), QStringLiteral("32021"));
+}
+
+// A click into the port field once replaced a working port with the proposal,
+// and Enter saved it: the camera was lost without a word.
+TEST_F(IPSetTest, FocusIntoAWorkingPortKeepsItAndEnterSavesIt) {
+  unit(3).m_nPort = 30001;  // not what the address would propose
+  CDlgIPSet dlg(view, 3);
+  QFocusEvent in(QEvent::FocusIn);
+  QCoreApplication::sendEvent(dlg.portEdit(), &in);
+  EXPECT_EQ(dlg.portEdit()->text(), QStringLiteral("30001"));
+  press(dlg.portEdit(), Qt::Key_Return);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_TRUE(sectionLines(QStringLiteral("CAM3")).contains(QStringLiteral("PORT=30001")));
+  EXPECT_EQ(unit(3).m_nPort, 30001);
 }
 
 TEST_F(IPSetTest, RefusesAnAddressOrPortTheLinkCannotUse) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QLineEdit>
 #include <QTabBar>
@@ -313,17 +314,35 @@ TEST(ViewCommands, LinkRelinksTheCamerasASliceAtATime) {
     return n;
   };
 
+  auto waitCursorShown = [] {
+    return QApplication::overrideCursor() &&
+           QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+  };
+  ASSERT_FALSE(waitCursorShown());
+
   v.LinkAll();
   // Every camera is meant to be linked at once; the links themselves follow
-  // over the next turns of the event loop.
+  // over the next turns of the event loop, under the wait cursor.
   for (int k = 0; k < 60; ++k) EXPECT_EQ(v.m_bLink[k], 1);
   EXPECT_EQ(linkedCount(), 25);
+  EXPECT_TRUE(waitCursorShown());
   ASSERT_TRUE(waitUntil([&] { return linkedCount() == 60; }));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-  // An Unlink right after a Link drops the slices still to come.
+  // A second Link before the first has run its slices shows one cursor,
+  // which goes with the last slice.
+  for (CDlgLive* unit : v.m_pLive) unit->StopLink();
+  v.LinkAll();
+  v.LinkAll();
+  ASSERT_TRUE(waitUntil([&] { return linkedCount() == 60; }));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  // An Unlink right after a Link drops the slices still to come, and the
+  // cursor with them.
   for (CDlgLive* unit : v.m_pLive) unit->StopLink();
   v.LinkAll();
   v.Unlink();
   pump(50);
   EXPECT_EQ(linkedCount(), 25);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -2,6 +2,7 @@
 // device, PLC coils, the meter line and the measuring cycles, each to a real
 // peer on loopback (the USB devices through their recording stand-ins).
 #include <gtest/gtest.h>
+#include <QLabel>
 #include <QPointer>
 #include <QSerialPort>
 #include <QTcpServer>
@@ -17,6 +18,7 @@
 #include "links/CClientSock.h"
 #include "links/CSeverSock2.h"
 #include "links/CoilWriteFrame.h"
+#include "monitor/CDlgView.h"
 #include "platform/MessageService.h"
 
 #include <QCheckBox>
@@ -66,6 +68,28 @@ struct Peer {
     return got.left(bytes);
   }
 };
+
+// The shown status text of the input line: a label across the top of the
+// form, above the windows there, holding the text of the last message.
+QLabel* shownLineStatus(CYRALumetView& v) {
+  for (QLabel* label : v.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    if (!label->text().isEmpty() && label->text() == v.lineStatus()) return label;
+  return nullptr;
+}
+
+// Links the view, whose Siemens controller is `siemens`, and waits for the
+// connection to stand.
+bool linkSiemens(CYRALumetView& v, Peer& siemens) {
+  v.LinkAll();
+  return siemens.accept() &&
+         waitUntil([&] { return v.m_pSiemensClient->state() == QAbstractSocket::ConnectedState; });
+}
+
+// Connects the input-line device to the view's input-line server.
+bool connectLineDevice(CYRALumetView& v, QTcpSocket& device) {
+  device.connectToHost(QHostAddress::LocalHost, v.m_pServer2->serverPort());
+  return waitUntil([&] { return !v.m_pLineClient.isNull(); });
+}
 
 }  // namespace
 
@@ -188,10 +212,7 @@ TEST(ViewPlantOutputs, InputLineTriggersACycleWhoseFrameReachesTheController) {
   f.view->setLinkPorts(LinkPorts{0, 502, siemens.server.serverPort()});
   CYRALumetView& v = startedView(f);
   ASSERT_TRUE(v.startupComplete());
-  v.LinkAll();
-  ASSERT_TRUE(siemens.accept());
-  ASSERT_TRUE(
-      waitUntil([&] { return v.m_pSiemensClient->state() == QAbstractSocket::ConnectedState; }));
+  ASSERT_TRUE(linkSiemens(v, siemens));
 
   setCamera(v, 0, 0);
   setCamera(v, 2, 2);
@@ -201,13 +222,12 @@ TEST(ViewPlantOutputs, InputLineTriggersACycleWhoseFrameReachesTheController) {
   v.m_SiemensLine.lines[2].maximumSamples = {41.25f, 41.25f};
 
   QTcpSocket device;
-  device.connectToHost(QHostAddress::LocalHost, v.m_pServer2->serverPort());
-  ASSERT_TRUE(waitUntil([&] { return !v.m_pLineClient.isNull(); }));
+  ASSERT_TRUE(connectLineDevice(v, device));
   QByteArray message(31, '\0');
   message[4] = 1;  // line 2
   device.write(message);
   ASSERT_TRUE(waitUntil([&] { return v.m_SiemensLine.lines[2].trigger == 1; }));
-  EXPECT_EQ(v.m_strLineStatus, QStringLiteral("1(31):0 0 0 0 1 0 0 0 0"));
+  EXPECT_EQ(v.lineStatus(), QStringLiteral("1(31):0 0 0 0 1 0 0 0 0"));
   for (int k = 0; k < SiemensLineData::kLines; ++k) {
     if (k == 2) continue;
     EXPECT_EQ(v.m_SiemensLine.lines[size_t(k)].trigger, 0) << k;
@@ -224,7 +244,7 @@ TEST(ViewPlantOutputs, InputLineTriggersACycleWhoseFrameReachesTheController) {
       "00 00 00 00 01 9C 00 00 00 00"
       "00 01 00 02 00 00 00 00 00 01");
   EXPECT_EQ(siemens.read(50).toHex(' '), expected.toHex(' '));
-  EXPECT_TRUE(v.m_strLineStatus.isEmpty());
+  EXPECT_TRUE(v.lineStatus().isEmpty());
   EXPECT_EQ(v.m_SiemensLine.lines[2].trigger, 0);
 }
 
@@ -237,10 +257,7 @@ TEST(ViewPlantOutputs, WhatTheSiemensControllerSendsIsReadCountedAndDropped) {
   f.view->setLinkPorts(LinkPorts{0, 502, siemens.server.serverPort()});
   CYRALumetView& v = startedView(f);
   ASSERT_TRUE(v.startupComplete());
-  v.LinkAll();
-  ASSERT_TRUE(siemens.accept());
-  ASSERT_TRUE(
-      waitUntil([&] { return v.m_pSiemensClient->state() == QAbstractSocket::ConnectedState; }));
+  ASSERT_TRUE(linkSiemens(v, siemens));
 
   constexpr qint64 kChunk = 1 << 20;
   constexpr int kChunks = 32;
@@ -256,13 +273,103 @@ TEST(ViewPlantOutputs, WhatTheSiemensControllerSendsIsReadCountedAndDropped) {
   EXPECT_EQ(siemens.read(50), QByteArray(50, '\x07'));
 }
 
+// Cameras 1 to 5 show the latest measuring-cycle result of their line in
+// their cell, green, at the picture's top right.
+TEST(ViewPlantOutputs, LineResultIsDrawnInItsCamerasCell) {
+  ViewFixture f(ViewFixture::baseSettings() + "SIMENS_USE=1\nSIMENS_IP=\n");
+  CYRALumetView& v = startedView(f);
+  ASSERT_TRUE(v.startupComplete());
+  v.SetGridLayout(2);
+  CDlgView& grid = *v.m_pDlgView;
+  ASSERT_GT(grid.imageWidth(), 30);
+  CDlgLive& unit = *v.m_pLive[2];
+  unit.m_matThermal = cv::Mat(120, 160, CV_8UC1, cv::Scalar(180));
+  unit.m_nOptionA = 0;
+  unit.m_nOptionP = 0;  // grey: no green of its own
+  ASSERT_GE(unit.m_nMainCell, 0);
+  const QColor green(0, 255, 0);
+  auto valueArea = [&] {
+    v.m_pAlarmOutputs->DrawCamera(2);
+    return grid.cellPicture(unit.m_nMainCell).copy(QRect(grid.imageWidth() - 30, 10, 30, 16));
+  };
+  auto greenIn = [&](const QImage& area) {
+    int n = 0;
+    for (int y = 0; y < area.height(); ++y)
+      for (int x = 0; x < area.width(); ++x) n += area.pixelColor(x, y) == green;
+    return n;
+  };
+
+  v.m_SiemensLine.lines[2].averageResult = 354;
+  const QImage first = valueArea();
+  EXPECT_GT(greenIn(first), 0);
+  // The text follows the line's result, not some other number.
+  v.m_SiemensLine.lines[2].averageResult = -15;
+  const QImage second = valueArea();
+  EXPECT_GT(greenIn(second), 0);
+  EXPECT_NE(first, second);
+  v.m_SiemensLine.lines[2].averageResult = 354;
+  EXPECT_EQ(valueArea(), first);
+
+  v.m_bSiemensUse = 0;
+  EXPECT_EQ(greenIn(valueArea()), 0);
+}
+
+TEST(ViewPlantOutputs, InputLineStatusIsShownAtopTheFormUntilASiemensAlarmFrame) {
+  Peer siemens;
+  ViewFixture f(ViewFixture::baseSettings() + "SIMENS_USE=1\nSIMENS_IP=127.0.0.1\n");
+  f.view->setLinkPorts(LinkPorts{0, 502, siemens.server.serverPort()});
+  CYRALumetView& v = startedView(f);
+  ASSERT_TRUE(v.startupComplete());
+  v.resize(1200, 700);
+  v.show();
+
+  QTcpSocket device;
+  ASSERT_TRUE(connectLineDevice(v, device));
+  device.write(QByteArray(31, '\xFF'));
+  ASSERT_TRUE(waitUntil([&] { return !v.lineStatus().isEmpty(); }));
+  EXPECT_EQ(v.lineStatus(), QStringLiteral("1(31):-1 -1 -1 -1 -1 -1 -1 -1 -1"));
+  QLabel* label = shownLineStatus(v);
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(label->y(), 0);
+  EXPECT_EQ(label->width(), v.width());
+  // Drawn over the camera list and the trend, which start 5 pixels down.
+  EXPECT_EQ(v.children().last(), label);
+
+  // Without a connection to the controller no frame goes and the text stays.
+  v.m_pAlarmOutputs->SendSiemensAlarm(QByteArray(50, '\x02'));
+  EXPECT_FALSE(v.lineStatus().isEmpty());
+
+  ASSERT_TRUE(linkSiemens(v, siemens));
+  v.m_pAlarmOutputs->SendSiemensAlarm(QByteArray(50, '\x02'));
+  EXPECT_EQ(siemens.read(50), QByteArray(50, '\x02'));
+  EXPECT_TRUE(v.lineStatus().isEmpty());
+  EXPECT_FALSE(label->isVisible());
+}
+
+TEST(ViewPlantOutputs, InputLineDeviceClosingInOrderIsASignOfLife) {
+  ViewFixture f(ViewFixture::baseSettings() + "SIMENS_USE=1\nSIMENS_IP=\n");
+  CYRALumetView& v = startedView(f);
+  ASSERT_TRUE(v.startupComplete());
+  QTcpSocket device;
+  ASSERT_TRUE(connectLineDevice(v, device));
+  ASSERT_TRUE(
+      waitUntil([&] { return v.m_pLineClient->state() == QAbstractSocket::ConnectedState; }));
+  v.m_nLineSilence = 4;
+  device.disconnectFromHost();
+  ASSERT_TRUE(waitUntil([&] {
+    return v.m_pLineClient.isNull() ||
+           v.m_pLineClient->state() == QAbstractSocket::UnconnectedState;
+  }));
+  EXPECT_EQ(v.m_nLineSilence, 0);
+}
+
 TEST(ViewPlantOutputs, SilentInputLineServerIsRebuilt) {
   ViewFixture f(ViewFixture::baseSettings() + "SIMENS_USE=1\nSIMENS_IP=\n");
   CYRALumetView& v = startedView(f);
   ASSERT_TRUE(v.startupComplete());
   QTcpSocket device;
-  device.connectToHost(QHostAddress::LocalHost, v.m_pServer2->serverPort());
-  ASSERT_TRUE(waitUntil([&] { return !v.m_pLineClient.isNull(); }));
+  ASSERT_TRUE(connectLineDevice(v, device));
 
   // A short message counts as a sign of life and triggers nothing.
   v.m_nLineSilence = 4;

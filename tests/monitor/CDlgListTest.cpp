@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTableWidget>
+#include <QTest>
 
 #include "UnitViewFixture.h"
 #include "camera/MainSettingsLoader.h"
@@ -149,6 +150,38 @@ TEST_F(ListTest, DoubleClickOpensTheAddressDialogForTheSelectedRowAndRefills) {
   list.OnNMDblclkCameraList();
   ASSERT_EQ(opened, std::vector<int>{7});
   EXPECT_EQ(text(1, CDlgList::kName), QStringLiteral("새 이름"));
+}
+
+// The operator double-clicks where the list shows no cell: past the last
+// column of a row, or below the last row. Both open the dialog for the
+// selected row, as a double-click on a cell does.
+TEST_F(ListTest, DoubleClickAnywhereInTheListOpensTheDialogForTheSelectedRow) {
+  view.m_nShiftEnd = 3;
+  list.FillCameraList(view.m_nShiftEnd, 0);
+  list.show();
+  std::vector<int> opened;
+  list.setAddressDialog([&](int camera) { opened.push_back(camera); });
+  QWidget* area = list.list()->viewport();
+  const int lastColumnEnd = list.list()->columnViewportPosition(CDlgList::kDual) +
+                            list.list()->columnWidth(CDlgList::kDual);
+  const int rowY = list.list()->rowViewportPosition(1) + list.list()->rowHeight(1) / 2;
+  const int belowRows = list.list()->rowViewportPosition(2) + list.list()->rowHeight(2) + 20;
+  ASSERT_LT(lastColumnEnd + 5, area->width());
+  ASSERT_LT(belowRows, area->height());
+  const QPoint places[] = {{lastColumnEnd + 5, rowY},
+                           {10, belowRows},
+                           {list.list()->columnViewportPosition(CDlgList::kName) + 5, rowY}};
+  for (const QPoint& at : places) {
+    list.list()->selectRow(1);
+    opened.clear();
+    QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(opened, std::vector<int>{1}) << at.x() << "," << at.y();
+  }
+  // With no row selected a double-click in the empty part does nothing.
+  list.list()->clearSelection();
+  opened.clear();
+  QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, places[1]);
+  EXPECT_TRUE(opened.empty());
 }
 
 class ReloadTest : public ListTest {
