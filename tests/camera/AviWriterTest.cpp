@@ -32,15 +32,15 @@ QString probe(const QString& path) {
 }
 
 // What ffprobe says is wrong with a file when it decodes every frame, and the
-// number of frames it read: "" and the count for a sound file.
-std::pair<QString, int> decodeErrors(const QString& path) {
+// number of frames it read: "" and the count for an intact file.
+std::pair<std::string, int> decodeErrors(const QString& path) {
   QProcess p;
   p.start(QStringLiteral("ffprobe"),
           {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
            "stream=nb_read_frames", "-of", "csv=p=0", path});
-  if (!p.waitForFinished(30000)) return {QStringLiteral("ffprobe did not finish"), -1};
-  return {QString::fromUtf8(p.readAllStandardError()).trimmed(),
-          QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt()};
+  if (!p.waitForFinished(30000)) return {"ffprobe did not finish", -1};
+  return {p.readAllStandardError().trimmed().toStdString(),
+          p.readAllStandardOutput().trimmed().toInt()};
 }
 
 // Frame n of a test whose frames must not be mistaken for one another: one
@@ -188,7 +188,7 @@ TEST(AviWriter, AFullDiskCutsNoFrameAndTheVideoGoesOnOnceThereIsRoom) {
   EXPECT_EQ(writer->framesWritten(), int(kept.size()));
   const QString cut = elsewhere.filePath("cut.avi");
   ASSERT_TRUE(QFile::copy(path, cut));
-  EXPECT_EQ(decodeErrors(cut), std::make_pair(QString(), int(kept.size())));
+  EXPECT_EQ(decodeErrors(cut), std::make_pair(std::string(), int(kept.size())));
 
   disk.free();
   int after = 0;
@@ -196,7 +196,7 @@ TEST(AviWriter, AFullDiskCutsNoFrameAndTheVideoGoesOnOnceThereIsRoom) {
   EXPECT_EQ(after, 15) << "frames after the disk had room again were lost";
   writer.reset();
 
-  EXPECT_EQ(decodeErrors(path), std::make_pair(QString(), int(kept.size())));
+  EXPECT_EQ(decodeErrors(path), std::make_pair(std::string(), int(kept.size())));
   const std::vector<cv::Scalar> colours = decodedColours(path);
   ASSERT_EQ(colours.size(), kept.size());
   // A frame coded against one the disk did not take would come out in
