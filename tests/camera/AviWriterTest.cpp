@@ -207,4 +207,26 @@ TEST(AviWriter, AFullDiskCutsNoFrameAndTheVideoGoesOnOnceThereIsRoom) {
   }
 }
 
+// A segment that ends while the disk is still full: the file is closed with
+// what room there is (the index when it fits in its last block, else none),
+// its headers telling the frames it holds, every one of them readable.
+TEST(AviWriter, AFileClosedOnAFullDiskKeepsEveryFrameItTook) {
+  if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+    GTEST_SKIP() << "ffprobe is not installed";
+  testsupport::SmallDisk disk(2 * 1024 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.refusal().toStdString();
+  const QString path = disk.file("101500.avi");
+  auto writer = AviWriter::open(path, {320, 240}, 9.0);
+  ASSERT_TRUE(writer);
+  for (int n = 0; n < 4; ++n) ASSERT_TRUE(writer->write(scene(n, true)));
+  ASSERT_TRUE(disk.fill());
+  for (int n = 4; n < 8; ++n) writer->write(scene(n, true));
+  const int frames = writer->framesWritten();
+  ASSERT_LT(frames, 8) << "the full disk took every frame";
+  writer.reset();
+
+  EXPECT_EQ(decodeErrors(path), std::make_pair(std::string(), frames));
+  EXPECT_EQ(framesReadByOpenCv(path), frames);
+}
+
 }  // namespace
