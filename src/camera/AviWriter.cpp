@@ -6,6 +6,7 @@
 #include <cstring>
 #include <opencv2/imgproc.hpp>
 
+#include "camera/AviFile.h"
 #include "camera/NativePath.h"
 
 extern "C" {
@@ -17,6 +18,7 @@ extern "C" {
 namespace {
 
 constexpr int kKeyFrameInterval = 12;
+constexpr uint32_t kXvid = MKTAG('X', 'V', 'I', 'D');
 
 cv::Size evenSize(cv::Size size) { return {size.width & ~1, size.height & ~1}; }
 
@@ -44,21 +46,15 @@ struct Earlier {
 }  // namespace
 
 struct AviWriter::Codec {
-  AVFormatContext* out = nullptr;
   AVCodecContext* enc = nullptr;
-  AVStream* stream = nullptr;
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
-  bool open = false;  // header written, trailer not yet
+  std::unique_ptr<AviFile> file;  // null once closed
 
   ~Codec() {
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&enc);
-    if (out) {
-      if (out->pb) avio_closep(&out->pb);
-      avformat_free_context(out);
-    }
   }
 };
 
@@ -96,20 +92,15 @@ bool AviWriter::start(const QString& path, cv::Size size, double framesPerSecond
   if (size_.area() <= 0) return false;
 
   Codec& c = *c_;
-  const std::string file = nativePath(path);
-  if (avformat_alloc_output_context2(&c.out, nullptr, "avi", file.c_str()) < 0) return false;
-  // Every packet goes to the file as it is written.
-  c.out->flags |= AVFMT_FLAG_FLUSH_PACKETS;
-
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
   if (!codec) return false;
-  c.stream = avformat_new_stream(c.out, nullptr);
   c.enc = avcodec_alloc_context3(codec);
   c.frame = av_frame_alloc();
   c.packet = av_packet_alloc();
-  if (!c.stream || !c.enc || !c.frame || !c.packet) return false;
+  if (!c.enc || !c.frame || !c.packet) return false;
 
   const AVRational rate = av_d2q(framesPerSecond, 1000);
+  if (rate.num <= 0 || rate.den <= 0) return false;
   c.enc->width = size_.width;
   c.enc->height = size_.height;
   c.enc->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -125,38 +116,30 @@ bool AviWriter::start(const QString& path, cv::Size size, double framesPerSecond
   c.enc->bit_rate = int64_t(std::min(2 * bitsPerSecond, double(INT32_MAX)));
   c.enc->bit_rate_tolerance = int(c.enc->bit_rate);
   c.enc->qmin = 3;
-  c.enc->codec_tag = MKTAG('X', 'V', 'I', 'D');
+  c.enc->codec_tag = kXvid;
   c.enc->thread_count = 1;  // frame threads would hold frames back
-  if (c.out->oformat->flags & AVFMT_GLOBALHEADER) c.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  // No global header: every key frame carries the stream's headers, so the
+  // video can be read from any key frame on, also after frames a full disk
+  // did not take.
   if (avcodec_open2(c.enc, codec, nullptr) < 0) return false;
-  if (avcodec_parameters_from_context(c.stream->codecpar, c.enc) < 0) return false;
-  c.stream->codecpar->codec_tag = MKTAG('X', 'V', 'I', 'D');
-  c.stream->time_base = c.enc->time_base;
-  c.stream->avg_frame_rate = rate;
 
   c.frame->format = c.enc->pix_fmt;
   c.frame->width = size_.width;
   c.frame->height = size_.height;
   if (av_frame_get_buffer(c.frame, 0) < 0) return false;
 
-  if (avio_open(&c.out->pb, file.c_str(), AVIO_FLAG_WRITE) < 0) return false;
-  if (avformat_write_header(c.out, nullptr) < 0) return false;
-  c.open = true;
+  c.file = AviFile::create(path, size_.width, size_.height, uint32_t(rate.num), uint32_t(rate.den),
+                           kXvid);
+  if (!c.file) return false;
   if (continuing) {
     AVFormatContext* in = before.in;
     while (av_read_frame(in, c.packet) >= 0) {
       const bool usable = c.packet->stream_index == before.stream && c.packet->size > 0 &&
                           !(c.packet->flags & AV_PKT_FLAG_CORRUPT);
-      if (usable) {
-        c.packet->stream_index = c.stream->index;
-        c.packet->pts = c.packet->dts = nextPts_++;
-        c.packet->duration = 1;
-        c.packet->pos = -1;
-        av_packet_rescale_ts(c.packet, c.enc->time_base, c.stream->time_base);
-        if (av_write_frame(c.out, c.packet) < 0) return false;
-        ++frames_;
-      }
+      const bool kept = !usable || c.file->append(c.packet->data, size_t(c.packet->size),
+                                                  c.packet->flags & AV_PKT_FLAG_KEY);
       av_packet_unref(c.packet);
+      if (!kept) return false;
     }
   }
   return true;
@@ -172,7 +155,7 @@ bool AviWriter::write(const cv::Mat& image) {
 
 bool AviWriter::writeFrame(const cv::Mat& image) {
   Codec& c = *c_;
-  if (!c.open || image.empty() || image.depth() != CV_8U) return false;
+  if (!c.file || image.empty() || image.depth() != CV_8U) return false;
   cv::Mat bgr;
   switch (image.channels()) {
     case 1:
@@ -199,33 +182,37 @@ bool AviWriter::writeFrame(const cv::Mat& image) {
   const int strides[3] = {w, w / 2, w / 2};
   av_image_copy(c.frame->data, c.frame->linesize, planes, strides, AV_PIX_FMT_YUV420P, w, h);
   c.frame->pts = nextPts_++;
+  // After a frame the disk did not take, the next one must not depend on it.
+  c.frame->pict_type = keyFrameDue_ ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
   if (avcodec_send_frame(c.enc, c.frame) < 0) return false;
-  if (!encode(false)) return false;
-  ++frames_;
-  return true;
+  const bool stored = encode(false);
+  keyFrameDue_ = !stored;
+  return stored;
 }
 
 // Moves every packet the encoder has ready into the file.
 bool AviWriter::encode(bool flush) {
   Codec& c = *c_;
   if (flush) avcodec_send_frame(c.enc, nullptr);
+  bool stored = true;
   for (;;) {
     const int got = avcodec_receive_packet(c.enc, c.packet);
-    if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+    if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return stored;
     if (got < 0) return false;
-    av_packet_rescale_ts(c.packet, c.enc->time_base, c.stream->time_base);
-    c.packet->stream_index = c.stream->index;
-    const int wrote = av_write_frame(c.out, c.packet);
+    stored =
+        c.file->append(c.packet->data, size_t(c.packet->size), c.packet->flags & AV_PKT_FLAG_KEY) &&
+        stored;
     av_packet_unref(c.packet);
-    if (wrote < 0) return false;
   }
 }
 
+int AviWriter::framesWritten() const { return c_->file ? c_->file->frames() : frames_; }
+
 void AviWriter::close() {
   Codec& c = *c_;
-  if (!c.open) return;
-  c.open = false;
+  if (!c.file) return;
   encode(true);
-  av_write_trailer(c.out);
-  avio_closep(&c.out->pb);
+  frames_ = c.file->frames();
+  c.file->close();
+  c.file.reset();
 }

@@ -7,11 +7,14 @@
 // One visible recording: XVID (MPEG-4 part 2, no B-frames) in an AVI at a
 // fixed nominal frame rate, the format the review and other players read.
 //
-// Written through libavformat rather than the image library's writer so that
-// each encoded frame reaches the file before write() returns: a process that
-// is killed leaves every frame written so far in a file that players still
-// read, only without the index that close() adds. The encoder runs on the
-// calling thread with no frame delay.
+// Encoded here and written by AviFile rather than through the image library's
+// writer, so that each encoded frame reaches the file before write() returns
+// (a process that is killed leaves every frame written so far in a file that
+// players still read, only without the index that close() adds), and so that
+// a full disk costs only the frames it did not take: the file ends at its last
+// whole frame, and the writer goes on with the next frames once there is room
+// again, starting them with a key frame. The encoder runs on the calling
+// thread with no frame delay.
 //
 // Not thread-safe; the recorder calls it under its unit's lock. Nothing throws.
 class AviWriter {
@@ -29,7 +32,8 @@ class AviWriter {
                                          double framesPerSecond);
 
   // Encodes one 8-bit frame (grey, BGR or BGRA), fitted to the frame size.
-  // False when the frame is unusable or the file could not be written.
+  // False when the frame is unusable or the file did not take it; the writer
+  // stays usable.
   bool write(const cv::Mat& image);
 
   // Adds the index and the frame counts; later writes fail. Also run by the
@@ -37,7 +41,8 @@ class AviWriter {
   void close();
 
   cv::Size frameSize() const { return size_; }
-  int framesWritten() const { return frames_; }
+  // Frames in the file.
+  int framesWritten() const;
 
  private:
   struct Codec;
@@ -48,6 +53,7 @@ class AviWriter {
 
   std::unique_ptr<Codec> c_;
   cv::Size size_;
-  int frames_ = 0;
+  int frames_ = 0;  // once closed
   long long nextPts_ = 0;
+  bool keyFrameDue_ = false;
 };

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <bit>
-#include <cerrno>
 #include <vector>
 
 #include <fcntl.h>
@@ -10,27 +9,18 @@
 #include <unistd.h>
 
 #include "camera/RecordingHeader.h"
+#include "platform/WholeWrite.h"
 
 namespace binrecording {
 namespace {
 
 bool writeHeader(QFile& file, const RecordingHeader& header) {
   const auto bytes = header.toBytes();
+  // Flushed here: a header that the disk did not take must not count as
+  // written only to be lost when the file closes.
   return file.write(reinterpret_cast<const char*>(bytes.data()), bytes.size()) ==
-         qint64(bytes.size());
-}
-
-// The whole buffer at `offset`, through short writes and interruptions.
-bool writeAll(int fd, const char* data, qint64 bytes, off_t offset) {
-  while (bytes > 0) {
-    const ssize_t n = ::pwrite(fd, data, size_t(bytes), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    bytes -= n;
-    offset += n;
-  }
-  return true;
+             qint64(bytes.size()) &&
+         file.flush();
 }
 
 }  // namespace
@@ -40,7 +30,14 @@ bool beginSegment(const QString& path, int width, int height) {
   const RecordingHeader header{uint16_t(width), uint16_t(height)};
 
   QFile file(path);
-  if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return writeHeader(file, header);
+  if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (writeHeader(file, header)) return true;
+    // A full disk: no empty file is left to stand for a recording. (Closed
+    // first: QFile::remove refuses while the close fails to flush.)
+    file.close();
+    QFile::remove(path);
+    return false;
+  }
   if (!file.exists()) return false;  // the folder is missing or not writable
 
   // The same base name again within one second: continue that recording rather
@@ -87,7 +84,7 @@ bool appendFrame(const QString& path, const int16_t* tenths, int count) {
     whole = off_t(RecordingHeader::kBytes +
                   (st.st_size - RecordingHeader::kBytes) / frameBytes * frameBytes);
     ok = (whole == st.st_size || ::ftruncate(fd, whole) == 0) &&
-         writeAll(fd, bytes, frameBytes, whole);
+         writeWhole(fd, bytes, size_t(frameBytes), whole);
     if (!ok) (void)::ftruncate(fd, whole);
   }
   return ::close(fd) == 0 && ok;

@@ -17,6 +17,7 @@
 #include "camera/MaskRect.h"
 #include "camera/RoiSetting.h"
 #include "camera/RoiStatistics.h"
+#include "camera/SegmentFilesDue.h"
 #include "camera/UnitRecorder.h"
 #include "platform/WorkerThread.h"
 
@@ -212,6 +213,9 @@ class CDlgLive : public QObject, public CameraEventSink {
   QString m_strUserBin;
   QString m_strUserAvi;
   QString m_strInfoPath;
+  SegmentFilesDue m_eventDue;
+  SegmentFilesDue m_alwaysDue;
+  SegmentFilesDue m_userDue;
   // Last frame in tenths, row-major, width x height values; made (zeroed)
   // by StartLink, null while unlinked.
   std::unique_ptr<int16_t[], void (*)(void*)> m_pTenths;

@@ -25,6 +25,7 @@ struct CameraRecorder::Kind {
   QString& avi;
   int& count;
   std::unique_ptr<AviWriter>& writer;
+  SegmentFilesDue& due;
   bool wantBin;
   bool wantVideo;
   // ALWAYS and USER end the .avi as soon as video is no longer asked for.
@@ -63,15 +64,19 @@ void saveSnapshot(const cv::Mat& image, const QString& path) {
 }  // namespace
 
 CameraRecorder::Kind CameraRecorder::eventKind(CDlgLive& unit, const ViewRecord& view) {
-  return {recordpath::kEventFolder, unit.m_bEventRec,      unit.m_strEventBin,
-          unit.m_strEventAvi,       unit.m_nEventSegCnt,   unit.m_pEventWriter,
-          view.m_bERecIR != 0,      view.m_bERecCMOS != 0, false};
+  return {recordpath::kEventFolder, unit.m_bEventRec,
+          unit.m_strEventBin,       unit.m_strEventAvi,
+          unit.m_nEventSegCnt,      unit.m_pEventWriter,
+          unit.m_eventDue,          view.m_bERecIR != 0,
+          view.m_bERecCMOS != 0,    false};
 }
 
 CameraRecorder::Kind CameraRecorder::alwaysKind(CDlgLive& unit, const ViewRecord& view) {
-  return {recordpath::kAlwaysFolder, unit.m_bAlwaysRec,     unit.m_strAlwaysBin,
-          unit.m_strAlwaysAvi,       unit.m_nAlwaysSegCnt,  unit.m_pAlwaysWriter,
-          view.m_bARecIR != 0,       view.m_bARecCMOS != 0, true};
+  return {recordpath::kAlwaysFolder, unit.m_bAlwaysRec,
+          unit.m_strAlwaysBin,       unit.m_strAlwaysAvi,
+          unit.m_nAlwaysSegCnt,      unit.m_pAlwaysWriter,
+          unit.m_alwaysDue,          view.m_bARecIR != 0,
+          view.m_bARecCMOS != 0,     true};
 }
 
 CameraRecorder::Kind CameraRecorder::userKind(CDlgLive& unit) {
@@ -81,6 +86,7 @@ CameraRecorder::Kind CameraRecorder::userKind(CDlgLive& unit) {
           unit.m_strUserAvi,
           unit.m_nUserSegCnt,
           unit.m_pUserWriter,
+          unit.m_userDue,
           true,
           true,
           true};
@@ -169,31 +175,60 @@ QString CameraRecorder::startSegment(CDlgLive& unit, Kind& kind, const Place& pl
   const QString base = recordpath::basePath(place.root, place.names.date, unit.m_nCamIndex,
                                             kind.folder, place.names.time);
   unit.m_strInfoPath = base + QStringLiteral(".ini");
+  kind.due = SegmentFilesDue{base};
 
   // Paths of a kind that is not recorded are cleared, so that switching it on
   // halfway never appends to an older segment's file.
   kind.bin.clear();
-  if (kind.wantBin) {
-    const QString bin = base + QStringLiteral(".bin");
-    if (guarded([&] { return binrecording::beginSegment(bin, unit.m_nWidth, unit.m_nHeight); }))
-      kind.bin = bin;
-  }
+  if (kind.wantBin) kind.due.bin = !beginBin(unit, kind);
 
   kind.avi.clear();
   kind.writer.reset();
-  if (kind.wantVideo && unit.m_bDual && !unit.m_matVisible.empty()) {
+  if (videoWanted(unit, kind)) {
     // A segment begun again within the same second continues that .avi, as
     // its .bin is continued: the ring and the review reach both by one name.
     kind.avi = base + QStringLiteral(".avi");
-    kind.writer = AviWriter::open(kind.avi, unit.m_matVisible.size(), kVideoFramesPerSecond);
+    kind.due.video = !openVideo(unit, kind);
   }
 
-  WriteRecordInfo(unit);
+  kind.due.info = !WriteRecordInfo(unit);
   kind.open = 1;
   return base;
 }
 
+bool CameraRecorder::videoWanted(const CDlgLive& unit, const Kind& kind) {
+  return kind.wantVideo && unit.m_bDual && !unit.m_matVisible.empty();
+}
+
+bool CameraRecorder::beginBin(CDlgLive& unit, Kind& kind) {
+  const QString bin = kind.due.base + QStringLiteral(".bin");
+  if (!guarded([&] { return binrecording::beginSegment(bin, unit.m_nWidth, unit.m_nHeight); }))
+    return false;
+  kind.bin = bin;
+  return true;
+}
+
+bool CameraRecorder::openVideo(CDlgLive& unit, Kind& kind) {
+  kind.writer = AviWriter::open(kind.avi, unit.m_matVisible.size(), kVideoFramesPerSecond);
+  return kind.writer != nullptr;
+}
+
+// A file that could not be made at the segment's start is tried again, and
+// when it can be made now it takes this pass's frame.
+void CameraRecorder::retryDueFiles(CDlgLive& unit, Kind& kind) {
+  SegmentFilesDue& due = kind.due;
+  if (due.bin && kind.wantBin) due.bin = !beginBin(unit, kind);
+  if (due.video) {
+    if (videoWanted(unit, kind))
+      due.video = !openVideo(unit, kind);
+    else if (kind.releaseIdleWriter)
+      due.video = false;  // as an open writer would be released now
+  }
+  if (due.info) due.info = !writeRecordInfo(unit, due.base + QStringLiteral(".ini"));
+}
+
 void CameraRecorder::appendPass(CDlgLive& unit, Kind& kind) {
+  retryDueFiles(unit, kind);
   if (kind.wantBin) AppendRawFrame(unit, kind.bin);
   if (kind.wantVideo && unit.m_bDual && kind.writer) {
     kind.writer->write(unit.m_matVisible);
@@ -210,6 +245,7 @@ void CameraRecorder::countPass(Kind& kind) {
 
 void CameraRecorder::close(Kind& kind) {
   kind.open = 0;
+  kind.due = SegmentFilesDue{};
   kind.writer.reset();
   kind.count = 0;
 }
@@ -221,11 +257,15 @@ bool CameraRecorder::AppendRawFrame(CDlgLive& unit, const QString& path) {
 }
 
 bool CameraRecorder::WriteRecordInfo(CDlgLive& unit) {
+  return writeRecordInfo(unit, unit.m_strInfoPath);
+}
+
+bool CameraRecorder::writeRecordInfo(CDlgLive& unit, const QString& path) {
   return guarded([&] {
     // Written whole: a segment begun again within the same second must not
     // keep ROI keys of the earlier one that the review would still read.
     IniFile ini;
-    ini.setPath(unit.m_strInfoPath);
+    ini.setPath(path);
     const QString cam = QStringLiteral("CAM");
     ini.setValue(cam, u"NAME", unit.m_strPos);
     ini.setValue(cam, u"ROICNT", QString::number(unit.m_nRoiCnt));

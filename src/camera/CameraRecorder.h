@@ -18,8 +18,10 @@ class ViewRecord;
 //
 // Install one per unit: unit.m_pRecorder = std::make_unique<CameraRecorder>().
 // Called on the unit's worker with unit.m_lock held (the link's ROI table is
-// read under that lock). Makes no folders: a file whose folder is missing is
-// skipped. Nothing throws out; a file that cannot be written is skipped.
+// read under that lock). Makes no folders: a file that cannot be made when its
+// segment starts (its folder is missing, the disk is full) is tried again on
+// each later pass of that segment. Nothing throws out; a frame that cannot be
+// written is skipped.
 class CameraRecorder : public UnitRecorder {
  public:
   static constexpr int kSegmentFrames = 1080;
@@ -44,6 +46,11 @@ class CameraRecorder : public UnitRecorder {
   void recordEvent(CDlgLive& unit, int alarmLevel);
   void record(CDlgLive& unit, Kind& kind, const Place& place);
   QString startSegment(CDlgLive& unit, Kind& kind, const Place& place);
+  static bool videoWanted(const CDlgLive& unit, const Kind& kind);
+  static bool beginBin(CDlgLive& unit, Kind& kind);
+  static bool openVideo(CDlgLive& unit, Kind& kind);
+  static void retryDueFiles(CDlgLive& unit, Kind& kind);
+  static bool writeRecordInfo(CDlgLive& unit, const QString& path);
   void appendPass(CDlgLive& unit, Kind& kind);
   static void countPass(Kind& kind);
   static void close(Kind& kind);

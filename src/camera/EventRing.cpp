@@ -5,7 +5,43 @@
 #include "camera/CDlgLive.h"
 #include "camera/ViewRecord.h"
 #include "platform/IniFile.h"
+#include "platform/IniUpdate.h"
+#include "platform/MessageService.h"
 #include "platform/TextNumber.h"
+#include "platform/UiHandoff.h"
+
+namespace eventring {
+
+QString notSavedText(int language, const QString& path) {
+  return language == 0
+             ? QStringLiteral("The event list was not saved. Please check the file %1.").arg(path)
+             : QStringLiteral("이벤트 목록이 저장되지 않았습니다. %1 파일을 확인해 주세요.")
+                   .arg(path);
+}
+
+QString unreadableText(int language, const QString& path) {
+  return language == 0
+             ? QStringLiteral("The event list cannot be read. Please check the file %1.").arg(path)
+             : QStringLiteral("이벤트 목록을 읽을 수 없습니다. %1 파일을 확인해 주세요.").arg(path);
+}
+
+void tellLater(const QString& text) {
+  postToUi([text] { messageBox(text, QString(), MsgButtons::Ok, MsgIcon::Warning); });
+}
+
+}  // namespace eventring
+
+namespace {
+
+// Once for a fault that lasts: every later event would otherwise bring the
+// same box.
+void tellNotSaved(ViewRecord& view, const QString& path) {
+  if (view.m_bEventRingFaultTold) return;
+  view.m_bEventRingFaultTold = true;
+  eventring::tellLater(eventring::notSavedText(view.m_nLang, path));
+}
+
+}  // namespace
 
 void WriteEventLog(int cameraIndex, const QString& name, const QString& date, const QString& time,
                    const QString& path, int roi, float temperature) {
@@ -17,18 +53,25 @@ void WriteEventLog(int cameraIndex, const QString& name, const QString& date, co
   // outside the ring.
   if (k < 0 || k >= eventring::kEntries) k = 0;
 
-  writeProfileString(view->m_strIniPath, u"SET", u"EVENTCNT", QString::number(k + 1));
-
-  IniFile ring(view->m_strEventPath);
   const QString section = QStringLiteral("EVENT") + QString::number(k);
-  ring.setValue(section, u"CAM", QString::number(cameraIndex));
-  ring.setValue(section, u"NAME", name);
-  ring.setValue(section, u"DATE", date);
-  ring.setValue(section, u"TIME", time);
-  ring.setValue(section, u"PATH", path);
-  ring.setValue(section, u"ROI", QString::number(roi));
-  ring.setValue(section, u"TEMP", textnum::fixed(temperature, 1));
-  ring.save();
+  const bool saved = updateIniFile(view->m_strEventPath, [&](IniFile& ring) {
+    ring.setValue(section, u"CAM", QString::number(cameraIndex));
+    ring.setValue(section, u"NAME", name);
+    ring.setValue(section, u"DATE", date);
+    ring.setValue(section, u"TIME", time);
+    ring.setValue(section, u"PATH", path);
+    ring.setValue(section, u"ROI", QString::number(roi));
+    ring.setValue(section, u"TEMP", textnum::fixed(temperature, 1));
+  });
+  // A ring file that was not read whole is refused there, never replaced.
+  if (!saved) return tellNotSaved(*view, view->m_strEventPath);
+
+  // The entry is in the ring: the position moves on even when the settings
+  // file does not take it, so that the review of this run lists it.
+  if (writeProfileString(view->m_strIniPath, u"SET", u"EVENTCNT", QString::number(k + 1)))
+    view->m_bEventRingFaultTold = false;
+  else
+    tellNotSaved(*view, view->m_strIniPath);
 
   ++k;
   view->m_nEventCnt = k >= eventring::kEntries ? 0 : k;

@@ -10,17 +10,30 @@ class ViewRecord;
 // "SET"/"EVENTCNT", the position after the last entry written. The review
 // lists, opens and deletes the entries.
 //
-// User-interface thread only (the units' ticks). File writes are not checked:
-// an entry that cannot be written is lost without a message.
+// User-interface thread only (the units' ticks). A ring file that cannot be
+// read whole is never written over: the entry is not saved, and the operator
+// is told, naming the file, once until an entry is saved again.
 namespace eventring {
 inline constexpr int kEntries = 100;
-}
+
+// What the operator is told when the ring (`path`: "Event.ini", or the main
+// settings file for the ring position) did not take a change. `language` is
+// the view's language flag: 0 English, anything else Korean.
+QString notSavedText(int language, const QString& path);
+// What the review says when it cannot read the ring file whole.
+QString unreadableText(int language, const QString& path);
+// Shows `text` through the message service from the user-interface thread's
+// queue, so that the tick or window that found the fault is not held up.
+void tellLater(const QString& text);
+}  // namespace eventring
 
 // Writes one entry at the view's ring position (ViewRecord::m_nEventCnt):
-// "EVENTCNT" = position + 1, then CAM, NAME, DATE, TIME, PATH, ROI and TEMP
-// ("%.1f") in section "EVENT<position>"; the position then moves on, from 99
-// back to 0. A stored position outside 0 to 99 counts as 0. Does nothing
-// without g_pViewRecord.
+// CAM, NAME, DATE, TIME, PATH, ROI and TEMP ("%.1f") in section
+// "EVENT<position>", then "EVENTCNT" = position + 1; the position then moves
+// on, from 99 back to 0. A stored position outside 0 to 99 counts as 0. The
+// section goes first, so that a stop between the two leaves no listed entry
+// that was never written; when it cannot be saved the position stays, and the
+// next entry takes its place. Does nothing without g_pViewRecord.
 void WriteEventLog(int cameraIndex, const QString& name, const QString& date, const QString& time,
                    const QString& path, int roi, float temperature);
 

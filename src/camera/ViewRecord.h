@@ -117,6 +117,9 @@ class ViewRecord {
   std::atomic<int> m_bSetupInUse[kSetupWindows] = {};
   std::atomic<int> m_nEventCnt{0};              // EVENTCNT: next event-ring position
   std::atomic<int> m_bLink[kCameraCount] = {};  // camera i is meant to be linked
+  // The operator has been told that event-ring entries are not being saved;
+  // cleared by the next entry that is (UI thread only).
+  bool m_bEventRingFaultTold = false;
 
   std::atomic<int> m_bDeltaUse{0};   // DELTA_USE
   float m_fDeltaTotalAllow = 10.0f;  // DELTA_TOTAL_ALLOW

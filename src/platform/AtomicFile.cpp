@@ -2,12 +2,13 @@
 
 #include <QFile>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/WholeWrite.h"
 
 namespace {
 
@@ -42,21 +43,6 @@ mode_t currentUmask() {
   return 022;
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-  // Every short write is followed up: a partial write that is never finished
-  // is exactly what a full disk looks like.
-  const char* p = bytes.constData();
-  qsizetype left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= n;
-  }
-  return true;
-}
-
 // The rename reaches the disk only with its folder.
 void syncFolderOf(const QByteArray& file) {
   const qsizetype slash = file.lastIndexOf('/');
@@ -76,7 +62,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
   QByteArray tmpl = target + ".XXXXXX";
   const int fd = mkstemp(tmpl.data());
   if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes);
+  bool ok = writeWhole(fd, bytes.constData(), size_t(bytes.size()), 0);
   if (existed) {
     // Owner first: a change of owner clears set-id bits that the mode restores.
     // Without the right to give the file away, the group may still be kept.

@@ -19,7 +19,11 @@
 #include <numeric>
 #include <vector>
 
+#include "camera/EventRing.h"
+#include "camera/ViewRecord.h"
 #include "monitor/PictureFrame.h"
+#include "platform/MessageService.h"
+#include "platform/UiHandoff.h"
 #include "review/EventListText.h"
 #include "widgets/CiPlotX.h"
 
@@ -210,6 +214,11 @@ void CDlgReview::ReadEventLog() {
   log_.ReadEventLog();
   events_->clear();
   events_->addItems(log_.labels());
+  // Told once the window is up: the list may lack entries the file holds.
+  if (!log_.faultPath().isEmpty()) {
+    const QString text = eventring::unreadableText(view_.m_nLang, log_.faultPath());
+    postToUi(this, [text] { messageBox(text, QString(), MsgButtons::Ok, MsgIcon::Warning); });
+  }
 }
 
 void CDlgReview::FillRoiList() {
@@ -295,6 +304,12 @@ void CDlgReview::OnBnClickedDelete() {
   if (selected.isEmpty() || !log_.DeleteEvent(events_->row(selected.first()))) return;
   events_->clear();
   events_->addItems(log_.labels());
+  if (!log_.faultPath().isEmpty()) {
+    const int language = view_.m_nLang;
+    messageBox(log_.faultWasSave() ? eventring::notSavedText(language, log_.faultPath())
+                                   : eventring::unreadableText(language, log_.faultPath()),
+               QString(), MsgButtons::Ok, MsgIcon::Warning);
+  }
 }
 
 void CDlgReview::OnBnClickedMakeFile() {

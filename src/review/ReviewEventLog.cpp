@@ -4,6 +4,7 @@
 
 #include "camera/ViewRecord.h"
 #include "platform/IniFile.h"
+#include "platform/IniUpdate.h"
 #include "platform/TextNumber.h"
 
 namespace {
@@ -36,6 +37,10 @@ int ReviewEventLog::listedCount() const {
 void ReviewEventLog::ReadEventLog() {
   table_.fill(EventRecord{});
   const IniFile ring(view_.m_strEventPath);
+  const bool whole = ring.readState() == IniFile::ReadState::Missing ||
+                     ring.readState() == IniFile::ReadState::Read;
+  faultPath_ = whole ? QString() : view_.m_strEventPath;
+  faultWasSave_ = false;
   read_ = listedCount();
   for (int k = 0; k < read_; ++k) {
     const QString section = sectionName(k);
@@ -80,22 +85,34 @@ bool ReviewEventLog::DeleteEvent(int row) {
   row = findEntry(chosen, row);
   if (row < 0) return true;
   const int count = listedCount() - 1;
-  view_.m_nEventCnt = count;
   // Paths not set yet: never write beside the working folder.
-  if (view_.m_strIniPath.isEmpty() || view_.m_strEventPath.isEmpty()) return true;
+  if (view_.m_strIniPath.isEmpty() || view_.m_strEventPath.isEmpty()) {
+    view_.m_nEventCnt = count;
+    read_ = count;
+    return true;
+  }
 
-  writeProfileString(view_.m_strIniPath, u"SET", u"EVENTCNT", QString::number(count));
   // The last ring section stays as it is: the slots after the listed ones
-  // hold fresh records and are written as such.
+  // hold fresh records and are written as such. The sections go first: a
+  // ring that does not take them keeps the entry, and so does the position.
   const int last = kRingEntries - 1;
   if (row < last) {
-    IniFile ring(view_.m_strEventPath);
-    for (int i = row; i < last; ++i) {
-      table_[size_t(i)] = table_[size_t(i) + 1];
-      writeSection(ring, i, table_[size_t(i)]);
+    for (int i = row; i < last; ++i) table_[size_t(i)] = table_[size_t(i) + 1];
+    const bool saved = updateIniFile(view_.m_strEventPath, [&](IniFile& ring) {
+      for (int i = row; i < last; ++i) writeSection(ring, i, table_[size_t(i)]);
+    });
+    if (!saved) {
+      ReadEventLog();
+      faultPath_ = view_.m_strEventPath;
+      faultWasSave_ = true;
+      return true;
     }
-    ring.save();
   }
+  view_.m_nEventCnt = count;
   read_ = count;
+  if (!writeProfileString(view_.m_strIniPath, u"SET", u"EVENTCNT", QString::number(count))) {
+    faultPath_ = view_.m_strIniPath;
+    faultWasSave_ = true;
+  }
   return true;
 }

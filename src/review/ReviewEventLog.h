@@ -23,8 +23,15 @@ class ReviewEventLog {
 
   explicit ReviewEventLog(ViewRecord& view) : view_(view) {}
 
-  // Fills the table from "Event.ini" for ring positions 0 to count - 1.
+  // Fills the table from "Event.ini" for ring positions 0 to count - 1. A
+  // ring file that cannot be read whole lists what could be read of it.
   void ReadEventLog();
+  // The file that failed the last read or delete (the ring could not be read
+  // whole, or a change to it or to the ring position was not saved); empty
+  // when none did.
+  const QString& faultPath() const { return faultPath_; }
+  // Whether that fault was a failed save (else the ring was not read whole).
+  bool faultWasSave() const { return faultWasSave_; }
   // The number of listed entries: the view's ring position, within 0 to 100.
   int listedCount() const;
   // Labels of the listed entries, in order (the event list box).
@@ -36,7 +43,8 @@ class ReviewEventLog {
   // again and that entry deleted where it now is; when the ring no longer
   // holds it, nothing is deleted. True when the table was read again (the
   // list is to be refilled); false, with nothing changed, for a row that was
-  // not listed.
+  // not listed. A ring that cannot be saved keeps every entry and the
+  // position as they were.
   bool DeleteEvent(int row);
 
  private:
@@ -45,4 +53,6 @@ class ReviewEventLog {
   ViewRecord& view_;
   std::array<EventRecord, kTableSize> table_{};
   int read_ = 0;  // entries listed by the last read
+  QString faultPath_;
+  bool faultWasSave_ = false;
 };

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 
 #include "RecorderFixtures.h"
+#include "SmallDisk.h"
+#include "platform/IniFile.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ QMap<QString, QString> probe(const QString& path) {
     out.insert("error", QString::fromUtf8(p.readAllStandardError()));
     return out;
   }
+  // What it found damaged while it decoded every frame.
+  out.insert("complaints", QString::fromUtf8(p.readAllStandardError()).trimmed());
   for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
     const qsizetype eq = line.indexOf('=');
     if (eq > 0) out.insert(line.left(eq), line.mid(eq + 1).trimmed());
@@ -126,6 +130,100 @@ TEST_F(CameraRecorderVideoTest, UserRecordingEndsItsVideoWhenTheCameraStopsBeing
   const QString base = scope.kindFolder("20261217", 1, "USER") + "101500";
   EXPECT_EQ(frameColours(base + ".avi").size(), 2u);
   EXPECT_EQ(BinFile::read(base + ".bin").frames, 4);
+}
+
+// A segment that starts before its day folder exists (the first seconds after
+// midnight) records from the first pass after the folder is made: its .bin,
+// .avi and .ini are made then, under the base name of its start, and the
+// frames of that pass and the later ones go in.
+TEST_F(CameraRecorderVideoTest, AFailedSegmentStartIsRetried) {
+  scope.view.m_bARec = 1;
+  scope.view.m_bARecIR = 1;
+  scope.view.m_bARecCMOS = 1;
+  scope.setNames("20261218", "000000");
+  TestUnit t(0);
+  t.showVisible({160, 120}, {0, 0, 255});
+  for (int n = 0; n < 3; ++n) {
+    t.fillFrame(n);
+    t.alwaysPass();  // the first starts the segment
+  }
+  const QString base = scope.kindFolder("20261218", 1, "ALWAYS") + "000000";
+  EXPECT_FALSE(QFileInfo::exists(base + ".bin"));
+
+  scope.makeDay("20261218", 1);
+  scope.setNames("20261218", "000003");
+  for (int n = 3; n < 7; ++n) {
+    t.fillFrame(n);
+    t.alwaysPass();
+  }
+  t.unit.m_pAlwaysWriter.reset();
+
+  EXPECT_EQ(scope.filesIn(scope.kindFolder("20261218", 1, "ALWAYS")),
+            QStringList({"000000.avi", "000000.bin", "000000.ini"}));
+  const BinFile bin = BinFile::read(base + ".bin");
+  ASSERT_EQ(bin.frames, 4);
+  EXPECT_TRUE(bin.holdsTestFrame(0, 3));
+  EXPECT_TRUE(bin.holdsTestFrame(3, 6));
+  EXPECT_EQ(frameColours(base + ".avi").size(), 4u);
+  EXPECT_EQ(profileString(base + ".ini", u"CAM", u"NAME"), t.unit.m_strPos);
+}
+
+// A disk that is full when an event starts, and again in the middle of it:
+// the files are made once there is room, both recordings go on in the same
+// segment once there is room again, and the .avi ends at its last whole
+// frame all along (ffprobe finds nothing damaged).
+TEST_F(CameraRecorderVideoTest, BothRecordingsOutliveAFullDiskWithinTheirSegment) {
+  testsupport::SmallDisk disk(3 * 1024 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.refusal().toStdString();
+  scope.view.setRecordRoot(disk.path());
+  const QString folder = disk.path() + "/20261217/CAM1/EVENT/";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  scope.view.m_bERecIR = 1;
+  TestUnit t(0);
+  t.unit.m_bDual = 1;
+  int n = 0;
+  auto pass = [&] {
+    // A picture of noise: a few kilobytes a frame, as a real scene has.
+    t.unit.m_matVisible = cv::Mat(120, 160, CV_8UC3);
+    cv::RNG rng(uint64_t(n) + 1);
+    rng.fill(t.unit.m_matVisible, cv::RNG::UNIFORM, 0, 256);
+    t.fillFrame(n++);
+    t.eventPass();
+  };
+
+  ASSERT_TRUE(disk.fill());
+  pass();  // starts the segment: nothing can be made
+  pass();
+  EXPECT_EQ(scope.filesIn(folder), QStringList());
+  disk.free();
+  pass();  // the files are made and take this frame
+  pass();
+  ASSERT_TRUE(t.unit.m_pEventWriter);
+  EXPECT_EQ(t.unit.m_pEventWriter->framesWritten(), 2);
+  EXPECT_EQ(BinFile::read(folder + "101500.bin").frames, 2);
+
+  ASSERT_TRUE(disk.fill());
+  for (int i = 0; i < 4; ++i) pass();
+  EXPECT_EQ(BinFile::read(folder + "101500.bin").frames, 2);
+  const int videoFramesWhileFull = t.unit.m_pEventWriter->framesWritten();
+  disk.free();
+  for (int i = 0; i < 5; ++i) pass();
+  EXPECT_EQ(t.unit.m_pEventWriter->framesWritten(), videoFramesWhileFull + 5);
+  const int videoFrames = t.unit.m_pEventWriter->framesWritten();
+  t.alarmEnds();
+
+  EXPECT_EQ(scope.filesIn(folder), QStringList({"101500.avi", "101500.bin", "101500.ini"}));
+  const BinFile bin = BinFile::read(folder + "101500.bin");
+  ASSERT_EQ(bin.frames, 7);
+  EXPECT_EQ(bin.size, 6 + 7 * 9600);
+  EXPECT_TRUE(bin.holdsTestFrame(1, 3));
+  EXPECT_TRUE(bin.holdsTestFrame(2, 8));
+  EXPECT_TRUE(bin.holdsTestFrame(6, 12));
+  if (!haveFfprobe()) GTEST_SKIP() << "ffprobe is not installed";
+  const auto info = probe(folder + "101500.avi");
+  EXPECT_EQ(info.value("nb_read_frames"), QString::number(videoFrames))
+      << info.value("error").toStdString();
+  EXPECT_EQ(info.value("complaints"), "");
 }
 
 }  // namespace

@@ -6,8 +6,14 @@
 
 #include "RecorderFixtures.h"
 #include "platform/IniFile.h"
+#include "platform/MessageService.h"
 
 namespace {
+
+QByteArray fileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class EventRingTest : public ::testing::Test {
  protected:
@@ -73,6 +79,61 @@ TEST_F(EventRingTest, NothingIsWrittenWhileNoEntryIsPending) {
   EXPECT_FALSE(QFile::exists(scope.view.m_strEventPath));
   EXPECT_FALSE(QFile::exists(scope.view.m_strIniPath));
   EXPECT_EQ(scope.view.m_nEventCnt, 0);
+}
+
+// One byte in neither encoding makes the ring unreadable as a whole: it is
+// never written over, the position stays (the next entry takes the place),
+// and the operator is told once, naming the file, until an entry is saved
+// again; a new fault is told again.
+TEST_F(EventRingTest, AnUnreadableRingIsNeverWrittenOverAndTheOperatorIsToldOnce) {
+  RecordingMessageService messages;
+  const QByteArray damaged = "[EVENT0]\nCAM=1\nNAME=\xFF\n";
+  scope.home.write("Event.ini", damaged);
+  scope.view.m_nEventCnt = 1;
+  write();
+  write();
+  EXPECT_TRUE(messages.shown.empty()) << "a box shown from within the tick";
+  ViewScope::drainUi();
+
+  EXPECT_EQ(fileBytes(scope.view.m_strEventPath), damaged);
+  EXPECT_EQ(scope.view.m_nEventCnt, 1);
+  EXPECT_EQ(savedCount(), "");
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, eventring::notSavedText(1, scope.view.m_strEventPath));
+  EXPECT_TRUE(messages.shown[0].text.contains(scope.view.m_strEventPath));
+
+  scope.home.write("Event.ini", "[EVENT0]\nCAM=1\n");
+  write();
+  EXPECT_EQ(IniFile(scope.view.m_strEventPath).value(u"EVENT1", u"CAM"), "3");
+  EXPECT_EQ(scope.view.m_nEventCnt, 2);
+  EXPECT_EQ(savedCount(), "2");
+
+  scope.home.write("Event.ini", damaged);
+  write();
+  ViewScope::drainUi();
+  EXPECT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(fileBytes(scope.view.m_strEventPath), damaged);
+}
+
+// The settings file that keeps the position does not take it: the entry is in
+// the ring and listed for this run, and the operator is told, naming that
+// file, in English when the settings ask for it.
+TEST_F(EventRingTest, APositionTheSettingsFileDoesNotTakeIsToldNamingThatFile) {
+  RecordingMessageService messages;
+  const QByteArray damaged = "[SET]\nEVENTCNT=4\nPOS=\xFF\n";
+  scope.home.write("YRALumet.ini", damaged);
+  scope.view.m_nLang = 0;
+  scope.view.m_nEventCnt = 4;
+  write();
+  write();
+  ViewScope::drainUi();
+
+  EXPECT_EQ(fileBytes(scope.view.m_strIniPath), damaged);
+  EXPECT_EQ(sections(), QStringList({"EVENT4", "EVENT5"}));
+  EXPECT_EQ(scope.view.m_nEventCnt, 6);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, eventring::notSavedText(0, scope.view.m_strIniPath));
+  EXPECT_TRUE(messages.shown[0].text.startsWith("The event list was not saved"));
 }
 
 TEST_F(EventRingTest, WithoutAViewNothingIsWritten) {

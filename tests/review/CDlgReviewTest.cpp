@@ -355,6 +355,32 @@ TEST_F(CDlgReviewTest, PaletteComboAndChannelClick) {
   EXPECT_EQ(dlg.plot().channelLineWidth(4), 1);
 }
 
+// The review tells the operator, naming the file, when the ring it opens
+// cannot be read whole: once the window is up, not before.
+TEST_F(CDlgReviewTest, OpeningAnUnreadableRingSaysSo) {
+  logEvents(2);
+  QByteArray ring = readAll(view.m_strEventPath);
+  ring.append("[NOTE]\nTEXT=\xFF\n");
+  {
+    QFile f(view.m_strEventPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ring);
+  }
+  CDlgReview dlg(view);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(dlg.eventList().count(), 2);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !messages.shown.empty(); }));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, eventring::unreadableText(1, view.m_strEventPath));
+
+  dlg.eventList().setCurrentRow(0);
+  dlg.OnBnClickedDelete();
+  EXPECT_EQ(dlg.eventList().count(), 2);
+  EXPECT_EQ(readAll(view.m_strEventPath), ring);
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1].text, eventring::notSavedText(1, view.m_strEventPath));
+}
+
 }  // namespace
 
 // The window fits a 1280 x 800 screen with room for its frame, every

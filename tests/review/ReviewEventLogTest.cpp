@@ -194,6 +194,44 @@ TEST_F(ReviewEventLogTest, RowsThatAreNotListedDeleteNothing) {
   EXPECT_EQ(readAll(view.m_strIniPath), settings);
 }
 
+// A ring file that cannot be read whole: the review says which file (the
+// list may lack entries), and a delete changes neither the ring nor the
+// position, and says that nothing was saved.
+TEST_F(ReviewEventLogTest, AnUnreadableRingIsReportedAndNeverRewrittenByADelete) {
+  logEntries(3);
+  QByteArray damaged = readAll(view.m_strEventPath);
+  damaged.replace("NAME=가열로 2", "NAME=\xFF");
+  {
+    QFile f(view.m_strEventPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(damaged);
+  }
+  log.ReadEventLog();
+  EXPECT_EQ(log.faultPath(), view.m_strEventPath);
+  EXPECT_EQ(log.labels().size(), 3);
+
+  EXPECT_TRUE(log.DeleteEvent(0));
+  EXPECT_EQ(readAll(view.m_strEventPath), damaged);
+  EXPECT_EQ(view.m_nEventCnt, 3);
+  EXPECT_EQ(profileString(view.m_strIniPath, u"SET", u"EVENTCNT"), "3");
+  EXPECT_EQ(log.labels().size(), 3);
+  EXPECT_EQ(log.faultPath(), view.m_strEventPath);
+  EXPECT_TRUE(log.faultWasSave());
+
+  // Mended: read and deleted as ever.
+  damaged.replace("NAME=\xFF", "NAME=가열로 2");
+  {
+    QFile f(view.m_strEventPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(damaged);
+  }
+  log.ReadEventLog();
+  EXPECT_TRUE(log.faultPath().isEmpty());
+  EXPECT_TRUE(log.DeleteEvent(0));
+  EXPECT_TRUE(log.faultPath().isEmpty());
+  EXPECT_EQ(view.m_nEventCnt, 2);
+}
+
 }  // namespace
 
 // The ring is a hand-editable file: the largest camera and ROI numbers are
