@@ -126,11 +126,15 @@ TEST(ViewSms, PopupSendMessageSaysSentOnlyWhenADatagramWentOut) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, c.says);
     // The datagrams that should leave, then time for any that should not.
-    if (c.datagrams > 0) ASSERT_TRUE(s.gateway.receive(c.datagrams));
+    if (c.datagrams > 0) {
+      ASSERT_TRUE(s.gateway.receive(c.datagrams));
+    }
     testsupport::pump(150);
     const QList<QByteArray> got = s.gateway.drainUntilMarker();
     ASSERT_EQ(got.size(), c.datagrams);
-    if (!got.isEmpty()) EXPECT_TRUE(got[0].startsWith("CID:010-1111-2222,MSG:[Kiln 36.6"));
+    if (!got.isEmpty()) {
+      EXPECT_TRUE(got[0].startsWith("CID:010-1111-2222,MSG:[Kiln 36.6"));
+    }
     popup->hide();
   }
 }

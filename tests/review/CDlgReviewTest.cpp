@@ -402,10 +402,11 @@ TEST_F(CDlgReviewTest, FitsA1280By800ScreenAndTheRoiListShowsItsTextsWhole) {
         << w->metaObject()->className() << " " << w->geometry().x() << "," << w->geometry().y();
     // Texts whole: no label, box or button narrower than its text.
     const QString text = w->property("text").toString();
-    if (qobject_cast<QPushButton*>(w))
+    if (qobject_cast<QPushButton*>(w)) {
       EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(text) + 8) << text.toStdString();
-    else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w))
+    } else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w)) {
       EXPECT_GE(w->width(), w->sizeHint().width()) << text.toStdString() << " at " << w->x();
+    }
   }
 
   QTableWidget& list = dlg.roiList();
