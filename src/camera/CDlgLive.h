@@ -81,6 +81,10 @@ class CDlgLive : public QObject, public CameraEventSink {
 
   // From the link, on the UI thread: any code marks the camera alive.
   void OnCameraEvent(int code, int value) override;
+  // From the link's receive path, for each completed frame: the same marks
+  // as event 10, two atomic stores, so the tick's watchdog and the windows
+  // see the camera alive without an event-loop turn per frame.
+  void OnFrameAlive() override;
 
   // Timer dispatch: 0 the unit tick, 1 the database tick.
   void OnTimer(int timerId);
