@@ -29,8 +29,8 @@ class AviWriter;
 // (extremes, ROI statistics, alarm and recording state). Windows reach it by
 // camera index through the view's unit table.
 //
-// Threads: made, linked and destroyed on the UI thread. The unit's worker and
-// the link's frame worker are the only other threads that touch it. Data the
+// Threads: made, linked and destroyed on the UI thread; the unit's worker, the link's frame
+// worker and the receive thread's OnFrameAlive (two atomic flags) also touch it. Data the
 // worker reads or writes in a pass, and that windows copy, is guarded by
 // `m_lock` (held by the worker for a pass, by others for a copy); the link
 // shares the same lock. Single flags exchanged without the lock are atomic.
