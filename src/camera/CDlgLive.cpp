@@ -222,9 +222,13 @@ void CDlgLive::EmitGreyTitles() {
 }
 
 void CDlgLive::OnCameraEvent(int code, int value) {
+  OnFrameAlive();
+  if (code == cameraevent::kLight) m_bLightState = value;
+}
+
+void CDlgLive::OnFrameAlive() {
   m_nWatchdog = 0;
   m_bConnected = 1;
-  if (code == cameraevent::kLight) m_bLightState = value;
 }
 
 void CDlgLive::LoadRoiSettings(const QString& roiPath, RoiSetting (&rois)[kRoiSlots]) {

@@ -31,8 +31,8 @@ class AviWriter;
 // (extremes, ROI statistics, alarm and recording state). Windows reach it by
 // camera index through the view's unit table.
 //
-// Threads: made, linked and destroyed on the UI thread. The unit's worker and
-// the link's frame worker are the only other threads that touch it. Data the
+// Threads: made, linked and destroyed on the UI thread; the unit's worker, the link's frame
+// worker and the receive thread's OnFrameAlive (two atomic flags) also touch it. Data the
 // worker reads or writes in a pass, and that windows copy, is guarded by
 // `m_lock` (held by the worker for a pass, by others for a copy); the link
 // shares the same lock. Single flags exchanged without the lock are atomic.
@@ -85,6 +85,10 @@ class CDlgLive : public QObject, public CameraEventSink {
 
   // From the link, on the UI thread: any code marks the camera alive.
   void OnCameraEvent(int code, int value) override;
+  // From the link's receive path, for each completed frame: the same marks
+  // as event 10, two atomic stores, so the tick's watchdog and the windows
+  // see the camera alive without an event-loop turn per frame.
+  void OnFrameAlive() override;
 
   // Timer dispatch: 0 the unit tick, 1 the database tick.
   void OnTimer(int timerId);

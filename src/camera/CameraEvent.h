@@ -1,8 +1,9 @@
 #pragma once
 
 // The camera event: how a link tells its processing unit that something came
-// from the camera. Delivered synchronously on the user-interface thread, the
-// thread that decodes replies and assembles frames.
+// from the camera. Replies are delivered synchronously on the user-interface
+// thread, which decodes them; a completed thermal frame (event 10) on the
+// camera receive thread, which assembles frames.
 
 // Kept under its historical message number so that logs and tools that know
 // it still read the same.
@@ -24,11 +25,17 @@ constexpr int kM23 = 23;         // value: the reply's five-digit number
 
 }  // namespace cameraevent
 
-// Implemented by the owner of a link (the camera processing unit). Called on
-// the user-interface thread with the camera lock released; the owner must not
-// delete the link from inside the call.
+// Implemented by the owner of a link (the camera processing unit). Called
+// with the camera lock released; the owner must not delete the link from
+// inside a call.
 class CameraEventSink {
  public:
   virtual ~CameraEventSink() = default;
+  // A reply's event, on the user-interface thread.
   virtual void OnCameraEvent(int code, int value) = 0;
+  // Event 10 (value 0) of a completed thermal frame, on the camera receive
+  // thread, thousands of times a second across all cameras: it may only set
+  // flags, never block, wait, or reach a window or the event loop. It stops
+  // before the link's sockets close.
+  virtual void OnFrameAlive() = 0;
 };

@@ -1,8 +1,6 @@
 #include "camera/CameraLink.h"
 
-
 #include <QTimer>
-#include <QVariant>
 #include <algorithm>
 #include <cstring>
 
@@ -11,10 +9,9 @@
 
 namespace {
 
-// Socket teardown may be reached from inside one of the sockets' own
-// notifications, so the object itself goes on the next event-loop turn.
-template <typename Socket>
-void dispose(Socket*& socket) {
+// The control socket's teardown may be reached from inside its own
+// notification, so the object itself goes on the next event-loop turn.
+void dispose(CUdpClientCtl*& socket) {
   if (!socket) return;
   socket->detach();
   socket->close();
@@ -74,7 +71,9 @@ void CameraLink::swapBuffers(Buffers& b) {
 }
 
 void CameraLink::Initialize(int width, int height) {
-  // The worker of an earlier call reads the buffers about to be replaced.
+  // The receive thread writes, and the worker of an earlier call reads, the
+  // buffers about to be replaced.
+  holdDeliveries();
   worker_.stop();
   freeBuffers();
 
@@ -113,6 +112,17 @@ void CameraLink::Initialize(int width, int height) {
   workResults_ = FrameResults{};
   worker_.start("cam " + std::to_string(cameraIndex_) + " frames", [this] { FrameThreadProc(); });
   initialized_ = true;
+  resumeDeliveries();
+}
+
+void CameraLink::holdDeliveries() {
+  if (data_) data_->detach();
+  if (visible_) visible_->detach();
+}
+
+void CameraLink::resumeDeliveries() {
+  if (data_) data_->attach();
+  if (visible_) visible_->attach();
 }
 
 void CameraLink::freeBuffers() {
@@ -152,14 +162,18 @@ bool CameraLink::Connect(const QString& address, int port) {
   if (port < 1 || port > 65535 - 20000) return false;
 
   const QHostAddress local = bindAddress();
-  data_ = new CUdpClient(this);
-  if (!data_->bindLocal(local, port, cameraAddress_)) return false;
+  auto data = std::make_unique<CUdpClient>(this);
+  if (!data->bindLocal(local, port, cameraAddress_)) return false;
   // A 384x288 frame is 144 datagrams; the default buffer holds well under
-  // half of one, so any pause of the UI thread dropped datagrams and with them
-  // whole frames. The kernel caps this at net.core.rmem_max.
-  data_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(kDataReceiveBufferBytes));
-  visible_ = new CUdpClientSub(this);
-  if (!visible_->bindLocal(local, port + 20000, cameraAddress_)) return false;
+  // half of one, so any pause of the reading thread dropped datagrams and
+  // with them whole frames. The kernel caps this at net.core.rmem_max.
+  data->setReceiveBufferBytes(kDataReceiveBufferBytes);
+  data_ = std::move(data);
+  data_->attach();
+  auto visible = std::make_unique<CUdpClientSub>(this);
+  if (!visible->bindLocal(local, port + 20000, cameraAddress_)) return false;
+  visible_ = std::move(visible);
+  visible_->attach();
   control_ = new CUdpClientCtl(this);
   if (!control_->bindLocal(local, port + 10000, cameraAddress_)) {
     // Without a bound control socket nothing may be sent.
@@ -181,15 +195,16 @@ void CameraLink::connectStep(unsigned generation, int step) {
 }
 
 void CameraLink::closeSockets() {
-  dispose(data_);
-  dispose(visible_);
+  // Each waits for a delivery in progress on the receive thread, then closes.
+  data_.reset();
+  visible_.reset();
   dispose(control_);
 }
 
 void CameraLink::Disconnect() {
   ++connectGeneration_;
-  dispose(data_);
-  dispose(visible_);
+  data_.reset();
+  visible_.reset();
   if (control_) {
     SendCommand(kLightOff);
     SendCommand(kEnd);

@@ -47,7 +47,8 @@ struct FlameInput {
 };
 
 // Per-link diagnostics; atomics because the grid overlay and the load
-// benchmark read them while the UI thread and the frame worker write them.
+// benchmark read them while the receive thread, the UI thread and the frame
+// worker write them.
 struct LinkCounters {
   std::atomic<int> framesSinceKeepAlive{0};  // 0 to 17, frame worker
   std::atomic<int> keepAliveCount{0};        // 0 to 60000, one per "A" pair requested
@@ -58,7 +59,7 @@ struct LinkCounters {
   std::atomic<uint64_t> framesProcessed{0};          // passes of the frame worker
   std::atomic<uint64_t> foreignDatagrams{0};         // sender was not the camera
   std::atomic<uint64_t> visibleImagesCompleted{0};
-  std::atomic<int> largestDrain{0};  // most datagrams one socket handled in one event-loop turn
+  std::atomic<int> largestDrain{0};  // most datagrams one socket handled in one turn
 };
 
 // The protocol object of one camera: three UDP sockets (P data, P + 10000
@@ -67,11 +68,16 @@ struct LinkCounters {
 // worker that turns each complete frame into a raw map, an automatic-gain
 // image and the frame's extremes.
 //
-// Threads: everything except ProcessFrame and the copy accessors runs on the
-// user-interface thread (the one that made the link). The frame worker only
-// computes; its keep-alive sends are handed to the UI thread. Data shared with
-// workers and windows is guarded by the camera lock, which is shared with the
-// owning processing unit and held only for a copy, one publish or one pass.
+// Threads: the data and visible sockets are read, and their frames and images
+// assembled, on the camera receive thread (DatagramReceiveThread), which
+// wakes the frame worker for each complete frame. Replies, commands and the
+// lifecycle run on the user-interface thread (the one that made the link).
+// The frame worker only computes; its keep-alive sends are handed to the UI
+// thread. Data shared between them is guarded by the camera lock, which is
+// shared with the owning processing unit and held only for a copy, one
+// publish or one pass. The assembly state (the frame being assembled, its
+// line flags, the visible assembly) is the receive thread's while the
+// sockets are attached; the UI thread touches it only with them detached.
 //
 // Accessors returning references or pointers into the link must be used with
 // lock() held; the copy* accessors take the lock themselves.
@@ -80,7 +86,7 @@ class CameraLink {
   static constexpr int kVisibleBufferBytes = 720000;
   static constexpr int kVisibleChunkSlots = 100;
   // Receive buffer asked for on the data socket: room for a few frames of
-  // the largest sensor while the UI thread is busy elsewhere.
+  // the largest sensor while the receive thread serves the other cameras.
   static constexpr int kDataReceiveBufferBytes = 1 << 20;
 
   // `owner` receives camera events (may be null). `cameraLock` is the
@@ -93,8 +99,9 @@ class CameraLink {
   CameraLink& operator=(const CameraLink&) = delete;
 
   // Geometry 80x60, 160x120 or 384x288 (any other pair is taken as 384x288).
-  // Stops the worker of an earlier call before freeing its buffers. UI thread,
-  // while no unit worker is using the link.
+  // Stops the worker of an earlier call before freeing its buffers, and holds
+  // the deliveries of a connected link while it swaps them. UI thread, while
+  // no unit worker is using the link.
   void Initialize(int width, int height);
   // Binds the three sockets and starts the command sequence ("RI", then
   // "QC00M05I", "QC00M02", "QC00M15I", "S" at 5 ms steps, never blocking).
@@ -106,7 +113,8 @@ class CameraLink {
   // stand-in camera on another loopback address can use the same port numbers
   // on one host.
   bool Connect(const QString& address, int port);
-  // Sends "LF" and "E" and closes the sockets.
+  // Sends "LF" and "E" and closes the sockets; no delivery into the link runs
+  // once it returns.
   void Disconnect();
   // Disconnect, stop and join the frame worker, free the buffers.
   void Stop();
@@ -119,7 +127,9 @@ class CameraLink {
   void QueryLightState();
   void SendTemperatureOffset(float degrees);  // "QC00M05O" + "f%.1f"
 
-  // Receive paths (UI thread); bounded by `length`, which the sockets cap.
+  // Receive paths, bounded by `length`, which the sockets cap: replies on the
+  // UI thread, thermal and visible datagrams on the receive thread (or on any
+  // one thread while the link has no sockets).
   void ParseReply(const uint8_t* data, int length);
   void AssembleThermalLines(const uint8_t* data, int length);
   void AssembleVisibleChunks(const uint8_t* data, int length);
@@ -128,9 +138,12 @@ class CameraLink {
   // Datagrams from anyone but the camera are counted and dropped.
   bool acceptsSender(const QHostAddress& sender) const;
   void countForeignDatagram() { counters_.foreignDatagrams++; }
-  // One receive notification handled this many datagrams.
+  // One socket's turn handled this many datagrams (receive and UI threads).
   void countDrain(int datagrams) {
-    if (datagrams > counters_.largestDrain.load()) counters_.largestDrain = datagrams;
+    int largest = counters_.largestDrain.load();
+    while (datagrams > largest &&
+           !counters_.largestDrain.compare_exchange_weak(largest, datagrams)) {
+    }
   }
 
   // Radiometry (these take the lock themselves).
@@ -210,6 +223,8 @@ class CameraLink {
   void sendText(const char* text, int textLength, int datagramLength);
   void connectStep(unsigned generation, int step);
   void closeSockets();
+  void holdDeliveries();
+  void resumeDeliveries();
   void freeBuffers();
   QHostAddress bindAddress() const;
 
@@ -236,8 +251,8 @@ class CameraLink {
   QHostAddress cameraAddress_;
   int port_ = 0;
   int controlPort_ = 0;
-  CUdpClient* data_ = nullptr;
-  CUdpClientSub* visible_ = nullptr;
+  std::unique_ptr<CUdpClient> data_;
+  std::unique_ptr<CUdpClientSub> visible_;
   CUdpClientCtl* control_ = nullptr;
   unsigned connectGeneration_ = 0;
 
@@ -246,7 +261,7 @@ class CameraLink {
   int height_ = 0;
   int slots_ = 0;
 
-  // Thermal frame: assembly_ is filled by the UI thread alone; a complete
+  // Thermal frame: assembly_ is filled by the receive thread alone; a complete
   // frame is swapped into complete_ under the lock, and the worker copies it
   // into work_, so no pass ever reads a frame that datagrams are overwriting.
   ZeroedVector<uint8_t> assembly_;
@@ -276,7 +291,7 @@ class CameraLink {
   int manualLowRaw_ = 0;
   int manualHighRaw_ = 0;
 
-  // Visible image: the assembly buffer belongs to the UI thread; the output
+  // Visible image: the assembly buffer belongs to the receive thread; the output
   // buffer is written only at completion, under the lock. Both come as
   // untouched zero pages: a camera without a visible sensor never pays for
   // their 1.4 MB.

@@ -1,4 +1,4 @@
-// Thermal line and visible chunk assembly (UI thread).
+// Thermal line and visible chunk assembly (the camera receive thread).
 #include <algorithm>
 #include <cstring>
 
@@ -138,7 +138,7 @@ void CameraLink::completeFrame() {
     completeHoldCounter_ = params_.holdCounter;
   }
   counters_.framesCompleted++;
-  raise(cameraevent::kAlive, 0);
+  if (owner_) owner_->OnFrameAlive();
   worker_.wake();
 }
 

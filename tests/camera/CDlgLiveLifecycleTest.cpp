@@ -2,6 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QNetworkProxy>
+#include <QUdpSocket>
+#include <chrono>
+#include <thread>
+
+#include "CameraLinkFixtures.h"
 
 #include "TestSupport.h"
 #include "UnitFixtures.h"
@@ -36,9 +42,15 @@ TEST(UnitLifecycle, LinkedUnitConnectsAndAnsweringCameraIsNeverRelinked) {
   EXPECT_EQ(standIns.camera(0).commandCount("RI"), 1);
 
   // 450 ticks with no event in between is the most a camera may go quiet.
+  // Frames are taken off the window thread even while these ticks hold it:
+  // the camera pauses for them.
+  standIns.camera(0).setSilent(true);
+  testsupport::pump(100);  // what was on the way has arrived
+  unit.m_nWatchdog = 0;
   for (int i = 0; i < CDlgLive::kWatchdogTicks; ++i) unit.OnUnitTick();
   EXPECT_EQ(unit.m_nWatchdog.load(), CDlgLive::kWatchdogTicks);
   // The stream's next frame is a camera event: the count starts again.
+  standIns.camera(0).setSilent(false);
   ASSERT_TRUE(testsupport::waitUntil([&] { return unit.m_nWatchdog.load() == 0; }));
   tickTimes(unit, 100);
   EXPECT_EQ(standIns.camera(0).commandCount("RI"), 1);
@@ -49,6 +61,45 @@ TEST(UnitLifecycle, LinkedUnitConnectsAndAnsweringCameraIsNeverRelinked) {
     std::lock_guard<std::mutex> hold(unit.m_lock);
     return unit.m_fMax > 100.0f;  // the stand-in's hot spot (150 degrees)
   }));
+}
+
+// A frame completed while the window thread is held (here asleep, then
+// waiting for the camera) marks the camera alive and reaches the frame worker
+// with no event-loop turn: a long draw or a dialog does not age the watchdog.
+TEST(UnitLifecycle, FrameWhileTheWindowThreadIsHeldMarksTheCameraAlive) {
+  ViewScope scope;
+  StandIns standIns;
+  ASSERT_TRUE(standIns.make({SimCameraType::T160x120}));
+  CDlgLive& unit = scope.unit(2);
+  aimAt(unit, scope.view, standIns, 0, 160);
+  unit.Relink();
+  ASSERT_TRUE(testsupport::waitUntil([&] { return unit.m_bConnected.load() == 1; }));
+  // The stand-in runs on this thread, so it goes quiet while the thread is
+  // held; a camera of its own address sends the frame instead.
+  standIns.camera(0).setSilent(true);
+  testsupport::pump(100);
+  const uint64_t before = unit.m_pLink->counters().framesProcessed.load();
+  unit.m_nWatchdog = 400;
+  unit.m_bConnected = 0;
+
+  const CameraLink* link = unit.m_pLink;
+  const int port = standIns.basePort;
+  std::thread camera([link, port, before] {
+    QUdpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    if (!socket.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0)) return;
+    for (const auto& d : linktest::frameDatagrams(160, [](int, int) { return 5000; }))
+      socket.writeDatagram(reinterpret_cast<const char*>(d.data()), static_cast<qint64>(d.size()),
+                           QHostAddress(QStringLiteral("127.0.0.1")), static_cast<quint16>(port));
+    // Bounded: a link that never takes the frame ends the wait too.
+    for (int i = 0; i < 1000 && link->counters().framesProcessed.load() == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  camera.join();
+  EXPECT_EQ(unit.m_nWatchdog.load(), 0);
+  EXPECT_EQ(unit.m_bConnected.load(), 1);
+  EXPECT_EQ(link->counters().framesProcessed.load(), before + 1);
 }
 
 TEST(UnitLifecycle, SilentCameraIsRelinkedAfter450QuietTicks) {

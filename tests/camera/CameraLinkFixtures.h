@@ -2,6 +2,7 @@
 
 // Datagram builders and an event recorder shared by the camera link tests.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -14,11 +15,15 @@ namespace linktest {
 using Datagram = std::vector<uint8_t>;
 using PixelFn = std::function<int(int x, int y)>;
 
+// Replies' events in order (UI thread); completed frames' events 10, which
+// come from the receive thread, only counted.
 struct RecordingSink : CameraEventSink {
   std::vector<std::pair<int, int>> events;
+  std::atomic<int> framesAlive{0};
   void OnCameraEvent(int code, int value) override { events.emplace_back(code, value); }
+  void OnFrameAlive() override { ++framesAlive; }
   int count(int code) const {
-    int n = 0;
+    int n = code == cameraevent::kAlive ? framesAlive.load() : 0;
     for (const auto& e : events) n += e.first == code;
     return n;
   }

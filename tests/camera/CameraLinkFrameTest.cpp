@@ -140,8 +140,9 @@ TEST_F(FrameWorker, HoldCounterDelaysTemperatures) {
 
 TEST_F(FrameWorker, EveryCompleteFrameRaisesOneEvent) {
   for (int n = 0; n < 3; ++n) frame(uniform(4000 + n));
-  const std::vector<std::pair<int, int>> expected(3, {10, 0});
-  EXPECT_EQ(sink.events, expected);
+  // Frames raise event 10 through OnFrameAlive only, never as a reply's event.
+  EXPECT_EQ(sink.framesAlive, 3);
+  EXPECT_TRUE(sink.events.empty());
   EXPECT_EQ(link.counters().framesCompleted, 3u);
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
+#include <thread>
 
 #include "CameraLinkFixtures.h"
 #include "TestSupport.h"
@@ -75,7 +76,9 @@ class Peer {
       if (i % 8 == 7) testsupport::pump(1);
     }
   }
-  bool waitFor(size_t n) { return testsupport::waitUntil([&] { return received.size() >= n; }); }
+  bool waitFor(size_t n) {
+    return testsupport::waitUntil([&] { return received.size() >= n; });
+  }
 
   std::vector<QByteArray> received;
 
@@ -131,10 +134,10 @@ TEST_F(LinkOverUdp, ConnectSendsTheSequenceAndDisconnectStops) {
   link.Disconnect();
   ASSERT_TRUE(peer->waitFor(11));
   const std::vector<QByteArray> expected = {
-      padded("RI", 4),           padded("QC00M05I", 8), QByteArray("QC00M02"),
-      padded("QC00M15I", 8),     padded("S", 4),        padded("N", 4),
-      padded("QC00C04I", 8),     padded("RO12,-3,5", 20), padded("QC00M05Of-1.5", 16),
-      padded("LF", 4),           padded("E", 4),
+      padded("RI", 4),       padded("QC00M05I", 8),   QByteArray("QC00M02"),
+      padded("QC00M15I", 8), padded("S", 4),          padded("N", 4),
+      padded("QC00C04I", 8), padded("RO12,-3,5", 20), padded("QC00M05Of-1.5", 16),
+      padded("LF", 4),       padded("E", 4),
   };
   EXPECT_EQ(peer->received, expected);
   EXPECT_FALSE(link.connected());
@@ -184,11 +187,12 @@ TEST_F(LinkOverUdp, DatagramsFromAnotherAddressNeverReachTheLink) {
   peer->thermalFrame(frameDatagrams(80, [](int, int) { return 5000; }));
   peer->visible(toBytes(visibleChunk(2, 0, 0, jpeg, 4)));
   ASSERT_TRUE(testsupport::waitUntil([&] {
-    return !sink.events.empty() && link.counters().framesCompleted.load() >= 1 &&
+    return !sink.events.empty() && sink.framesAlive.load() >= 1 &&
            link.counters().visibleImagesCompleted.load() >= 1;
   }));
   // Alive twice: the camera's reply and its completed frame.
-  EXPECT_EQ(sink.events, (std::vector<std::pair<int, int>>{{10, 0}, {10, 0}}));
+  EXPECT_EQ(sink.events, (std::vector<std::pair<int, int>>{{10, 0}}));
+  EXPECT_EQ(sink.framesAlive, 1);
   EXPECT_EQ(link.counters().lastAliveDigit, 2);
   EXPECT_EQ(link.counters().aliveReplyCount, 1);
   EXPECT_EQ(link.counters().framesCompleted, 1u);
@@ -262,6 +266,39 @@ TEST_F(LinkOverUdp, CompleteFramesOfEverySizeWakeTheWorker) {
   }
 }
 
+// The window thread is held at times (drawing, a dialog, a slow handler): a
+// frame the camera sends meanwhile is received, assembled and processed all
+// the same, with no event-loop turn in between.
+TEST_F(LinkOverUdp, AFrameSentWhileTheWindowThreadIsHeldIsProcessed) {
+  RecordingSink sink;
+  CameraLink link(&sink);
+  link.Initialize(160, 120);
+  connectLink(link);
+  const int port = this->port;
+  std::thread camera([&link, port] {
+    QUdpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    if (!socket.bind(kCameraHost, 0)) return;
+    for (const Datagram& d :
+         frameDatagrams(160, [](int x, int y) { return x == 150 && y == 101 ? 9000 : 4000; }))
+      socket.writeDatagram(toBytes(d), kLinkHost, quint16(port));
+    // Bounded: a link that never takes the frame ends the wait too.
+    for (int i = 0; i < 1000 && link.counters().framesProcessed.load() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  // Held: half a second asleep, then waiting for the camera, never a turn of
+  // the event loop.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  camera.join();
+  EXPECT_EQ(link.counters().framesCompleted.load(), 1u);
+  EXPECT_EQ(link.counters().framesProcessed.load(), 1u);
+  EXPECT_EQ(sink.count(cameraevent::kAlive), 1);
+  const FrameResults r = link.copyResults();
+  EXPECT_EQ(r.maxX, 150);
+  EXPECT_EQ(r.maxY, 101);
+  EXPECT_EQ(r.maxRaw, 9000);
+}
+
 TEST_F(LinkOverUdp, KeepAlivePairGoesOutFromTheUiThread) {
   CameraLink link;
   link.Initialize(80, 60);
@@ -278,31 +315,71 @@ TEST_F(LinkOverUdp, KeepAlivePairGoesOutFromTheUiThread) {
 }
 
 // A flood from the camera's own address (a sender the kernel lets through)
-// once held the window thread for hundreds of milliseconds: one receive
-// notice handles at most a turn's share, and the rest follows on later
-// turns, nothing lost.
-TEST_F(LinkOverUdp, AFloodIsDrainedAFewHundredDatagramsPerEventLoopTurn) {
-  // The flood (some 640 KB as the kernel counts it) must fit the receive
+// once held the window thread for hundreds of milliseconds. Now the receive
+// thread serves it, at most kCameraDatagramsPerTurn datagrams a socket per
+// turn: another camera's frame waiting behind the flood is taken on the next
+// turn at the latest, long before the flood is through, and nothing is lost.
+TEST_F(LinkOverUdp, AFloodIsDrainedAFewHundredDatagramsPerTurnAndOthersStillGetTheirs) {
+  // The flood (about 1 MB as the kernel counts it) must fit the receive
   // buffer the link asks for, which the kernel caps at net.core.rmem_max (and
   // doubles).
   std::ifstream capFile("/proc/sys/net/core/rmem_max");
   long long cap = 0;
   capFile >> cap;
-  if (cap < 512 * 1024)
+  if (cap < 1024 * 1024)
     GTEST_SKIP() << "net.core.rmem_max is " << cap << " bytes: the flood would not fit";
+
+  // Records how far the flood was when the other camera's frame completed.
+  struct WatchingSink : RecordingSink {
+    const CameraLink* flooded = nullptr;
+    std::atomic<long long> floodFramesAtAlive{-1};
+    void OnFrameAlive() override {
+      long long unset = -1;
+      floodFramesAtAlive.compare_exchange_strong(
+          unset, static_cast<long long>(flooded->counters().framesCompleted.load()));
+      RecordingSink::OnFrameAlive();
+    }
+  };
   CameraLink link;
   link.Initialize(80, 60);
   connectLink(link);
+  const int otherPort = freeCameraPort();
+  ASSERT_GT(otherPort, 0);
+  ASSERT_NE(otherPort, port);
+  WatchingSink otherSink;
+  otherSink.flooded = &link;
+  CameraLink other(&otherSink);
+  other.Initialize(80, 60);
+  ASSERT_TRUE(other.Connect("127.0.0.2", otherPort));
+
   QUdpSocket flooder;
   flooder.setProxy(QNetworkProxy::NoProxy);
   ASSERT_TRUE(flooder.bind(kCameraHost, 0));
-  // All of them sit in the link's receive buffer before it gets a turn.
-  const int frames = CameraSocket::kDatagramsPerTurn / 5 + 4;
-  for (int f = 0; f < frames; ++f)
-    for (const Datagram& d : frameDatagrams(80, [f](int, int) { return 4000 + f; }))
-      ASSERT_EQ(flooder.writeDatagram(toBytes(d), kLinkHost, quint16(port)),
+  // More than two turns' worth, all of it queued before the receive thread
+  // takes any: holding the camera lock holds the assembly (at its first frame
+  // start, at the latest). One line a datagram, so that many fit the buffer.
+  constexpr int kLinesPerFrame = 60;
+  const int frames = 2 * kCameraDatagramsPerTurn / kLinesPerFrame + 4;
+  {
+    std::lock_guard<std::mutex> held(link.lock());
+    for (int f = 0; f < frames; ++f)
+      for (int line = 0; line < kLinesPerFrame; ++line) {
+        const Datagram d = recordDatagram(80, line, 1, [f](int, int) { return 4000 + f; });
+        ASSERT_EQ(flooder.writeDatagram(toBytes(d), kLinkHost, quint16(port)),
+                  static_cast<qint64>(d.size()));
+      }
+    for (const Datagram& d : frameDatagrams(80, [](int, int) { return 6000; }))
+      ASSERT_EQ(flooder.writeDatagram(toBytes(d), kLinkHost, quint16(otherPort)),
                 static_cast<qint64>(d.size()));
-  ASSERT_TRUE(testsupport::waitUntil(
-      [&] { return link.counters().framesCompleted.load() == uint64_t(frames); }));
-  EXPECT_EQ(link.counters().largestDrain.load(), CameraSocket::kDatagramsPerTurn);
+  }
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    return link.counters().framesCompleted.load() == uint64_t(frames) &&
+           other.counters().framesCompleted.load() == 1u;
+  })) << link.counters().framesCompleted.load()
+      << " of " << frames << ", other " << other.counters().framesCompleted.load();
+  EXPECT_EQ(link.counters().largestDrain.load(), kCameraDatagramsPerTurn);
+  EXPECT_EQ(link.counters().framesDroppedIncomplete.load(), 0u);
+  // At most two of the flooded socket's turns came before the other's frame.
+  EXPECT_GE(otherSink.floodFramesAtAlive.load(), 0);
+  EXPECT_LE(otherSink.floodFramesAtAlive.load(), 2 * kCameraDatagramsPerTurn / kLinesPerFrame);
 }
