@@ -149,17 +149,18 @@ void CDlgView::DrawCamera(int camera) {
   // The snapshot is of the picture the cell shows, new or not.
   if (view_.m_bErrorView && picture->drawn && unit->m_bInstantRequest.exchange(0))
     takeInstantSnapshot(picture->image, camera);
-  if (!cells_.takePicture(cell, picture, unit->m_nOptionA)) return;
-
-  if (picture->drawn && view_.m_bSiemensUse && camera < 5 && siemens_) {
-    if (const std::optional<int> tenths = siemens_(camera)) {
-      cv::Mat target = cells_.pictureForDrawing(cell);
-      if (!target.empty()) {
-        const int w = std::min(imageSize_.width, target.cols);
-        cv::Mat image = target(cv::Rect(0, 0, w, target.rows));
-        labels_.draw(image, QString::asprintf("%.1f", *tenths / 10.0), 14, w - 30, 10,
-                     cv::Scalar(0, 255, 0));
-      }
+  const std::optional<int> tenths =
+      picture->drawn && view_.m_bSiemensUse && camera < 5 && siemens_ ? siemens_(camera)
+                                                                       : std::nullopt;
+  if (!cells_.takePicture(cell, picture, unit->m_nOptionA, tenths != siemensShown_[cell])) return;
+  siemensShown_[cell] = tenths;
+  if (tenths) {
+    cv::Mat target = cells_.pictureForDrawing(cell);
+    if (!target.empty()) {
+      const int w = std::min(imageSize_.width, target.cols);
+      cv::Mat image = target(cv::Rect(0, 0, w, target.rows));
+      labels_.draw(image, QString::asprintf("%.1f", *tenths / 10.0), 14, w - 30, 10,
+                   cv::Scalar(0, 255, 0));
     }
   }
   update(cells_.pictureArea(cell));

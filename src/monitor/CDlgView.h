@@ -134,5 +134,8 @@ class CDlgView : public QWidget {
   FileOpener opener_;
   TextSource dateFolder_;
   SiemensLineSource siemens_;
+  // The line value drawn over each cell's picture, so that a new value is
+  // drawn at once, not only with the next picture.
+  std::array<std::optional<int>, gridlayout::kMaxCells> siemensShown_{};
   QPointer<CDlgChart> trend_;
 };

@@ -151,8 +151,8 @@ std::shared_ptr<const CellPicture> CellGrid::newestPicture(CDlgLive& unit,
 }
 
 bool CellGrid::takePicture(int cell, const std::shared_ptr<const CellPicture>& picture,
-                           int& displayMode) {
-  if (cell < 0 || cell >= gridlayout::kMaxCells || !picture || shown_[cell] == picture)
+                           int& displayMode, bool again) {
+  if (cell < 0 || cell >= gridlayout::kMaxCells || !picture || (shown_[cell] == picture && !again))
     return false;
   shown_[cell] = picture;
   colourPanels(cell, picture->alarmLevel, picture->recording, picture->stale);

@@ -63,11 +63,13 @@ class CellGrid {
   // this is the style wanted; null while none is made.
   std::shared_ptr<const CellPicture> newestPicture(CDlgLive& unit, CellPictureBoard::Grid grid,
                                                    const std::optional<CellStyle>& style);
-  // Shows `picture` in the cell unless the cell shows it already: the
-  // picture (a drawn one; one that drew nothing leaves the last), the title
-  // and indicator colours, and the display mode set back to 0 when the
-  // picture says DUAL is off. Returns whether it was new.
-  bool takePicture(int cell, const std::shared_ptr<const CellPicture>& picture, int& displayMode);
+  // Shows `picture` in the cell unless the cell shows it already (or `again`
+  // asks for a clean copy of it, to draw something new over): the picture (a
+  // drawn one; one that drew nothing leaves the last), the title and
+  // indicator colours, and the display mode set back to 0 when the picture
+  // says DUAL is off. Returns whether it was taken.
+  bool takePicture(int cell, const std::shared_ptr<const CellPicture>& picture, int& displayMode,
+                   bool again = false);
   // The cell's picture to draw into on this thread (its own copy from now on).
   cv::Mat pictureForDrawing(int cell);
   QRect pictureArea(int cell) const;

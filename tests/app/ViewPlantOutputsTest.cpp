@@ -288,7 +288,11 @@ TEST(ViewPlantOutputs, LineResultIsDrawnInItsCamerasCell) {
   unit.m_nOptionP = 0;  // grey: no green of its own
   ASSERT_GE(unit.m_nMainCell, 0);
   const QColor green(0, 255, 0);
+  // The tick asks for the cell's picture, the worker makes it, the next tick
+  // shows it with the line's value over it.
   auto valueArea = [&] {
+    v.m_pAlarmOutputs->DrawCamera(2);
+    unit.MakeCellPictures();
     v.m_pAlarmOutputs->DrawCamera(2);
     return grid.cellPicture(unit.m_nMainCell).copy(QRect(grid.imageWidth() - 30, 10, 30, 16));
   };
