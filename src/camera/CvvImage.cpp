@@ -131,23 +131,22 @@ void CvvImage::Show(const QString& windowName) const {
 }
 
 void CvvImage::DrawToHDC(QPainter& painter, const RectLTRB* rect) const {
-  if (!rect) return;
-  const int left = std::min(rect->left, rect->right), right = std::max(rect->left, rect->right);
-  const int top = std::min(rect->top, rect->bottom), bottom = std::max(rect->top, rect->bottom);
-  const cv::Mat rendered = RenderedFor(right - left, bottom - top);
-  if (!rendered.empty()) painter.drawImage(QPoint(left, top), qImageView(rendered));
-}
-
-cv::Mat CvvImage::RenderedFor(int width, int height) const {
-  if (image_.empty() || image_.depth() != CV_8U || width <= 0 || height <= 0) return {};
+  if (!rect || image_.empty() || image_.depth() != CV_8U) return;
   const cv::Rect whole(0, 0, Width(), Height());
   const cv::Rect part = roi_.empty() ? whole : (roi_ & whole);
-  if (part.empty()) return {};
-  if (width == part.width && height == part.height) return upright(part);
+  if (part.empty()) return;
+  const int left = std::min(rect->left, rect->right), right = std::max(rect->left, rect->right);
+  const int top = std::min(rect->top, rect->bottom), bottom = std::max(rect->top, rect->bottom);
+  const int width = right - left, height = bottom - top;
+  if (width == part.width && height == part.height) {
+    Show(painter, left, top, width, height, part.x, part.y);
+    return;
+  }
+  if (width == 0 || height == 0) return;
   // Shrinking averages (what a halftone blit gives); growing repeats pixels,
   // so that a magnified sensor pixel stays one sharp block.
   cv::Mat scaled;
   cv::resize(upright(part), scaled, cv::Size(width, height), 0, 0,
              width < part.width ? cv::INTER_AREA : cv::INTER_NEAREST);
-  return scaled;
+  painter.drawImage(QPoint(left, top), qImageView(scaled));
 }

@@ -71,9 +71,6 @@ class CvvImage {
   // when the rectangle is narrower than the part, pixels repeated otherwise.
   // Nothing for a null rectangle.
   void DrawToHDC(QPainter& painter, const RectLTRB* rect) const;
-  // What DrawToHDC draws into a width x height rectangle, as an image (empty
-  // when there is nothing to draw).
-  cv::Mat RenderedFor(int width, int height) const;
 
   cv::Mat& GetImage() { return image_; }
   const cv::Mat& GetImage() const { return image_; }

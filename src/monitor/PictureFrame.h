@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QWidget>
 
 #include "camera/CvvImage.h"
@@ -19,13 +18,7 @@ class PictureFrame : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   CvvImage image_;
-  // The image as the frame shows it, made once per image and size in the
-  // 32-bit format the window paints with a plain copy: a 24-bit image would
-  // be converted at every paint on Qt's thread pool while the window thread
-  // waits for it.
-  QImage shown_;
 };
