@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -71,6 +72,7 @@ struct Totals {
   uint64_t completed = 0;
   uint64_t processed = 0;
   uint64_t dropped = 0;
+  uint64_t superseded = 0;
   uint64_t ticks = 0;
   int popupsShown = 0;
   int linked = 0;
@@ -89,8 +91,28 @@ Totals collect(const ViewRecord& view, int cameras) {
     t.completed += k.framesCompleted.load();
     t.processed += k.framesProcessed.load();
     t.dropped += k.framesDroppedIncomplete.load();
+    t.superseded += k.framesSuperseded.load();
   }
   return t;
+}
+
+// Datagrams the kernel dropped for a full socket receive buffer, machine-wide
+// (the Udp RcvbufErrors counter); 0 when it cannot be read.
+uint64_t udpReceiveBufferErrors() {
+  QFile snmp(QStringLiteral("/proc/net/snmp"));
+  if (!snmp.open(QIODevice::ReadOnly)) return 0;
+  QStringList names;
+  while (!snmp.atEnd()) {
+    const QStringList fields = QString::fromLatin1(snmp.readLine()).simplified().split(u' ');
+    if (fields.value(0) != QLatin1String("Udp:")) continue;
+    if (names.isEmpty()) {
+      names = fields;
+      continue;
+    }
+    const qsizetype at = names.indexOf(QStringLiteral("RcvbufErrors"));
+    return at > 0 ? fields.value(at).toULongLong() : 0;
+  }
+  return 0;
 }
 
 // A cell counts when its camera is linked: the others have no pictures to show.
@@ -247,6 +269,7 @@ int main(int argc, char** argv) {
   if (!runEventLoopUntil(allStreaming, 30000))
     failRun(QStringLiteral("not every camera streamed within 30 s of start-up"));
   const double linkUpSeconds = sinceStart.elapsed() / 1000.0;
+  const uint64_t replacedAtLinkUp = collect(*view, settings.cameras).superseded;
   if (subLayout > 0) {
     // Start-up opens it after linking and switching inspection on.
     if (!runEventLoopUntil([&] { return view->m_pDlgSubView->isVisible(); }, 5000))
@@ -260,6 +283,7 @@ int main(int argc, char** argv) {
   UiStallProbe probe;
   probe.start();
   const Totals before = collect(*view, settings.cameras);
+  const uint64_t bufferDrops0 = udpReceiveBufferErrors();
   const std::map<QString, double> groups0 = threadGroupCpuSeconds();
   const CpuSample cpu0 = sampleCpu();
   const double runDelay0 = threadRunDelaySeconds();
@@ -277,6 +301,7 @@ int main(int argc, char** argv) {
   const long stallsOver50 = probe.stallsOver50Ms();
   const std::map<QString, double> groups1 = threadGroupCpuSeconds();
   const Totals after = collect(*view, settings.cameras);
+  const uint64_t bufferDrops1 = udpReceiveBufferErrors();
   const double wall = cpu1.wallSeconds - cpu0.wallSeconds;
   // Busy: running, or ready to run and waiting for a CPU; the rest of the
   // time the thread slept in its event loop's poll.
@@ -310,6 +335,17 @@ int main(int argc, char** argv) {
       static_cast<unsigned long long>(sent.frames), static_cast<unsigned long long>(end.completed),
       static_cast<unsigned long long>(end.processed), lost,
       static_cast<unsigned long long>(end.dropped));
+  std::printf(
+      "  in the measured window: %llu completed frames replaced before their worker took them, "
+      "%llu incomplete at a frame start, %llu datagrams dropped for a full receive buffer "
+      "(whole machine); since start-up %llu replaced (%llu of them by link-up, %llu in the "
+      "settling after it)\n",
+      static_cast<unsigned long long>(after.superseded - before.superseded),
+      static_cast<unsigned long long>(after.dropped - before.dropped),
+      static_cast<unsigned long long>(bufferDrops1 - bufferDrops0),
+      static_cast<unsigned long long>(end.superseded),
+      static_cast<unsigned long long>(replacedAtLinkUp),
+      static_cast<unsigned long long>(before.superseded - replacedAtLinkUp));
   std::printf("  unit ticks: %llu run of %.0f scheduled (%.1f %%); %d popups open at the end\n",
               static_cast<unsigned long long>(after.ticks - before.ticks), scheduledTicks,
               tickShare * 100.0, popups);

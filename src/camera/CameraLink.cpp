@@ -64,6 +64,7 @@ void CameraLink::swapBuffers(Buffers& b) {
   rawMap_.swap(b.rawMap);
   temperatureMap_.swap(b.temperatureMap);
   lineFlagsSet_ = 0;
+  completePending_ = false;
   frameStartSeen_ = false;
   visibleOutputBytes_ = 0;
   visibleImageNumber_ = 0;

@@ -57,6 +57,8 @@ struct LinkCounters {
   std::atomic<uint64_t> framesCompleted{0};
   std::atomic<uint64_t> framesDroppedIncomplete{0};  // a new frame started first
   std::atomic<uint64_t> framesProcessed{0};          // passes of the frame worker
+  // A completed frame replaced by the next before the frame worker took it.
+  std::atomic<uint64_t> framesSuperseded{0};
   std::atomic<uint64_t> foreignDatagrams{0};         // sender was not the camera
   std::atomic<uint64_t> visibleImagesCompleted{0};
   std::atomic<int> largestDrain{0};  // most datagrams one socket handled in one turn
@@ -267,6 +269,7 @@ class CameraLink {
   ZeroedVector<uint8_t> assembly_;
   ZeroedVector<uint8_t> complete_;
   int completeHoldCounter_ = 0;
+  bool completePending_ = false;  // complete_ not yet taken by the worker
   ZeroedVector<uint8_t> lineFlags_;
   int lineFlagsSet_ = 0;
   bool frameStartSeen_ = false;  // the frame being assembled began with its start

@@ -136,6 +136,8 @@ void CameraLink::completeFrame() {
     std::lock_guard<std::mutex> guard(*lock_);
     complete_.swap(assembly_);
     completeHoldCounter_ = params_.holdCounter;
+    if (completePending_) counters_.framesSuperseded++;
+    completePending_ = true;
   }
   counters_.framesCompleted++;
   if (owner_) owner_->OnFrameAlive();

@@ -34,6 +34,7 @@ void CameraLink::ProcessFrame() {
     std::lock_guard<std::mutex> guard(*lock_);
     std::memcpy(work_.data(), complete_.data(), work_.size());
     holdCounter = completeHoldCounter_;
+    completePending_ = false;
     manual = manual_;
     manualLow = manualLowRaw_;
     manualHigh = manualHighRaw_;

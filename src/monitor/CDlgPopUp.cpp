@@ -13,13 +13,12 @@
 #include "camera/AlarmOutputs.h"
 #include "camera/AlarmSmsText.h"
 #include "camera/CDlgLive.h"
-#include "camera/ImageScale.h"
-#include "camera/Palette.h"
 #include "camera/ViewRecord.h"
-#include "monitor/CellSource.h"
+#include "monitor/CellPictureBoard.h"
 #include "monitor/DarkTheme.h"
 #include "monitor/EnterEscKeys.h"
 #include "monitor/PictureFrame.h"
+#include "monitor/PopupPicture.h"
 #include "monitor/PopupPlacement.h"
 #include "platform/MessageService.h"
 #include "platform/TextNumber.h"
@@ -69,7 +68,11 @@ QString sendResultText(SmsSendResult result) {
 }  // namespace
 
 CDlgPopUp::CDlgPopUp(CDlgLive& unit, ViewRecord& view, QWidget* owner)
-    : QWidget(nullptr, Qt::Dialog), unit_(unit), view_(view), owner_(owner) {
+    : QWidget(nullptr, Qt::Dialog),
+      unit_(unit),
+      view_(view),
+      board_(CellPictureBoard::of(unit)),
+      owner_(owner) {
   setWindowTitle(QStringLiteral("ALARM"));
   setAttribute(Qt::WA_QuitOnClose, false);
   darktheme::apply(*this);
@@ -191,14 +194,27 @@ void CDlgPopUp::keyPressEvent(QKeyEvent* event) {
 void CDlgPopUp::makeImages() {
   pictureWidth_ = picture_->width();
   pictureHeight_ = picture_->height();
-  if (pictureWidth_ <= 0 || pictureHeight_ <= 0) return;
-  grey_ = cv::Mat(pictureHeight_, pictureWidth_, CV_8UC1, cv::Scalar(0));
-  colour_ = cv::Mat(pictureHeight_, pictureWidth_, CV_8UC3, cv::Scalar(0, 0, 0));
+  askForPicture();
 }
 
 void CDlgPopUp::releaseImages() {
-  grey_.release();
-  colour_.release();
+  pictureWidth_ = 0;
+  pictureHeight_ = 0;
+  shown_.reset();
+  askForPicture();
+}
+
+void CDlgPopUp::askForPicture() {
+  if (pictureWidth_ <= 0 || pictureHeight_ <= 0) {
+    board_->requestPopup(std::nullopt);
+    return;
+  }
+  PopupStyle style;
+  style.size = cv::Size(pictureWidth_, pictureHeight_);
+  style.visible = showVisible_;
+  style.roi = roi_;
+  style.palette = unit_.m_nOptionP;
+  board_->requestPopup(style);
 }
 
 void CDlgPopUp::OnShowWindow(bool shown) {
@@ -235,63 +251,43 @@ void CDlgPopUp::OnShowWindow(bool shown) {
 }
 
 void CDlgPopUp::OnTimer() {
-  if (grey_.empty()) return;
-  int mode = showVisible_ ? 1 : 0;
-  const CellSource s = copyCellSource(unit_, mode);
-  if (s.thermal.empty() || !s.hasLink) return;
-
-  const cv::Size size(pictureWidth_, pictureHeight_);
-  if (!showVisible_) {
-    cv::resize(s.thermal, grey_, size, 0, 0, cv::INTER_LINEAR);
-    if (s.palette == 0)
-      cv::cvtColor(grey_, colour_, cv::COLOR_GRAY2BGR);
-    else
-      ColorizeImage(grey_, colour_, s.palette, 0, 256);
-  } else if (!s.visible.empty()) {
-    cv::resize(s.visible, colour_, size, 0, 0, cv::INTER_LINEAR);
+  if (pictureWidth_ <= 0 || pictureHeight_ <= 0) return;
+  // The palette may have changed in the set-up window since the last turn.
+  askForPicture();
+  const std::shared_ptr<const PopupPicture> newest = board_->takePopupPicture();
+  if (!newest) return;
+  if (newest != shown_) {
+    shown_ = newest;
+    picture_->setPicture(newest->shown);
   }
-
-  if (roi_ >= 0 && roi_ < kRoiSlots && s.sensorWidth > 0 && s.sensorHeight > 0) {
-    const RoiSetting& r = s.rois[roi_];
-    const cv::Point p1(scaleToImage(pictureWidth_, r.SX, s.sensorWidth),
-                       scaleToImage(pictureHeight_, r.SY, s.sensorHeight));
-    const cv::Point p2(scaleToImage(pictureWidth_, r.EX, s.sensorWidth),
-                       scaleToImage(pictureHeight_, r.EY, s.sensorHeight));
-    const cv::Scalar red(0, 0, 255);
-    cv::line(colour_, p1, {p1.x, p2.y}, red, 1, cv::LINE_8);
-    cv::line(colour_, {p1.x, p2.y}, p2, red, 1, cv::LINE_8);
-    cv::line(colour_, p2, {p2.x, p1.y}, red, 1, cv::LINE_8);
-    cv::line(colour_, {p2.x, p1.y}, p1, red, 1, cv::LINE_8);
-    const cv::Point hot(scaleToImage(pictureWidth_, s.roiMaxPos[roi_].x, s.sensorWidth),
-                        scaleToImage(pictureHeight_, s.roiMaxPos[roi_].y, s.sensorHeight));
-    cv::circle(colour_, hot, 2, red, 2);
-    cv::circle(colour_, hot, 4, cv::Scalar(255, 255, 255), 1);
-  }
-  picture_->setImage(colour_);
 
   if (kind_ == kDeltaKind)
     banner_->setCaption(unit_.m_strPos + QStringLiteral(" ΔT 온도이상 알람!"));
   else if (kind_ == kFlameKind)
     banner_->setCaption(QStringLiteral("불꽃 감지!!!!!"));
   else
-    banner_->setCaption(levelBanner(s));
+    banner_->setCaption(levelBanner(*newest));
 }
 
-QString CDlgPopUp::levelBanner(const CellSource& s) const {
+cv::Mat CDlgPopUp::colourImage() const {
+  if (!shown_) return {};
+  QImage shown = shown_->shown;  // bits() detaches: the shown picture stays as it is
+  cv::Mat bgr;
+  cv::cvtColor(bgraView(shown), bgr, cv::COLOR_BGRA2BGR);
+  return bgr;
+}
+
+QString CDlgPopUp::levelBanner(const PopupPicture& picture) const {
   QString text = unit_.m_strPos + QStringLiteral(" 이상 알람! ");
-  for (int j = 0; j < kRoiSlots; ++j) {
-    const RoiSetting& r = s.rois[j];
-    if (!r.ENABLE) continue;
-    const float value = roiValueByMode(s, j);
-    if (value >= r.LV2 || value >= r.LV1)
-      text += QStringLiteral("ROI%1 = %2, ").arg(QString::number(j + 1), oneDecimal(value));
-  }
+  for (const auto& [roi, value] : picture.atLevel)
+    text += QStringLiteral("ROI%1 = %2, ").arg(QString::number(roi + 1), oneDecimal(value));
   return text;
 }
 
 void CDlgPopUp::OnBnClickedCcd() {
   showVisible_ = !showVisible_;
   ccd_->setText(showVisible_ ? QStringLiteral("IR") : QStringLiteral("CCD"));
+  askForPicture();
 }
 
 void CDlgPopUp::OnBnClickedSendMessage() {
@@ -315,8 +311,7 @@ void CDlgPopUp::OnClose() {
 }
 
 void CDlgPopUp::OnSize() {
-  if (colour_.empty()) return;
-  releaseImages();
+  if (pictureWidth_ <= 0) return;  // not shown
   picture_->setGeometry(0, kResizedPictureTop, width(), std::max(0, height() - kResizedPictureTop));
   picture_->update();
   makeImages();

@@ -4,12 +4,14 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <opencv2/core/mat.hpp>
 
 #include "camera/AlarmPopupHandle.h"
 
 class CDlgLive;
-struct CellSource;
+class CellPictureBoard;
+struct PopupPicture;
 class CSSPNCtrl;
 class PictureFrame;
 class QPushButton;
@@ -20,6 +22,10 @@ class ViewRecord;
 // visible on request) with the alarm ROI and its hottest point marked, lists
 // the ROIs at a level, and sends the alarm SMS on request. A modeless
 // top-level window: showing it never blocks the user-interface thread.
+//
+// The picture is made by the camera's worker (CellPictureBoard) in the size
+// and look the popup asks for while it is shown; the popup's timer only
+// takes the newest and puts it on the screen.
 //
 // Stacking: the popup is a dialog of its owner (the main window), so the
 // window manager keeps it above the owner whatever else opens and closes;
@@ -57,7 +63,8 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   // banner, the 99 ms timer. Hidden: images dropped, the unit's popup shown
   // flag and count cleared, timer stopped.
   void OnShowWindow(bool shown);
-  // One refresh of the picture and the banner.
+  // One refresh of the picture and the banner, from the newest picture the
+  // camera's worker made (nothing new without one).
   void OnTimer();
   void OnBnClickedCcd();
   void OnBnClickedSendMessage();
@@ -72,7 +79,9 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   int kind() const { return kind_; }
   bool showVisible() const { return showVisible_; }
   bool timerActive() const { return timer_.isActive(); }
-  const cv::Mat& colourImage() const { return colour_; }
+  // What the picture shows, as a BGR image (a copy); empty before the first
+  // picture and once hidden.
+  cv::Mat colourImage() const;
   CSSPNCtrl* banner() const { return banner_; }
   QPushButton* ccdButton() const { return ccd_; }
   QPushButton* sendButton() const { return send_; }
@@ -91,7 +100,9 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   void keepAboveOwner();
   void makeImages();
   void releaseImages();
-  QString levelBanner(const CellSource& source) const;
+  // Tells the camera's worker what to draw (none while not shown).
+  void askForPicture();
+  QString levelBanner(const PopupPicture& picture) const;
 
   CDlgLive& unit_;
   ViewRecord& view_;
@@ -100,14 +111,14 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   QPushButton* send_ = nullptr;
   PictureFrame* picture_ = nullptr;
   QTimer timer_;
+  std::shared_ptr<CellPictureBoard> board_;
+  std::shared_ptr<const PopupPicture> shown_;
   QPointer<QWidget> owner_;
 
   int camera_ = 0;
   int roi_ = 0;
   float temperature_ = 0.0f;
   int kind_ = 0;
-  cv::Mat grey_;    // the thermal image at picture size
-  cv::Mat colour_;  // what the picture shows
   int pictureWidth_ = 0;
   int pictureHeight_ = 0;
   bool showVisible_ = false;

@@ -45,23 +45,70 @@ std::shared_ptr<const CellPicture> CellPictureBoard::picture(Grid grid) const {
   return made;
 }
 
+void CellPictureBoard::requestPopup(const std::optional<PopupStyle>& style) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (popupWanted_ == style) return;
+  popupWanted_ = style;
+  if (!style) popupMade_.reset();
+}
+
+std::shared_ptr<const PopupPicture> CellPictureBoard::takePopupPicture() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!popupMade_ || !popupWanted_ || !(popupMade_->style == *popupWanted_)) return nullptr;
+  popupTaken_ = true;
+  return popupMade_;
+}
+
 void CellPictureBoard::MakeCellPictures(CDlgLive& unit) {
   std::array<std::optional<CellStyle>, kGrids> wanted;
   std::array<std::shared_ptr<const CellPicture>, kGrids> made;
+  std::optional<PopupStyle> popup;
   {
     std::lock_guard<std::mutex> hold(lock_);
     wanted = wanted_;
     made = made_;
+    const bool styleChanged = popupMade_ && popupWanted_ && !(popupMade_->style == *popupWanted_);
+    if (popupWanted_ && (popupTaken_ || !popupMade_ || styleChanged)) popup = popupWanted_;
   }
-  if (!wanted[kMain] && !wanted[kSub]) {
-    drawnFrom_.reset();
-    return;
-  }
-  CellSource source;
-  copyCellFrame(unit, needsVisible(wanted[kMain]) || needsVisible(wanted[kSub]), source);
-  const bool stale = unit.FrameIsStale(CDlgLive::SteadyNowMs());
-  const bool sameRecords = drawnFrom_ && sameDrawing(*drawnFrom_, source);
+  const bool anyGrid = wanted[kMain] || wanted[kSub];
+  // Pictures made later are compared with the records of the last pass
+  // that drew cells.
+  if (!anyGrid) drawnFrom_.reset();
+  if (!anyGrid && !popup) return;
 
+  CellSource source;
+  copyCellFrame(unit, needsVisible(wanted[kMain]) || needsVisible(wanted[kSub]) ||
+                          (popup && popup->visible),
+                source);
+  if (popup) makePopup(source, *popup);
+  if (anyGrid)
+    makeGridPictures(source, unit.FrameIsStale(CDlgLive::SteadyNowMs()), wanted, made);
+  if (anyGrid) drawnFrom_ = std::move(source);
+}
+
+void CellPictureBoard::makePopup(const CellSource& source, const PopupStyle& style) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    // The same frame and images again: nothing new to show.
+    if (popupMade_ && popupMade_->style == style && popupMade_->frame == source.frame &&
+        (!style.visible || popupMade_->visibleNumber == source.visibleNumber))
+      return;
+  }
+  CellSource drawn = source;
+  drawn.palette = style.palette;
+  std::shared_ptr<const PopupPicture> picture = makePopupPicture(drawn, style);
+  if (!picture) return;
+  std::lock_guard<std::mutex> hold(lock_);
+  // The popup may have gone, or asked for another style, while it was drawn.
+  if (!popupWanted_ || !(*popupWanted_ == style)) return;
+  popupMade_ = std::move(picture);
+  popupTaken_ = false;
+}
+
+void CellPictureBoard::makeGridPictures(
+    const CellSource& source, bool stale, const std::array<std::optional<CellStyle>, kGrids>& wanted,
+    const std::array<std::shared_ptr<const CellPicture>, kGrids>& made) {
+  const bool sameRecords = drawnFrom_ && sameDrawing(*drawnFrom_, source);
   std::array<std::shared_ptr<const CellPicture>, kGrids> fresh;
   bool any = false;
   for (int g = 0; g < kGrids; ++g) {
@@ -77,7 +124,6 @@ void CellPictureBoard::MakeCellPictures(CDlgLive& unit) {
     }
     any = true;
   }
-  drawnFrom_ = std::move(source);
   if (!any) return;
   std::lock_guard<std::mutex> hold(lock_);
   for (int g = 0; g < kGrids; ++g)

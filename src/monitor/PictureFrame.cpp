@@ -8,12 +8,24 @@ PictureFrame::PictureFrame(QWidget* parent) : QWidget(parent) {
 }
 
 void PictureFrame::setImage(const cv::Mat& image) {
+  picture_ = QImage();
   image_.CopyOf(image, 1);
+  update();
+}
+
+void PictureFrame::setPicture(const QImage& picture) {
+  picture_ = picture;
+  image_.Destroy();
   update();
 }
 
 void PictureFrame::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  if (!picture_.isNull()) {
+    // Of the frame's size, as a rule: a plain copy, nothing converted.
+    painter.drawImage(rect(), picture_);
+    return;
+  }
   if (image_.GetImage().empty()) {
     painter.fillRect(rect(), Qt::black);
     return;

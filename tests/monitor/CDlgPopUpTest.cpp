@@ -11,10 +11,12 @@
 #include <climits>
 #include <opencv2/core.hpp>
 #include <set>
+#include <thread>
 
 #include "UnitViewFixture.h"
 #include "camera/CameraLink.h"
 #include "camera/Palette.h"
+#include "monitor/CellPictureBoard.h"
 #include "monitor/PictureFrame.h"
 #include "platform/AlarmSound.h"
 #include "platform/MessageService.h"
@@ -51,6 +53,13 @@ class PopupTest : public UnitViewFixture {
     CDlgLive& u = unit(0);
     std::lock_guard<std::mutex> hold(u.m_lock);
     u.m_matThermal.setTo(value);
+  }
+
+  // One pass of the camera's worker (which draws the popup's picture), then
+  // the popup's timer.
+  void refresh() {
+    unit(0).MakeCellPictures();
+    popup->OnTimer();
   }
 
   cv::Vec3b pixel(int x, int y) const { return popup->colourImage().at<cv::Vec3b>(y, x); }
@@ -95,7 +104,7 @@ TEST_F(PopupTest, LevelAlarmFromTheTickNamesCameraAndListsEveryRoiAtALevel) {
   EXPECT_EQ(popup->banner()->caption(), QStringLiteral("가열로 1 이상온도 알람!"));
   EXPECT_TRUE(popup->timerActive());
 
-  popup->OnTimer();
+  refresh();
   EXPECT_EQ(popup->banner()->caption(),
             QStringLiteral("가열로 1 이상 알람! ROI1 = 85.0, ROI3 = 130.5, ROI4 = 120.0, "));
 }
@@ -120,7 +129,7 @@ TEST_F(PopupTest, DeltaAndFlameAlarmsHaveTheirOwnTitlesAndBanners) {
     EXPECT_EQ(popup->windowTitle(), c.title);
     EXPECT_EQ(popup->banner()->caption(), c.banner);
     // The refresh lists no ROIs for these kinds, though ROI 1 is at a level.
-    popup->OnTimer();
+    refresh();
     EXPECT_EQ(popup->banner()->caption(), c.banner);
     popup->hide();
   }
@@ -180,7 +189,7 @@ TEST_F(PopupTest, ThermalPictureCarriesTheAlarmRoiAndItsHottestPointScaledToTheP
   fillThermal(100);
   setRoi(2, roi(10, 10, 40, 30), 130.0f, 20.0f, 50.0f, {20, 20});
   popup->Raise(0, 2, 130.0f, 1);
-  popup->OnTimer();
+  refresh();
 
   ASSERT_EQ(popup->colourImage().cols, 650);
   ASSERT_EQ(popup->colourImage().rows, 444);
@@ -196,17 +205,50 @@ TEST_F(PopupTest, ThermalPictureCarriesTheAlarmRoiAndItsHottestPointScaledToTheP
   EXPECT_EQ(pixel(162, 148), red);
   EXPECT_EQ(pixel(166, 148), white);
   EXPECT_EQ(pixel(162, 144), white);
-  // What the picture frame holds is the coloured image.
-  const cv::Mat& shown = popup->picture()->image().GetImage();
-  ASSERT_EQ(shown.size(), popup->colourImage().size());
-  EXPECT_EQ(cv::norm(shown, popup->colourImage(), cv::NORM_INF), 0.0);
+  // What the picture frame shows is the coloured image, in the screen's
+  // 32-bit format.
+  const QImage& shown = popup->picture()->picture();
+  ASSERT_EQ(shown.format(), QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), QSize(650, 444));
+  for (const cv::Point p : {cv::Point(81, 74), cv::Point(250, 200), cv::Point(166, 148)}) {
+    const cv::Vec3b bgr = pixel(p.x, p.y);
+    EXPECT_EQ(shown.pixel(p.x, p.y), qRgb(bgr[2], bgr[1], bgr[0])) << p;
+  }
+}
+
+TEST_F(PopupTest, TheCamerasWorkerDrawsThePictureAndTheTimerOnlyShowsIt) {
+  fillThermal(200);
+  setRoi(0, roi(0, 0, 1, 1), 90.0f, 90.0f, 90.0f);
+  popup->Raise(0, 0, 90.0f, 1);
+  popup->OnTimer();
+  EXPECT_TRUE(popup->colourImage().empty()) << "no worker pass yet";
+
+  std::thread([this] { unit(0).MakeCellPictures(); }).join();
+  popup->OnTimer();
+  EXPECT_EQ(pixel(400, 300), cv::Vec3b(200, 200, 200));
+
+  // A palette chosen in the set-up window: the timer asks for it, the
+  // worker's next pass draws it; until then the picture stays.
+  unit(0).m_nOptionP = 2;
+  popup->OnTimer();
+  EXPECT_EQ(pixel(400, 300), cv::Vec3b(200, 200, 200));
+  std::thread([this] { unit(0).MakeCellPictures(); }).join();
+  popup->OnTimer();
+  cv::Mat grey(1, 1, CV_8UC1, cv::Scalar(200)), expected;
+  ASSERT_TRUE(ColorizeImage(grey, expected, 2, 0, 256));
+  EXPECT_EQ(pixel(400, 300), expected.at<cv::Vec3b>(0, 0));
+
+  // Hidden, the popup asks for nothing more.
+  popup->hide();
+  unit(0).MakeCellPictures();
+  EXPECT_FALSE(CellPictureBoard::of(unit(0))->takePopupPicture());
 }
 
 TEST_F(PopupTest, WildRoiCornersFromTheFileAreClippedNotTrusted) {
   fillThermal(100);
   setRoi(2, roi(INT_MIN, -5, INT_MAX, 2000000000), 130.0f, 20.0f, 50.0f, {INT_MAX, INT_MIN});
   popup->Raise(0, 2, 130.0f, 1);
-  popup->OnTimer();
+  refresh();
   // The left edge is off the picture; the top edge (y -5 -> -37) too.
   EXPECT_EQ(pixel(0, 0), cv::Vec3b(100, 100, 100));
   EXPECT_EQ(pixel(400, 300), cv::Vec3b(100, 100, 100));
@@ -217,7 +259,7 @@ TEST_F(PopupTest, APaletteColoursTheThermalPicture) {
   setRoi(0, roi(0, 0, 1, 1), 90.0f, 90.0f, 90.0f);
   unit(0).m_nOptionP = 2;
   popup->Raise(0, 0, 90.0f, 1);
-  popup->OnTimer();
+  refresh();
   cv::Mat grey(1, 1, CV_8UC1, cv::Scalar(200)), expected;
   ASSERT_TRUE(ColorizeImage(grey, expected, 2, 0, 256));
   EXPECT_EQ(pixel(400, 300), expected.at<cv::Vec3b>(0, 0));
@@ -245,13 +287,13 @@ TEST_F(PopupTest, CcdShowsTheVisiblePictureOfADualCameraAndIsOffForOthers) {
   p.Raise(0, 0, 90.0f, 1);
   EXPECT_TRUE(p.ccdButton()->isEnabled());
   EXPECT_EQ(p.ccdButton()->text(), QStringLiteral("CCD"));
-  p.OnTimer();
+  refresh();
   EXPECT_EQ(pixel(400, 300), cv::Vec3b(100, 100, 100));
 
   p.ccdButton()->click();
   EXPECT_TRUE(p.showVisible());
   EXPECT_EQ(p.ccdButton()->text(), QStringLiteral("IR"));
-  p.OnTimer();
+  refresh();
   EXPECT_EQ(pixel(400, 300), cv::Vec3b(200, 10, 10));
 
   // The choice outlives a hide and show.
@@ -266,10 +308,10 @@ TEST_F(PopupTest, NoPictureWithoutALinkLeavesThePreviousOne) {
   fillThermal(100);
   setRoi(0, roi(0, 0, 1, 1), 90.0f, 90.0f, 90.0f);
   popup->Raise(0, 0, 90.0f, 1);
-  popup->OnTimer();
+  refresh();
   const cv::Mat before = popup->colourImage().clone();
   unit(0).StopLink();
-  popup->OnTimer();
+  refresh();
   EXPECT_EQ(cv::norm(before, popup->colourImage(), cv::NORM_INF), 0.0);
 }
 
@@ -298,6 +340,7 @@ TEST_F(PopupTest, ResizingPutsThePictureBelowTheButtonsOverTheRestOfTheWindow) {
   popup->Raise(0, 0, 90.0f, 1);
   popup->resize(800, 600);
   EXPECT_EQ(popup->picture()->geometry(), QRect(0, 86, 800, 514));
+  refresh();
   EXPECT_EQ(popup->colourImage().cols, 800);
   EXPECT_EQ(popup->colourImage().rows, 514);
 }
