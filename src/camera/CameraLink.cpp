@@ -64,7 +64,8 @@ void CameraLink::swapBuffers(Buffers& b) {
   rawMap_.swap(b.rawMap);
   temperatureMap_.swap(b.temperatureMap);
   lineFlagsSet_ = 0;
-  completePending_ = false;
+  queued_.clear();
+  spare_.clear();
   frameStartSeen_ = false;
   visibleOutputBytes_ = 0;
   visibleImageNumber_ = 0;
@@ -133,7 +134,18 @@ void CameraLink::freeBuffers() {
   swapBuffers(old);
 }
 
-void CameraLink::FrameThreadProc() { ProcessFrame(); }
+void CameraLink::FrameThreadProc() {
+  // Each queued frame gets one pass, and a wake-up whose frame an earlier
+  // pass already took gets none. Bounded: a frame that completes during
+  // these passes wakes the worker again.
+  for (int pass = 0; pass <= kQueuedFrames; ++pass) {
+    {
+      std::lock_guard<std::mutex> guard(*lock_);
+      if (queued_.empty()) return;
+    }
+    ProcessFrame();
+  }
+}
 
 void CameraLink::Stop() {
   Disconnect();

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -57,7 +58,8 @@ struct LinkCounters {
   std::atomic<uint64_t> framesCompleted{0};
   std::atomic<uint64_t> framesDroppedIncomplete{0};  // a new frame started first
   std::atomic<uint64_t> framesProcessed{0};          // passes of the frame worker
-  // A completed frame replaced by the next before the frame worker took it.
+  // A completed frame dropped unprocessed: its frame worker was more
+  // frames behind than the link queues.
   std::atomic<uint64_t> framesSuperseded{0};
   std::atomic<uint64_t> foreignDatagrams{0};         // sender was not the camera
   std::atomic<uint64_t> visibleImagesCompleted{0};
@@ -264,12 +266,24 @@ class CameraLink {
   int slots_ = 0;
 
   // Thermal frame: assembly_ is filled by the receive thread alone; a complete
-  // frame is swapped into complete_ under the lock, and the worker copies it
-  // into work_, so no pass ever reads a frame that datagrams are overwriting.
+  // frame joins queued_ under the lock; the worker moves the oldest into
+  // complete_ and copies it into work_, so no pass ever reads a frame that
+  // datagrams are overwriting. The queue rides out a worker that runs late,
+  // or a receive thread catching up after a stall, which completes several
+  // frames of one camera at once: each still gets its pass. Only a worker
+  // more than kQueuedFrames behind loses the oldest. Buffers go round
+  // between the three through spare_, so a link allocates at most
+  // kQueuedFrames more in its life.
+  static constexpr int kQueuedFrames = 4;
+  struct QueuedFrame {
+    ZeroedVector<uint8_t> pixels;
+    int holdCounter = 0;
+  };
   ZeroedVector<uint8_t> assembly_;
+  std::deque<QueuedFrame> queued_;
+  std::vector<ZeroedVector<uint8_t>> spare_;
   ZeroedVector<uint8_t> complete_;
   int completeHoldCounter_ = 0;
-  bool completePending_ = false;  // complete_ not yet taken by the worker
   ZeroedVector<uint8_t> lineFlags_;
   int lineFlagsSet_ = 0;
   bool frameStartSeen_ = false;  // the frame being assembled began with its start

@@ -134,10 +134,20 @@ void CameraLink::completeFrame() {
   frameStartSeen_ = false;
   {
     std::lock_guard<std::mutex> guard(*lock_);
-    complete_.swap(assembly_);
-    completeHoldCounter_ = params_.holdCounter;
-    if (completePending_) counters_.framesSuperseded++;
-    completePending_ = true;
+    ZeroedVector<uint8_t> next;
+    if (queued_.size() >= static_cast<size_t>(kQueuedFrames)) {
+      // The worker is that far behind: the oldest frame waiting gives way.
+      next = std::move(queued_.front().pixels);
+      queued_.pop_front();
+      counters_.framesSuperseded++;
+    } else if (!spare_.empty()) {
+      next = std::move(spare_.back());
+      spare_.pop_back();
+    } else {
+      next.resize(assembly_.size());
+    }
+    queued_.push_back({std::move(assembly_), params_.holdCounter});
+    assembly_ = std::move(next);
   }
   counters_.framesCompleted++;
   if (owner_) owner_->OnFrameAlive();

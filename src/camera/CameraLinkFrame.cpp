@@ -32,9 +32,16 @@ void CameraLink::ProcessFrame() {
   int manualLow, manualHigh;
   {
     std::lock_guard<std::mutex> guard(*lock_);
+    // Without a queued frame (a pass called directly, or a wake-up whose
+    // frame an earlier pass took) the last frame is processed again.
+    if (!queued_.empty()) {
+      spare_.push_back(std::move(complete_));
+      complete_ = std::move(queued_.front().pixels);
+      completeHoldCounter_ = queued_.front().holdCounter;
+      queued_.pop_front();
+    }
     std::memcpy(work_.data(), complete_.data(), work_.size());
     holdCounter = completeHoldCounter_;
-    completePending_ = false;
     manual = manual_;
     manualLow = manualLowRaw_;
     manualHigh = manualHighRaw_;

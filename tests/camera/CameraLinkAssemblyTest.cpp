@@ -76,6 +76,36 @@ TEST(ThermalAssembly, Wide384SegmentsMapToRowPairs) {
     EXPECT_EQ(rawAt(map, 384, x, y), coordinates(x, y)) << x << "," << y;
 }
 
+// Frames that complete faster than the worker takes them (the receive thread
+// catching up after a stall delivers a camera's frames back to back): each
+// one queued is processed, in order; only a worker further behind than the
+// queue loses the oldest, and says so. Completed = processed + dropped.
+TEST(ThermalAssembly, FramesCompletedBackToBackAreEachProcessed) {
+  struct Case {
+    int frames;
+    bool allProcessed;
+  } cases[] = {{5, true}, {40, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    CameraLink link;
+    link.Initialize(384, 288);
+    std::vector<std::vector<Datagram>> frames;
+    for (int f = 0; f < c.frames; ++f)
+      frames.push_back(frameDatagrams(384, [f](int x, int y) { return 1000 * f + (x + y) % 7; }));
+    for (const auto& frame : frames) feed(link, frame);
+
+    const LinkCounters& k = link.counters();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+      return k.framesProcessed.load() + k.framesSuperseded.load() >= static_cast<uint64_t>(c.frames);
+    }));
+    EXPECT_EQ(k.framesCompleted.load(), static_cast<uint64_t>(c.frames));
+    EXPECT_EQ(k.framesProcessed.load() + k.framesSuperseded.load(), k.framesCompleted.load());
+    if (c.allProcessed) EXPECT_EQ(k.framesSuperseded.load(), 0u);
+    // The newest frame is the one the results hold.
+    EXPECT_EQ(rawAt(link.copyRawMap(), 384, 10, 20), 1000 * (c.frames - 1) + 30 % 7);
+  }
+}
+
 TEST(ThermalAssembly, ShortWideDatagramReadsZerosPastItsEnd) {
   CameraLink link;
   link.Initialize(384, 288);
