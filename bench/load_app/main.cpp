@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
   option("event-record", "Event recording on (1) or off (0).", "0|1", "0");
   option("main-layout", "Main grid layout code (7: 49 cells).", "CODE", "7");
   option("sub-layout", "Second window layout code (6: 36 cells; 0: window closed).", "CODE", "6");
+  option("setup-windows", "Set-up windows open on cameras 1 to N during the run.", "N", "0");
   option("app-cpus", "CPUs of the application, e.g. 0,1 (default: any).", "LIST", "");
   option("camsim-cpus", "CPUs of the stand-in, e.g. 2 (default: any).", "LIST", "");
   option("camsim", "The stand-in camera program.", "PATH", "");
@@ -179,12 +180,16 @@ int main(int argc, char** argv) {
   const int mainLayout = integerOption(parser, "main-layout");
   const int subLayout = integerOption(parser, "sub-layout");
   const QString label = parser.value(QStringLiteral("label"));
+  const int setupWindows = integerOption(parser, "setup-windows");
   if (settings.cameras < 1 || settings.cameras > ViewRecord::kCameraCount)
     failRun(QStringLiteral("--cameras must be 1 to 200"));
   if (settings.type != 80 && settings.type != 160 && settings.type != 384)
     failRun(QStringLiteral("--type must be 80, 160 or 384"));
   if (settings.basePort < 1024 || settings.basePort + settings.cameras - 1 > 65535 - 20000)
     failRun(QStringLiteral("--base-port out of range"));
+  if (setupWindows < 0 || setupWindows > std::min(ViewRecord::kSetupWindows, settings.cameras))
+    failRun(QStringLiteral("--setup-windows must be 0 to %1 and no more than --cameras")
+                .arg(ViewRecord::kSetupWindows));
   if (fps < 1 || seconds < 1 || settleSeconds < 0)
     failRun(QStringLiteral("bad --fps, --seconds or --settle"));
   QString camsim = parser.value(QStringLiteral("camsim"));
@@ -222,9 +227,9 @@ int main(int argc, char** argv) {
 
   std::printf(
       "run %s: %d cameras of type %d at %d fps, %d alarming, event recording %s; main layout %d, "
-      "second window layout %d; application CPUs %s, stand-in CPUs %s\n",
+      "second window layout %d, %d set-up windows; application CPUs %s, stand-in CPUs %s\n",
       qPrintable(label), settings.cameras, settings.type, fps, std::max(settings.alarmingCameras, 0),
-      eventRecord ? "on" : "off", mainLayout, subLayout,
+      eventRecord ? "on" : "off", mainLayout, subLayout, setupWindows,
       qPrintable(parser.value(QStringLiteral("app-cpus")).isEmpty() ? QStringLiteral("any")
                                                                    : parser.value(QStringLiteral("app-cpus"))),
       qPrintable(parser.value(QStringLiteral("camsim-cpus")).isEmpty()
@@ -275,6 +280,13 @@ int main(int argc, char** argv) {
     if (!runEventLoopUntil([&] { return view->m_pDlgSubView->isVisible(); }, 5000))
       failRun(QStringLiteral("the second window did not open"));
     view->m_pDlgSubView->SetLayout(subLayout);
+  }
+  // As a double-click on a cell opens them.
+  for (int slot = 0; slot < setupWindows; ++slot) {
+    int idle = 0;
+    if (!view->m_bSetupInUse[slot].compare_exchange_strong(idle, 1))
+      failRun(QStringLiteral("set-up window %1 is taken").arg(slot + 1));
+    view->openSetupWindow(slot, slot, 0);
   }
   runEventLoopFor(settleSeconds * 1000);
 
