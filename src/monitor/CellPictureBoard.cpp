@@ -81,9 +81,9 @@ void CellPictureBoard::MakeCellPictures(CDlgLive& unit) {
                           (popup && popup->visible),
                 source);
   if (popup) makePopup(source, *popup);
-  if (anyGrid)
-    makeGridPictures(source, unit.FrameIsStale(CDlgLive::SteadyNowMs()), wanted, made);
-  if (anyGrid) drawnFrom_ = std::move(source);
+  if (!anyGrid) return;
+  makeGridPictures(source, unit.FrameIsStale(CDlgLive::SteadyNowMs()), wanted, made);
+  drawnFrom_ = std::move(source);
 }
 
 void CellPictureBoard::makePopup(const CellSource& source, const PopupStyle& style) {
@@ -94,9 +94,7 @@ void CellPictureBoard::makePopup(const CellSource& source, const PopupStyle& sty
         (!style.visible || popupMade_->visibleNumber == source.visibleNumber))
       return;
   }
-  CellSource drawn = source;
-  drawn.palette = style.palette;
-  std::shared_ptr<const PopupPicture> picture = makePopupPicture(drawn, style);
+  std::shared_ptr<const PopupPicture> picture = makePopupPicture(source, style);
   if (!picture) return;
   std::lock_guard<std::mutex> hold(lock_);
   // The popup may have gone, or asked for another style, while it was drawn.
