@@ -145,17 +145,11 @@ int main(int argc, char** argv) {
   parser.addHelpOption();
   const auto option = [&](const char* name, const char* help, const char* valueName,
                           const char* fallback) {
-    parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help),
-                                        QString::fromLatin1(valueName),
-                                        QString::fromLatin1(fallback)));
+    addOption(parser, name, help, valueName, fallback);
   };
-  option("cameras", "Cameras linked (1 to 200).", "N", "200");
-  option("type", "Camera type: 80, 160 or 384.", "TYPE", "160");
-  option("fps", "Frames a second of every camera.", "F", "15");
+  addCameraOptions(parser);
   option("seconds", "Length of the measured window, after link-up and settling.", "S", "60");
   option("settle", "Seconds between link-up and the measured window.", "S", "5");
-  option("base-port", "Port P of camera 0; camera i uses P + i.", "P", "45300");
-  option("rois", "Enabled ROIs per camera.", "K", "4");
   option("alarming", "Cameras 0 to N-1 alarm (their popups open).", "N", "0");
   option("event-record", "Event recording on (1) or off (0).", "0|1", "0");
   option("main-layout", "Main grid layout code (7: 49 cells).", "CODE", "7");
@@ -167,11 +161,7 @@ int main(int argc, char** argv) {
   option("label", "Name of the run in the result line.", "TEXT", "run");
   parser.process(app);
 
-  LoadSettings settings;
-  settings.cameras = integerOption(parser, "cameras");
-  settings.type = integerOption(parser, "type");
-  settings.basePort = integerOption(parser, "base-port");
-  settings.roisPerCamera = integerOption(parser, "rois");
+  LoadSettings settings = cameraSettings(parser);
   settings.alarmingCameras = integerOption(parser, "alarming");
   const int fps = integerOption(parser, "fps");
   const int seconds = integerOption(parser, "seconds");
@@ -181,34 +171,20 @@ int main(int argc, char** argv) {
   const int subLayout = integerOption(parser, "sub-layout");
   const QString label = parser.value(QStringLiteral("label"));
   const int setupWindows = integerOption(parser, "setup-windows");
-  if (settings.cameras < 1 || settings.cameras > ViewRecord::kCameraCount)
-    failRun(QStringLiteral("--cameras must be 1 to 200"));
-  if (settings.type != 80 && settings.type != 160 && settings.type != 384)
-    failRun(QStringLiteral("--type must be 80, 160 or 384"));
-  if (settings.basePort < 1024 || settings.basePort + settings.cameras - 1 > 65535 - 20000)
-    failRun(QStringLiteral("--base-port out of range"));
   if (setupWindows < 0 || setupWindows > std::min(ViewRecord::kSetupWindows, settings.cameras))
     failRun(QStringLiteral("--setup-windows must be 0 to %1 and no more than --cameras")
                 .arg(ViewRecord::kSetupWindows));
   if (fps < 1 || seconds < 1 || settleSeconds < 0)
     failRun(QStringLiteral("bad --fps, --seconds or --settle"));
-  QString camsim = parser.value(QStringLiteral("camsim"));
-  if (camsim.isEmpty()) camsim = defaultCamsim();
+  const QString camsim = camsimProgram(parser);
 
   QTemporaryDir home;
-  if (!home.isValid()) failRun(QStringLiteral("no temporary folder"));
-  qputenv("YRALUMET_HOME", home.path().toLocal8Bit());
-  qputenv("YRALUMET_LINK_BIND", kLinkAddress);
+  prepareProgramFolder(home, settings, kLinkAddress);
   // The plant's fixed ports are not the run's business: any free ones.
   qputenv("YRALUMET_LINE_PORT", "0");
   qputenv("YRALUMET_PLC_PORT", "0");
   qputenv("YRALUMET_SIEMENS_PORT", "0");
-
-  const QString busy = firstBusyPort(settings, QString::fromLatin1(kLinkAddress));
-  if (!busy.isEmpty())
-    failRun(QStringLiteral("port %1 is in use; choose another --base-port").arg(busy));
   QString error;
-  if (!writeLoadSettings(home.path(), settings, &error)) failRun(error);
   // As a plant starts: linked and watching at start-up, the grid at its
   // stored layout, the second window open as it was left, events recorded.
   const QString ini = home.path() + QStringLiteral("/YRALumet.ini");
@@ -242,13 +218,7 @@ int main(int argc, char** argv) {
   runEventLoopFor(static_cast<int>(std::max<qint64>(0, kSettledSettingsMs - settingsAge.elapsed())));
 
   StandInProcess standIn;
-  StandInProcess::Config sc;
-  sc.program = camsim;
-  sc.cameras = settings.cameras;
-  sc.type = settings.type;
-  sc.basePort = settings.basePort;
-  sc.framesPerSecond = fps;
-  sc.address = settings.address;
+  StandInProcess::Config sc = StandInProcess::configFor(camsim, settings, fps);
   sc.safetySeconds = seconds + settleSeconds + 120;
   sc.cpus = parser.value(QStringLiteral("camsim-cpus"));
   if (!standIn.start(sc, &error)) failRun(error);

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include "LoadSettings.h"
+
 class QCommandLineParser;
+class QTemporaryDir;
 
 // What both load programs do around a run.
 
@@ -14,3 +17,20 @@ int integerOption(const QCommandLineParser& parser, const char* name);
 void runEventLoopFor(int ms);
 // The stand-in camera program built beside this one, or "camsim" on the PATH.
 QString defaultCamsim();
+
+// Adds --name with its help, value name and default.
+void addOption(QCommandLineParser& parser, const char* name, const char* help,
+               const char* valueName, const char* fallback);
+// The options of the cameras both programs stream from: --cameras, --type,
+// --fps, --base-port and --rois.
+void addCameraOptions(QCommandLineParser& parser);
+// The cameras those options ask for (the frame rate aside); fails the run on
+// a count, type or port out of range.
+LoadSettings cameraSettings(const QCommandLineParser& parser);
+// --camsim, or the stand-in built beside this program.
+QString camsimProgram(const QCommandLineParser& parser);
+// Makes `home` the program folder (YRALUMET_HOME) with the settings of
+// `settings`, the links bound to `linkAddress`; fails the run when the folder
+// cannot be made or written or a camera's port is taken.
+void prepareProgramFolder(const QTemporaryDir& home, const LoadSettings& settings,
+                          const char* linkAddress);

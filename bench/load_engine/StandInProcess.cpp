@@ -9,6 +9,18 @@
 #include <QThread>
 #include <csignal>
 
+StandInProcess::Config StandInProcess::configFor(const QString& program,
+                                                 const LoadSettings& settings, int fps) {
+  Config config;
+  config.program = program;
+  config.cameras = settings.cameras;
+  config.type = settings.type;
+  config.basePort = settings.basePort;
+  config.framesPerSecond = fps;
+  config.address = settings.address;
+  return config;
+}
+
 StandInProcess::~StandInProcess() { kill(); }
 
 bool StandInProcess::waitFor(const std::function<bool()>& done, int timeoutMs) {

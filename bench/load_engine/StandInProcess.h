@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "LoadSettings.h"
+
 // The exit counters camsim prints for one camera (or the total).
 struct StandInCounters {
   uint64_t frames = 0;
@@ -30,6 +32,8 @@ class StandInProcess {
     int safetySeconds = 600;  // the child's own limit
     QString cpus;             // "2" or "2,3": the CPUs it may run on (taskset); empty: any
   };
+  // The stand-in `program` for the cameras of `settings`, at `fps`.
+  static Config configFor(const QString& program, const LoadSettings& settings, int fps);
 
   ~StandInProcess();
 

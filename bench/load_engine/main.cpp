@@ -76,16 +76,10 @@ int main(int argc, char** argv) {
   parser.addHelpOption();
   const auto option = [&](const char* name, const char* help, const char* valueName,
                           const char* fallback) {
-    QCommandLineOption o(QString::fromLatin1(name), QString::fromLatin1(help),
-                         QString::fromLatin1(valueName), QString::fromLatin1(fallback));
-    parser.addOption(o);
+    addOption(parser, name, help, valueName, fallback);
   };
-  option("cameras", "Cameras linked (1 to 200).", "N", "200");
-  option("type", "Camera type: 80, 160 or 384.", "TYPE", "160");
-  option("fps", "Frames a second of every camera.", "F", "15");
+  addCameraOptions(parser);
   option("seconds", "Length of the run.", "S", "20");
-  option("base-port", "Port P of camera 0; camera i uses P + i.", "P", "45300");
-  option("rois", "Enabled ROIs per camera.", "K", "4");
   option("link-slice",
          "Link N cameras per event-loop turn instead of all in one handler (0: all at once, as "
          "the Link command does).",
@@ -99,39 +93,21 @@ int main(int argc, char** argv) {
   option("label", "Name of the run in the result line.", "TEXT", "run");
   parser.process(app);
 
-  LoadSettings settings;
-  settings.cameras = integerOption(parser, "cameras");
-  settings.type = integerOption(parser, "type");
-  settings.basePort = integerOption(parser, "base-port");
-  settings.roisPerCamera = integerOption(parser, "rois");
+  LoadSettings settings = cameraSettings(parser);
   const int fps = integerOption(parser, "fps");
   const int seconds = integerOption(parser, "seconds");
   const int drainMs = integerOption(parser, "drain-ms");
   const int linkSlice = integerOption(parser, "link-slice");
   const int floodPorts = integerOption(parser, "flood");
-  if (settings.cameras < 1 || settings.cameras > ViewRecord::kCameraCount)
-    failRun(QStringLiteral("--cameras must be 1 to 200"));
-  if (settings.type != 80 && settings.type != 160 && settings.type != 384)
-    failRun(QStringLiteral("--type must be 80, 160 or 384"));
-  if (settings.basePort < 1024 || settings.basePort + settings.cameras - 1 > 65535 - 20000)
-    failRun(QStringLiteral("--base-port out of range"));
   if (floodPorts < 0 || floodPorts > settings.cameras)
     failRun(QStringLiteral("--flood must be 0 to the number of cameras"));
   if (fps < 1 || seconds < 1 || drainMs < 0)
     failRun(QStringLiteral("bad --fps, --seconds or --drain-ms"));
-  QString camsim = parser.value(QStringLiteral("camsim"));
-  if (camsim.isEmpty()) camsim = defaultCamsim();
+  const QString camsim = camsimProgram(parser);
 
   QTemporaryDir home;
-  if (!home.isValid()) failRun(QStringLiteral("no temporary folder"));
-  qputenv("YRALUMET_HOME", home.path().toLocal8Bit());
-  qputenv("YRALUMET_LINK_BIND", kLinkAddress);
-
-  const QString busy = firstBusyPort(settings, QString::fromLatin1(kLinkAddress));
-  if (!busy.isEmpty())
-    failRun(QStringLiteral("port %1 is in use; choose another --base-port").arg(busy));
+  prepareProgramFolder(home, settings, kLinkAddress);
   QString error;
-  if (!writeLoadSettings(home.path(), settings, &error)) failRun(error);
   QElapsedTimer settingsAge;
   settingsAge.start();
 
@@ -147,13 +123,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   StandInProcess standIn;
-  StandInProcess::Config sc;
-  sc.program = camsim;
-  sc.cameras = settings.cameras;
-  sc.type = settings.type;
-  sc.basePort = settings.basePort;
-  sc.framesPerSecond = fps;
-  sc.address = settings.address;
+  StandInProcess::Config sc = StandInProcess::configFor(camsim, settings, fps);
   sc.safetySeconds = seconds + 60;
   if (!standIn.start(sc, &error)) failRun(error);
 

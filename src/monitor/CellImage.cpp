@@ -21,10 +21,10 @@ cv::Mat* renderCellImage(const CellSource& source, bool largeCells, int paletteE
                          CellImages& images) {
   if (images.palette.empty() || images.visible.empty()) return nullptr;
   const bool thermalOk = !source.thermal.empty() && source.thermal.type() == CV_8UC1;
-  switch (source.optionA) {
+  switch (source.look.optionA) {
     case 0:
       if (!thermalOk) return nullptr;
-      ColorizeImage(source.thermal, images.work, source.palette, 0, paletteEnd);
+      ColorizeImage(source.thermal, images.work, source.look.palette, 0, paletteEnd);
       cv::resize(images.work, images.palette, images.palette.size(), 0, 0, cv::INTER_LINEAR);
       return &images.palette;
     case 1:
@@ -33,7 +33,7 @@ cv::Mat* renderCellImage(const CellSource& source, bool largeCells, int paletteE
       return &images.visible;
     case 2:
       if (source.visible.empty() || !thermalOk) return nullptr;
-      colourThermal(source.thermal, source.palette, images.work);
+      colourThermal(source.thermal, source.look.palette, images.work);
       if (largeCells) {
         FuseVisibleEdges(images.work, source.visible, images.fused, source.dx, source.dy,
                          source.dsize);

@@ -93,7 +93,7 @@ void drawRoiOverlay(cv::Mat& image, const CellSource& source, const OverlayStyle
     if (!roi.ENABLE) continue;
     const int sx = s.x(roi.SX), sy = s.y(roi.SY), ex = s.x(roi.EX), ey = s.y(roi.EY);
     DrawRect(image, 1, sx, sy, ex, ey, colour);
-    if (source.optionM) {
+    if (source.look.optionM) {
       DrawMarker(image, {s.x(source.roiMaxPos[k].x), s.y(source.roiMaxPos[k].y)}, kRed);
       DrawMarker(image, {s.x(source.roiMinPos[k].x), s.y(source.roiMinPos[k].y)}, kBlue);
       text(image, style, QString::number(k + 1), height, sx, sy, colour);
@@ -107,7 +107,7 @@ void drawRoiOverlay(cv::Mat& image, const CellSource& source, const OverlayStyle
       text(image, style, value, height, sx, ey - (style.fontSize == 2 ? 30 : 20),
            style.staleValues ? kStaleValue : colour);
     }
-    if (source.optionLV)
+    if (source.look.optionLV)
       text(image, style, QString::asprintf("%d W=%.1f,D=%.1f", k + 1, roi.LV1, roi.LV2), height, sx,
            sy, colour);
   }
@@ -146,14 +146,14 @@ ColourBarImages::ColourBarImages() : gradient(256, 1, CV_8UC1), coloured(256, 1,
 void drawColourBar(cv::Mat& bar, ColourBarImages& images, const CellSource& source,
                    const OverlayStyle& style) {
   if (bar.empty()) return;
-  ColorizeImage(images.gradient, images.coloured, source.palette, 0, 256);
+  ColorizeImage(images.gradient, images.coloured, source.look.palette, 0, 256);
   cv::resize(images.coloured, bar, bar.size(), 0, 0, cv::INTER_LINEAR);
   drawColourBarLabels(bar, source, style);
 }
 
 void drawColourBarLabels(cv::Mat& bar, const CellSource& source, const OverlayStyle& style) {
-  const float top = source.autoRange ? source.frameMax : source.manualH;
-  const float bottom = source.autoRange ? source.frameMin : source.manualL;
+  const float top = source.look.autoRange ? source.frameMax : source.look.manualH;
+  const float bottom = source.look.autoRange ? source.frameMin : source.look.manualL;
   const float mid = (top + bottom) * 0.5f;
   const int h = bar.rows;
   const int columns = style.barColumns > 0 ? std::min(style.barColumns, bar.cols) : bar.cols;

@@ -76,7 +76,7 @@ std::shared_ptr<const CellPicture> makeCellPicture(const CellSource& source, con
   if (!bar.empty()) {
     // The bar's labels go on the dimmed gradient, as the image's on the image.
     cellpainter::ColourBarImages& gradient = scratch.bar;
-    ColorizeImage(gradient.gradient, gradient.coloured, source.palette, 0, 256);
+    ColorizeImage(gradient.gradient, gradient.coloured, source.look.palette, 0, 256);
     cv::resize(gradient.coloured, bar, bar.size(), 0, 0, cv::INTER_LINEAR);
     if (stale) dim(bar);
     cellpainter::drawColourBarLabels(bar, source, overlay);

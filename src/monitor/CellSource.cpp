@@ -20,15 +20,7 @@ CellLook cellLookOf(const CDlgLive& unit, int displayMode) {
   return look;
 }
 
-void applyLook(CellSource& s, const CellLook& look) {
-  s.optionA = look.optionA;
-  s.palette = look.palette;
-  s.optionM = look.optionM;
-  s.optionLV = look.optionLV;
-  s.autoRange = look.autoRange;
-  s.manualL = look.manualL;
-  s.manualH = look.manualH;
-}
+void applyLook(CellSource& s, const CellLook& look) { s.look = look; }
 
 void copyCellFrame(CDlgLive& unit, bool wantVisible, CellSource& s) {
   s.camera = unit.m_nCamIndex;
@@ -102,8 +94,9 @@ bool sameBytes(const std::array<T, N>& a, const std::array<T, N>& b) {
 }
 
 auto scalars(const CellSource& s) {
-  return std::tie(s.camera, s.hasLink, s.frame, s.visibleNumber, s.dual, s.visibleWidth, s.optionA,
-                  s.palette, s.optionM, s.optionLV, s.autoRange, s.alarmLevel, s.eventRec,
+  return std::tie(s.camera, s.hasLink, s.frame, s.visibleNumber, s.dual, s.visibleWidth,
+                  s.look.optionA, s.look.palette, s.look.optionM, s.look.optionLV,
+                  s.look.autoRange, s.alarmLevel, s.eventRec,
                   s.alwaysRec, s.userRec, s.lightOn, s.watchdog, s.sensorWidth, s.sensorHeight,
                   s.dx, s.dy, s.dsize, s.keepAliveCount, s.aliveReplyCount, s.lastAliveDigit,
                   s.framesCompleted, s.framesDropped);
@@ -114,8 +107,8 @@ bool sameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 bool sameDrawing(const CellSource& a, const CellSource& b) {
-  return scalars(a) == scalars(b) && sameFloat(a.manualL, b.manualL) &&
-         sameFloat(a.manualH, b.manualH) && sameFloat(a.frameMax, b.frameMax) &&
+  return scalars(a) == scalars(b) && sameFloat(a.look.manualL, b.look.manualL) &&
+         sameFloat(a.look.manualH, b.look.manualH) && sameFloat(a.frameMax, b.frameMax) &&
          sameFloat(a.frameMin, b.frameMin) && sameBytes(a.masks, b.masks) &&
          sameBytes(a.maskEnable, b.maskEnable) && sameBytes(a.rois, b.rois) &&
          sameBytes(a.roiMax, b.roiMax) && sameBytes(a.roiMin, b.roiMin) &&

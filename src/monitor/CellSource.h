@@ -8,6 +8,20 @@
 #include "camera/MaskRect.h"
 #include "camera/RoiSetting.h"
 
+// The unit's settings that choose how its cells look. The window thread owns
+// them (the set-up window changes them there), so it reads them and hands
+// them to the worker that draws the cells.
+struct CellLook {
+  int optionA = 0;  // the grid's display mode (OPTION_A or OPTION_A2)
+  int palette = 0;
+  int optionM = 0;
+  int optionLV = 0;
+  int autoRange = 1;
+  float manualL = 0.0f;
+  float manualH = 0.0f;
+  bool operator==(const CellLook&) const = default;
+};
+
 // What one cell drawing needs of a camera unit and its link, copied in one
 // short hold of the camera lock so that all the drawing happens outside it.
 struct CellSource {
@@ -21,13 +35,7 @@ struct CellSource {
   cv::Mat visible;  // BGR visible frame (own copy); empty when none or not needed
   int visibleWidth = 0;
 
-  int optionA = 0;  // display mode after the DUAL rule
-  int palette = 0;
-  int optionM = 0;
-  int optionLV = 0;
-  int autoRange = 1;
-  float manualL = 0.0f;
-  float manualH = 0.0f;
+  CellLook look;  // its optionA: the display mode after the DUAL rule
   int alarmLevel = 0;
   bool eventRec = false;
   bool alwaysRec = false;
@@ -57,19 +65,6 @@ struct CellSource {
   bool isRecording() const { return eventRec || alwaysRec || userRec; }
 };
 
-// The unit's settings that choose how its cells look. The window thread owns
-// them (the set-up window changes them there), so it reads them and hands
-// them to the worker that draws the cells.
-struct CellLook {
-  int optionA = 0;  // the grid's display mode (OPTION_A or OPTION_A2)
-  int palette = 0;
-  int optionM = 0;
-  int optionLV = 0;
-  int autoRange = 1;
-  float manualL = 0.0f;
-  float manualH = 0.0f;
-  bool operator==(const CellLook&) const = default;
-};
 // UI thread.
 CellLook cellLookOf(const CDlgLive& unit, int displayMode);
 void applyLook(CellSource& source, const CellLook& look);

@@ -83,7 +83,7 @@ void DrawRois(cv::Mat& display, const CellSource& source, const RoiEditor& edito
     const cv::Scalar& label = selected ? kRed : kYellow;
     cellpainter::DrawRect(display, 1, b.x1, b.y1, b.x2, b.y2, label);
     if (selected && editor.m_bEdit) drawHandles(display, b, editor.m_nGrabbed);
-    if (source.optionM) {
+    if (source.look.optionM) {
       const PixelPos& hi = source.roiMaxPos[k];
       const PixelPos& lo = source.roiMinPos[k];
       cellpainter::DrawMarker(display, {g.pictureX(hi.x), g.pictureY(hi.y)}, kRed);
@@ -94,7 +94,7 @@ void DrawRois(cv::Mat& display, const CellSource& source, const RoiEditor& edito
                              source.roiAvg[k]),
            b.x1, b.y2 - 20, kWhite);
     }
-    if (source.optionLV)
+    if (source.look.optionLV)
       text(display, QString::asprintf("%d(W=%.1f,D=%.1f)", k + 1, roi.LV1, roi.LV2), b.x1, b.y1,
            label);
   }

@@ -43,18 +43,18 @@ bool renderPicture(const SetupFrame& frame, cv::Mat& display) {
     return false;
   cv::Mat work;
   const bool visible = !s.visible.empty() && s.visible.type() == CV_8UC3;
-  if (s.optionA == 0) {
-    ColorizeImage(s.thermal, work, s.palette, 0, 256);
+  if (s.look.optionA == 0) {
+    ColorizeImage(s.thermal, work, s.look.palette, 0, 256);
     resizeInto(work, display);
-  } else if (s.optionA == 1 && visible) {
+  } else if (s.look.optionA == 1 && visible) {
     resizeInto(alignVisible(s.visible, s.dx, s.dy, s.dsize), display);
   } else if (visible) {
-    cellpainter::colourThermal(s.thermal, s.palette, work);
+    cellpainter::colourThermal(s.thermal, s.look.palette, work);
     cv::Mat fused(s.visible.size(), CV_8UC3, cv::Scalar::all(0));
     FuseVisibleEdges(work, s.visible, fused, s.dx, s.dy, s.dsize);
     resizeInto(fused, display);
   } else {
-    cellpainter::colourThermal(s.thermal, s.palette, work);
+    cellpainter::colourThermal(s.thermal, s.look.palette, work);
     resizeInto(work, display);
   }
   return true;
@@ -81,11 +81,11 @@ void drawColourBar(const cv::Mat& gradient, cv::Mat& grey, cv::Mat& colour,
                    const CellSource& source) {
   if (grey.empty()) return;
   cv::resize(gradient, grey, grey.size(), 0, 0, cv::INTER_LINEAR);
-  ColorizeImage(grey, colour, source.palette, 0, 256);
+  ColorizeImage(grey, colour, source.look.palette, 0, 256);
   if (source.thermal.empty()) return;
-  const float high = source.autoRange ? source.frameMax : source.manualH;
-  const float low = source.autoRange ? source.frameMin : source.manualL;
-  const BarLabelColours c = barLabelColours(source.palette);
+  const float high = source.look.autoRange ? source.frameMax : source.look.manualH;
+  const float low = source.look.autoRange ? source.frameMin : source.look.manualL;
+  const BarLabelColours c = barLabelColours(source.look.palette);
   const int h = colour.rows;
   DrawTextToImage(colour, colour, textnum::fixed(high, 1), kLabelHeight, 0, kLabelTop, c.top);
   DrawTextToImage(colour, colour, textnum::fixed((high + low) * 0.5f, 1), kLabelHeight, 0, h / 2,

@@ -316,7 +316,7 @@ TEST_F(CellPictures, ColourBarLabelsAreWholeInTheColumnsShown) {
 // keep those that do not run into one drawn before them.
 TEST(CellColourBar, LabelsThatWouldOverlapAreLeftOut) {
   CellSource source;
-  source.autoRange = 1;
+  source.look.autoRange = 1;
   source.frameMax = 150.0f;
   source.frameMin = 20.0f;
   cellpainter::OverlayStyle style;

@@ -115,7 +115,7 @@ TEST_F(RoiOverlayTest, MarkersAndLevelLabelsFollowTheOptions) {
   source.roiMaxPos[0] = PixelPos{20, 20};  // picture (100, 100)
   source.roiMinPos[0] = PixelPos{12, 24};  // picture (60, 120)
   source.roiMax[0] = 51.5f;
-  source.optionM = 1;
+  source.look.optionM = 1;
   roioverlay::DrawRois(display, source, editor, false);
   EXPECT_EQ(at(display, 100, 102), kRed);                 // maximum marker
   EXPECT_EQ(at(display, 60, 122), cv::Vec3b(255, 0, 0));  // minimum marker
@@ -125,8 +125,8 @@ TEST_F(RoiOverlayTest, MarkersAndLevelLabelsFollowTheOptions) {
   EXPECT_FALSE(anyPixel({152, 51, 100, 14}, kYellow));
 
   display.setTo(cv::Scalar::all(100));
-  source.optionM = 0;
-  source.optionLV = 1;
+  source.look.optionM = 0;
+  source.look.optionLV = 1;
   roioverlay::DrawRois(display, source, editor, false);
   EXPECT_TRUE(anyPixel({152, 51, 100, 14}, kYellow));  // "1(W=80.0,D=120.0)" runs on
   EXPECT_FALSE(anyPixel({90, 90, 20, 20}, kRed));      // no markers
