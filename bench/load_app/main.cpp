@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
   if (!runEventLoopUntil(allStreaming, 30000))
     failRun(QStringLiteral("not every camera streamed within 30 s of start-up"));
   const double linkUpSeconds = sinceStart.elapsed() / 1000.0;
-  const uint64_t replacedAtLinkUp = collect(*view, settings.cameras).superseded;
+  const uint64_t droppedByLinkUp = collect(*view, settings.cameras).superseded;
   if (subLayout > 0) {
     // Start-up opens it after linking and switching inspection on.
     if (!runEventLoopUntil([&] { return view->m_pDlgSubView->isVisible(); }, 5000))
@@ -318,16 +318,16 @@ int main(int argc, char** argv) {
       static_cast<unsigned long long>(end.processed), lost,
       static_cast<unsigned long long>(end.dropped));
   std::printf(
-      "  in the measured window: %llu completed frames replaced before their worker took them, "
+      "  in the measured window: %llu completed frames dropped unprocessed (frame worker behind), "
       "%llu incomplete at a frame start, %llu datagrams dropped for a full receive buffer "
-      "(whole machine); since start-up %llu replaced (%llu of them by link-up, %llu in the "
+      "(whole machine); since start-up %llu dropped unprocessed (%llu of them by link-up, %llu in the "
       "settling after it)\n",
       static_cast<unsigned long long>(after.superseded - before.superseded),
       static_cast<unsigned long long>(after.dropped - before.dropped),
       static_cast<unsigned long long>(bufferDrops1 - bufferDrops0),
       static_cast<unsigned long long>(end.superseded),
-      static_cast<unsigned long long>(replacedAtLinkUp),
-      static_cast<unsigned long long>(before.superseded - replacedAtLinkUp));
+      static_cast<unsigned long long>(droppedByLinkUp),
+      static_cast<unsigned long long>(before.superseded - droppedByLinkUp));
   std::printf("  unit ticks: %llu run of %.0f scheduled (%.1f %%); %d popups open at the end\n",
               static_cast<unsigned long long>(after.ticks - before.ticks), scheduledTicks,
               tickShare * 100.0, popups);
