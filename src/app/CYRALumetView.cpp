@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "app/CDlgIPSet.h"
 #include "app/CDlgInfo.h"
@@ -51,7 +50,6 @@ constexpr int kStageTickMs = 11;
 constexpr int kAutoLinkWaitMs = 200;
 constexpr int kInspectionWaitMs = 300;
 constexpr int kLineStatusHeight = 16;
-constexpr auto kCoilPause = std::chrono::milliseconds(2);
 // How long the shutdown waits for the database thread to close its
 // connection; a hung server keeps it longer, and it is left behind.
 constexpr auto kDatabaseStopWait = std::chrono::milliseconds(2000);
@@ -405,6 +403,7 @@ void CYRALumetView::StopForExit() {
   for (int i = 0; i < m_nCameraCount; ++i)
     if (m_pLive[i]) m_pLive[i]->StopLink();
   if (m_pPlcClient) PlcWriteCoil(false, 0);
+  m_plcCoils.flushNow();  // the process ends soon after
   if (m_pLamp) m_pLamp->Close();
   if (m_pSignal) m_pSignal->SignalDeviceOff();
   if (g_pMainView == this) g_pMainView = nullptr;
@@ -420,6 +419,7 @@ void CYRALumetView::dropClient(CClientSock*& client) {
 
 void CYRALumetView::releasePlc() {
   PlcWriteCoil(false, 0);
+  m_plcCoils.flushNow();
   dropClient(m_pPlcClient);
 }
 
@@ -484,6 +484,8 @@ void CYRALumetView::LinkAll() {
 }
 
 void CYRALumetView::connectPlc() {
+  // The frames of this second go out on the connection they were meant for.
+  m_plcCoils.flushNow();
   dropClient(m_pPlcClient);
   if (m_strPlcIP.isEmpty()) return;
   m_pPlcClient = new CClientSock(this);
@@ -597,17 +599,10 @@ void CYRALumetView::HideSetupWindows() {
 }
 
 void CYRALumetView::PlcWriteCoil(bool on, int coil) {
-  if (!m_pPlcClient || m_pPlcClient->state() != QAbstractSocket::ConnectedState) return;
-  if (on) {
-    m_pPlcClient->write(CoilWriteFrame(coil, true));
-    m_pPlcClient->flush();
-    return;
-  }
-  for (int c = 0; c < kPlcCoilCount; ++c) {
-    m_pPlcClient->write(CoilWriteFrame(c, false));
-    m_pPlcClient->flush();
-    std::this_thread::sleep_for(kCoilPause);
-  }
+  if (on)
+    m_plcCoils.switchOn(m_pPlcClient, coil);
+  else
+    m_plcCoils.switchAllOff(m_pPlcClient);
 }
 
 void CYRALumetView::redrawGrid() {

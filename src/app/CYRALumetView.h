@@ -9,6 +9,7 @@
 #include "app/InfoPanelHost.h"
 #include "camera/ViewRecord.h"
 #include "links/CComPort.h"
+#include "links/CoilWriter.h"
 #include "links/LinkPorts.h"
 
 class CClientSock;
@@ -157,6 +158,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   CSeverSock2* m_pServer2 = nullptr;          // input-line server
   QPointer<CClientSock> m_pLineClient;        // not owned: the server's client
   CClientSock* m_pPlcClient = nullptr;
+  CoilWriter m_plcCoils;  // the PLC's frames, in order, with the module's pauses
   CClientSock* m_pSiemensClient = nullptr;
   qint64 m_nSiemensBytesDropped = 0;  // what the Siemens controller sent, read and dropped
   CClientSock* m_pCheckerClient = nullptr;
