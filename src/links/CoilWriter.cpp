@@ -37,7 +37,9 @@ void CoilWriter::writeNext() {
   while (!waiting_.empty()) {
     const Frame frame = std::move(waiting_.front());
     waiting_.pop_front();
-    if (!connection_) {
+    // A connection gone or lost meanwhile: the rest is for nobody. A new
+    // connection starts with its own all-off.
+    if (!connection_ || connection_->state() != QAbstractSocket::ConnectedState) {
       waiting_.clear();
       return;
     }
