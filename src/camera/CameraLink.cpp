@@ -45,7 +45,7 @@ CameraLink::~CameraLink() { Stop(); }
 // The buffers a geometry needs, made or dropped outside the camera lock and
 // swapped in or out under it.
 struct CameraLink::Buffers {
-  ZeroedVector<uint8_t> assembly, complete, work, workImage8, image8, lineFlags;
+  ZeroedVector<uint8_t> assembly, work, workImage8, image8, lineFlags;
   ZeroedBytes visibleAssembly, visibleOutput;
   ZeroedVector<int32_t> workRawMap, rawMap;
   ZeroedVector<float> temperatureMap;
@@ -53,7 +53,6 @@ struct CameraLink::Buffers {
 
 void CameraLink::swapBuffers(Buffers& b) {
   assembly_.swap(b.assembly);
-  complete_.swap(b.complete);
   work_.swap(b.work);
   workImage8_.swap(b.workImage8);
   image8_.swap(b.image8);
@@ -97,7 +96,6 @@ void CameraLink::Initialize(int width, int height) {
   const size_t frameBytes = pixels * 2 + 500;
   Buffers b;
   b.assembly.resize(frameBytes);
-  b.complete.resize(frameBytes);
   b.work.resize(frameBytes);
   b.workRawMap.resize(pixels);
   b.workImage8.resize(pixels);

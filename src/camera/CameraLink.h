@@ -266,14 +266,13 @@ class CameraLink {
   int slots_ = 0;
 
   // Thermal frame: assembly_ is filled by the receive thread alone; a complete
-  // frame joins queued_ under the lock; the worker moves the oldest into
-  // complete_ and copies it into work_, so no pass ever reads a frame that
-  // datagrams are overwriting. The queue rides out a worker that runs late,
-  // or a receive thread catching up after a stall, which completes several
-  // frames of one camera at once: each still gets its pass. Only a worker
-  // more than kQueuedFrames behind loses the oldest. Buffers go round
-  // between the three through spare_, so a link allocates at most
-  // kQueuedFrames more in its life.
+  // frame joins queued_ under the lock, and the worker takes the oldest as its
+  // work_, so no pass ever reads a frame that datagrams are overwriting. The
+  // queue rides out a worker that runs late, or a receive thread catching up
+  // after a stall, which completes several frames of one camera at once:
+  // each still gets its pass. Only a worker more than kQueuedFrames behind
+  // loses the oldest. Buffers go round through spare_, so a link allocates
+  // at most kQueuedFrames more in its life.
   static constexpr int kQueuedFrames = 4;
   struct QueuedFrame {
     ZeroedVector<uint8_t> pixels;
@@ -282,15 +281,14 @@ class CameraLink {
   ZeroedVector<uint8_t> assembly_;
   std::deque<QueuedFrame> queued_;
   std::vector<ZeroedVector<uint8_t>> spare_;
-  ZeroedVector<uint8_t> complete_;
-  int completeHoldCounter_ = 0;
   ZeroedVector<uint8_t> lineFlags_;
   int lineFlagsSet_ = 0;
   bool frameStartSeen_ = false;  // the frame being assembled began with its start
 
   // Frame worker state (worker thread only, except at publish).
   std::mutex passMutex_;
-  ZeroedVector<uint8_t> work_;
+  ZeroedVector<uint8_t> work_;  // the frame of the last pass
+  int workHoldCounter_ = 0;
   ZeroedVector<int32_t> workRawMap_;
   ZeroedVector<uint8_t> workImage8_;
   FrameResults workResults_;

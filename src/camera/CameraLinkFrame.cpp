@@ -1,6 +1,5 @@
 // The frame worker's pass: raw map, extremes, automatic-gain image.
 #include <algorithm>
-#include <cstring>
 
 #include "camera/CameraLink.h"
 #include "platform/UiHandoff.h"
@@ -32,16 +31,15 @@ void CameraLink::ProcessFrame() {
   int manualLow, manualHigh;
   {
     std::lock_guard<std::mutex> guard(*lock_);
-    // Without a queued frame (a pass called directly, or a wake-up whose
-    // frame an earlier pass took) the last frame is processed again.
+    // The queued frame becomes the worker's own, no copy needed. Without one
+    // (a pass called directly) the last frame is processed again.
     if (!queued_.empty()) {
-      spare_.push_back(std::move(complete_));
-      complete_ = std::move(queued_.front().pixels);
-      completeHoldCounter_ = queued_.front().holdCounter;
+      spare_.push_back(std::move(work_));
+      work_ = std::move(queued_.front().pixels);
+      workHoldCounter_ = queued_.front().holdCounter;
       queued_.pop_front();
     }
-    std::memcpy(work_.data(), complete_.data(), work_.size());
-    holdCounter = completeHoldCounter_;
+    holdCounter = workHoldCounter_;
     manual = manual_;
     manualLow = manualLowRaw_;
     manualHigh = manualHighRaw_;

@@ -53,15 +53,12 @@ void CoilWriter::writeNext() {
 }
 
 void CoilWriter::flushNow() {
-  if (pause_.isActive()) {
-    pause_.stop();
-    std::this_thread::sleep_for(kPause);
-  }
-  while (!waiting_.empty()) {
-    writeNext();
+  for (;;) {
     if (pause_.isActive()) {
       pause_.stop();
       std::this_thread::sleep_for(kPause);
     }
+    if (waiting_.empty()) return;
+    writeNext();
   }
 }
