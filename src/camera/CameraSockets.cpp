@@ -5,12 +5,15 @@
 
 #include "camera/CameraLink.h"
 
+CameraReceiveSocket::CameraReceiveSocket(CameraLink* link, int readBytes, Delivery delivery)
+    : readBytes_(readBytes), sink_(link, delivery) {}
+
 CameraReceiveSocket::~CameraReceiveSocket() { detach(); }
 
 bool CameraReceiveSocket::bindLocal(const QHostAddress& address, int port,
                                     const QHostAddress& camera) {
   if (!socket_.bind(address, port)) return false;
-  camera_ = SenderAddress(camera);
+  sink_.setCamera(camera);
   // Without the filter (an address that is not IPv4) the sender check in
   // OnDatagram still drops what is not the camera's.
   acceptOnlyFrom(socket_.descriptor(), camera);
@@ -19,7 +22,7 @@ bool CameraReceiveSocket::bindLocal(const QHostAddress& address, int port,
 
 void CameraReceiveSocket::attach() {
   if (registration_ == 0 && socket_.descriptor() >= 0)
-    registration_ = DatagramReceiveThread::shared().add(socket_.descriptor(), readBytes_, this);
+    registration_ = DatagramReceiveThread::shared().add(socket_.descriptor(), readBytes_, &sink_);
 }
 
 void CameraReceiveSocket::detach() {
@@ -27,23 +30,21 @@ void CameraReceiveSocket::detach() {
   registration_ = 0;
 }
 
-void CameraReceiveSocket::OnDatagram(const uint8_t* data, int length, const sockaddr* from) {
+void CameraReceiveSocket::Sink::OnDatagram(const uint8_t* data, int length, const sockaddr* from) {
   if (length >= 0 && !camera_.matches(from)) {
     link_->countForeignDatagram();
     return;
   }
-  deliver(*link_, data, length);
+  (link_->*delivery_)(data, length);
 }
 
-void CameraReceiveSocket::OnTurnDrained(int datagrams) { link_->countDrain(datagrams); }
+void CameraReceiveSocket::Sink::OnTurnDrained(int datagrams) { link_->countDrain(datagrams); }
 
-void CUdpClient::deliver(CameraLink& link, const uint8_t* data, int length) {
-  link.AssembleThermalLines(data, length);
-}
+CUdpClient::CUdpClient(CameraLink* link)
+    : CameraReceiveSocket(link, 1968, &CameraLink::AssembleThermalLines) {}
 
-void CUdpClientSub::deliver(CameraLink& link, const uint8_t* data, int length) {
-  link.ReceiveVisible(data, length);
-}
+CUdpClientSub::CUdpClientSub(CameraLink* link)
+    : CameraReceiveSocket(link, 1500, &CameraLink::ReceiveVisible) {}
 
 CUdpClientCtl::CUdpClientCtl(CameraLink* link) : link_(link) {
   // Cameras sit on the plant network: never ask for (or wait on) a proxy.

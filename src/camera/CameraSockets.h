@@ -20,10 +20,19 @@ constexpr int kCameraDatagramsPerTurn = DatagramReceiveThread::kDatagramsPerTurn
 // thread (never the window thread): each datagram from the camera goes to the
 // link's assembly there, anything else is counted and dropped. While attached,
 // the assembly state it feeds belongs to that thread.
-class CameraReceiveSocket : public DatagramSink {
+//
+// The receive thread may be inside the socket's handler at any moment while
+// it is attached, so the destructor detaches first, which waits for that
+// handler to return, before any part of the object goes. Nothing the handler
+// reaches lives in a derived class: a derived part is destroyed before the
+// base's destructor runs (a datagram handed over then once reached a pure
+// virtual function). The two kinds differ only in the link function their
+// datagrams go to.
+class CameraReceiveSocket {
  public:
-  CameraReceiveSocket(CameraLink* link, int readBytes) : link_(link), readBytes_(readBytes) {}
-  ~CameraReceiveSocket() override;
+  // Where a datagram from the camera goes.
+  using Delivery = void (CameraLink::*)(const uint8_t* data, int length);
+
   CameraReceiveSocket(const CameraReceiveSocket&) = delete;
   CameraReceiveSocket& operator=(const CameraReceiveSocket&) = delete;
 
@@ -39,35 +48,40 @@ class CameraReceiveSocket : public DatagramSink {
   bool attached() const { return registration_ != 0; }
 
  protected:
-  virtual void deliver(CameraLink& link, const uint8_t* data, int length) = 0;
+  CameraReceiveSocket(CameraLink* link, int readBytes, Delivery delivery);
+  ~CameraReceiveSocket();
 
  private:
-  void OnDatagram(const uint8_t* data, int length, const sockaddr* from) override;
-  void OnTurnDrained(int datagrams) override;
+  // What the receive thread calls.
+  class Sink final : public DatagramSink {
+   public:
+    Sink(CameraLink* link, Delivery delivery) : link_(link), delivery_(delivery) {}
+    void setCamera(const QHostAddress& camera) { camera_ = SenderAddress(camera); }
+    void OnDatagram(const uint8_t* data, int length, const sockaddr* from) override;
+    void OnTurnDrained(int datagrams) override;
 
-  CameraLink* link_;
+   private:
+    CameraLink* link_;
+    Delivery delivery_;
+    SenderAddress camera_;
+  };
+
   int readBytes_;
   UdpReceiveSocket socket_;
-  SenderAddress camera_;
+  Sink sink_;
   uint64_t registration_ = 0;
 };
 
 // Data socket, port P: thermal datagrams, read up to 1968 bytes.
-class CUdpClient : public CameraReceiveSocket {
+class CUdpClient final : public CameraReceiveSocket {
  public:
-  explicit CUdpClient(CameraLink* link) : CameraReceiveSocket(link, 1968) {}
-
- protected:
-  void deliver(CameraLink& link, const uint8_t* data, int length) override;
+  explicit CUdpClient(CameraLink* link);
 };
 
 // Visible socket, port P + 20000: JPEG chunks, up to 1500 bytes.
-class CUdpClientSub : public CameraReceiveSocket {
+class CUdpClientSub final : public CameraReceiveSocket {
  public:
-  explicit CUdpClientSub(CameraLink* link) : CameraReceiveSocket(link, 1500) {}
-
- protected:
-  void deliver(CameraLink& link, const uint8_t* data, int length) override;
+  explicit CUdpClientSub(CameraLink* link);
 };
 
 // Control socket, port P + 10000: replies (up to 2952 bytes) and every

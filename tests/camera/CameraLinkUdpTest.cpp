@@ -1,10 +1,14 @@
 // The link against a plain UDP peer on 127.0.0.2 over real loopback sockets.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QNetworkProxy>
 #include <QUdpSocket>
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
@@ -382,4 +386,72 @@ TEST_F(LinkOverUdp, AFloodIsDrainedAFewHundredDatagramsPerTurnAndOthersStillGetT
   // At most two of the flooded socket's turns came before the other's frame.
   EXPECT_GE(otherSink.floodFramesAtAlive.load(), 0);
   EXPECT_LE(otherSink.floodFramesAtAlive.load(), 2 * kCameraDatagramsPerTurn / kLinesPerFrame);
+}
+
+// Unlink, relink and stop all tear down a link whose camera is streaming.
+// A datagram that the receive thread was handing over while the link's
+// sockets went once reached a socket half destroyed (a pure virtual call, and
+// the process aborted); here the camera floods both receive ports, from its
+// own address, while the link connects and disconnects over and over.
+TEST_F(LinkOverUdp, LinkingOverAndOverUnderAFloodNeverDeliversIntoAGoingSocket) {
+  constexpr int kRounds = 200;
+  RecordingSink sink;
+  CameraLink link(&sink);
+  link.Initialize(80, 60);
+
+  std::atomic<bool> flooding{true};
+  std::atomic<long long> sent{0};
+  const int port = this->port;
+  std::thread camera([&] {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7F000002);  // 127.0.0.2, the camera
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
+      ::close(fd);
+      return;
+    }
+    // Whole frames, so that assembly, frame completion and the worker's wake
+    // all run while the sockets go; and visible chunks for the other socket.
+    const std::vector<Datagram> frame =
+        frameDatagrams(80, [](int x, int y) { return 4000 + x + y; });
+    const uint8_t jpeg[4] = {0xFF, 0xD8, 0xFF, 0xD9};
+    const Datagram chunk = visibleChunk(3, 0, 0, jpeg, 4);
+    sockaddr_in data{};
+    data.sin_family = AF_INET;
+    data.sin_addr.s_addr = htonl(0x7F000001);
+    data.sin_port = htons(static_cast<uint16_t>(port));
+    sockaddr_in visible = data;
+    visible.sin_port = htons(static_cast<uint16_t>(port + 20000));
+    while (flooding.load()) {
+      for (const Datagram& d : frame)
+        ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&data), sizeof data);
+      ::sendto(fd, chunk.data(), chunk.size(), 0, reinterpret_cast<const sockaddr*>(&visible),
+               sizeof visible);
+      sent += static_cast<long long>(frame.size()) + 1;
+    }
+    ::close(fd);
+  });
+
+  uint64_t completedWhileLinked = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const uint64_t before = link.counters().framesCompleted.load();
+    ASSERT_TRUE(link.Connect("127.0.0.2", port)) << "round " << round;
+    // Until the flood is being taken (bounded by the wait's guard), so that
+    // the disconnect meets deliveries in flight.
+    testsupport::waitUntil([&] { return link.counters().framesCompleted.load() > before; }, 500);
+    completedWhileLinked += link.counters().framesCompleted.load() - before;
+    link.Disconnect();
+  }
+  flooding = false;
+  camera.join();
+  EXPECT_GT(sent.load(), 0);
+  // The flood did reach the link while it was connected.
+  EXPECT_GT(completedWhileLinked, 0u);
+  EXPECT_FALSE(link.connected());
+  // Once disconnected nothing more is delivered.
+  const uint64_t after = link.counters().framesCompleted.load();
+  testsupport::pump(20);
+  EXPECT_EQ(link.counters().framesCompleted.load(), after);
 }
