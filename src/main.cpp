@@ -8,6 +8,7 @@
 #include "app/CYRALumetApp.h"
 #include "app/CYRALumetView.h"
 #include "app/DemoCapture.h"
+#include "app/DisplayLoss.h"
 #include "app/QtMessageService.h"
 #include "monitor/DarkTheme.h"
 #include "monitor/ImageWindows.h"
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
   CYRALumetApp commands(&frame);
   frame.show();
   view->OnInitialUpdate();
+  // The display's loss ends the process through exit(): the plant is stopped
+  // first, while everything it needs is still there.
+  displayloss::install([] { CYRALumetView::StopAtProcessEnd(1); });
   armDemoCapture(&frame);
   armDemoSetupCapture(view);
   const int rc = QApplication::exec();

@@ -11,7 +11,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 
 #include "app/CDlgIPSet.h"
 #include "app/CDlgInfo.h"
@@ -89,13 +92,10 @@ void CYRALumetView::OnInitialUpdate() {
   m_pViewOutputs = std::make_unique<ViewAlarmOutputs>(*this);
   m_pAlarmOutputs = m_pViewOutputs.get();
   m_pSms = nullptr;
-  // The windowing layer ends the process with exit() when the display
-  // connection is lost, with no shutdown: what the plant needs is done then.
-  static const bool stopAtExit =
-      std::atexit([] {
-        if (g_pMainView && QThread::currentThread() == g_pMainView->thread())
-          g_pMainView->StopForExit();
-      }) == 0;
+  // A process that ends through exit() gets no shutdown. The display's loss
+  // is caught before exit() begins (main); this is the last resort for any
+  // other exit(), which runs it after the globals made since.
+  static const bool stopAtExit = std::atexit([] { StopAtProcessEnd(1); }) == 0;
   (void)stopAtExit;
 
   initPaths(programfolder::path());
@@ -400,13 +400,38 @@ void CYRALumetView::StopForExit() {
   if (m_bShutDown) return;
   m_bShutDown = true;
   m_stageTimer.stop();
+  // As in the shutdown: the database closes on its own thread meanwhile, and
+  // the wait for it comes last, so that a server that does not answer holds
+  // back none of the plant.
+  const auto databaseDeadline = std::chrono::steady_clock::now() + kDatabaseStopWait;
+  if (m_pDatabase) m_pDatabase->RequestStop();
   for (int i = 0; i < m_nCameraCount; ++i)
     if (m_pLive[i]) m_pLive[i]->StopLink();
   if (m_pPlcClient) PlcWriteCoil(false, 0);
-  m_plcCoils.flushNow();  // the process ends soon after
+  m_plcCoils.flushNow();
+  // Closed so that the frames reach the module: the end of the process would
+  // reset a connection with replies still unread, and a reset can lose them.
+  dropClient(m_pPlcClient);
   if (m_pLamp) m_pLamp->Close();
   if (m_pSignal) m_pSignal->SignalDeviceOff();
+  if (m_pDatabase) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        databaseDeadline - std::chrono::steady_clock::now());
+    m_bDatabaseThreadHeld = !m_pDatabase->Stop(std::max(left, std::chrono::milliseconds(0)));
+  }
   if (g_pMainView == this) g_pMainView = nullptr;
+}
+
+void CYRALumetView::StopAtProcessEnd(int exitCode) {
+  CYRALumetView* view = g_pMainView;
+  if (!view || QThread::currentThread() != view->thread()) return;
+  view->StopForExit();
+  if (!view->databaseThreadHeld()) return;
+  // What is left of the exit would close the connection from under the
+  // thread that the server holds inside the driver: wait for the driver's
+  // lock, then crash that thread once the server answers.
+  std::fflush(nullptr);
+  ::_exit(exitCode);
 }
 
 void CYRALumetView::dropClient(CClientSock*& client) {

@@ -62,9 +62,14 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void Shutdown();
   // For a process that is ending without the shutdown (the display is gone
   // and the toolkit exits): stops every camera's link, workers and recordings,
-  // switches the PLC outputs, the lamp and the signal device off, and leaves
-  // the windows alone. Shutdown then does nothing.
+  // switches the PLC outputs, the lamp and the signal device off, gives the
+  // database thread what is left of its 2 s, and leaves the windows alone.
+  // Shutdown then does nothing.
   void StopForExit();
+  // StopForExit on the main view, when called on its thread; then, when the
+  // database thread is still held by the server, the process ends at once
+  // with `exitCode`, without the rest of the exit.
+  static void StopAtProcessEnd(int exitCode);
   bool startupComplete() const { return m_bStarted; }
 
   // The main settings file into this record and the units, then the level-2
@@ -109,8 +114,9 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // (InsertTemperature of the alarm outputs).
   void ConnectDatabase();
   DatabaseWorker* database() const { return m_pDatabase.get(); }
-  // After Shutdown: the database thread was still inside the driver, held by
-  // a server that does not answer, when the shutdown stopped waiting for it.
+  // After Shutdown or StopForExit: the database thread was still inside the
+  // driver, held by a server that does not answer, when the stop stopped
+  // waiting for it.
   // The process must then end without the normal exit's clean-up, which
   // would close that connection from under the thread.
   bool databaseThreadHeld() const { return m_bDatabaseThreadHeld; }

@@ -1,25 +1,25 @@
 #pragma once
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
-
-#include "platform/WorkerThread.h"
 
 class SignalDevice;
 
-// Writes the signal device's reports on a worker of its own: each report
+// Writes the signal device's reports on a thread of its own: each report
 // waits 20 ms first, as the device needs, which the window thread cannot
 // spend (25 warning cameras would hold it a second of every second). Only the
 // newest pattern state waiting to be written matters: a state handed while an
 // older one waits replaces it, and the state being written is finished first,
 // since its reports belong together. Power commands are never dropped.
 // Called on the user-interface thread; never blocks it but in
-// SignalDeviceOff, which the shutdown calls once.
+// SignalDeviceOff, which the shutdown calls once, for at most kOffWaitMs.
+//
+// A device can hang inside a write (a USB stack that never completes it):
+// the thread and the device it writes then live in a block of their own,
+// which the thread keeps, so nobody ever waits for that write and a thread
+// left inside it touches nothing of this object.
 class SignalSender {
  public:
   struct Command {
@@ -30,7 +30,8 @@ class SignalSender {
   using State = std::vector<Command>;
 
   explicit SignalSender(std::unique_ptr<SignalDevice> device);
-  // Stops the worker; what still waits is not written.
+  // Ends the thread once the state being written is done; what still waits
+  // is not written. Does not wait.
   ~SignalSender();
   SignalSender(const SignalSender&) = delete;
   SignalSender& operator=(const SignalSender&) = delete;
@@ -39,24 +40,20 @@ class SignalSender {
   void send(State state);
   void SignalDeviceOn();  // 'G' 1
   // 'G' 0 as the last report the device gets: the states still waiting are
-  // dropped, the one being written is finished, then the worker writes off
-  // and stops. Returns once it has (or after kOffWaitMs, should the device
-  // hang in a write). Later calls send nothing.
+  // dropped, the one being written is finished, then off is written and the
+  // thread ends. Returns once off is written, or after kOffWaitMs when the
+  // device holds a write that long (off then follows if the write ever
+  // returns). Later calls send nothing.
   void SignalDeviceOff();
   static constexpr int kOffWaitMs = 2000;
 
   // Nothing waiting and nothing being written.
   bool idle() const;
 
+  struct Shared;
+
  private:
   void enqueue(State state, bool replacesPatterns);
-  void pass();
 
-  std::unique_ptr<SignalDevice> device_;  // the worker's once it runs
-  mutable std::mutex lock_;
-  std::condition_variable written_;  // the worker has written all that waited
-  std::deque<State> waiting_;
-  bool writing_ = false;
-  bool closed_ = false;
-  WorkerThread worker_;
+  std::shared_ptr<Shared> shared_;
 };

@@ -45,8 +45,11 @@ struct DatagramReceiveThread::Batch {
 };
 
 DatagramReceiveThread& DatagramReceiveThread::shared() {
-  static DatagramReceiveThread thread;
-  return thread;
+  // Never destroyed: a stop that runs while the process ends (after the
+  // globals made since start-up are gone) still detaches sockets from it.
+  // The thread ends with the process.
+  static DatagramReceiveThread* const thread = new DatagramReceiveThread;
+  return *thread;
 }
 
 DatagramReceiveThread::DatagramReceiveThread() = default;

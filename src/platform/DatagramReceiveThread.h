@@ -43,7 +43,8 @@ class DatagramReceiveThread {
   // The largest read size a socket may ask for.
   static constexpr int kMaxReadBytes = 4096;
 
-  // The process's receive thread, started at the first add().
+  // The process's receive thread, started at the first add(); it lives as
+  // long as the process.
   static DatagramReceiveThread& shared();
 
   DatagramReceiveThread();

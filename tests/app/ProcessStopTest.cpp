@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -9,6 +10,7 @@
 
 #include "../camera/UnitFixtures.h"
 #include "PgServer.h"
+#include "PlcModule.h"
 #include "ViewFixture.h"
 #include "links/CoilWriteFrame.h"
 #include "platform/SecretBox.h"
@@ -117,9 +119,10 @@ class ProcessStopTest : public ::testing::Test {
   bool coilOnAndRecording() {
     return waitUntil(
         [&] {
+          const bool on =
+              module ? module->coil(kCoil) : plc.received.contains(CoilWriteFrame(kCoil, true));
           const QStringList avis = recordings("avi");
-          return plc.received.contains(CoilWriteFrame(kCoil, true)) && !avis.isEmpty() &&
-                 binFrames(avis.last().chopped(4) + ".bin") >= 10;
+          return on && !avis.isEmpty() && binFrames(avis.last().chopped(4) + ".bin") >= 10;
         },
         90000);
   }
@@ -133,6 +136,9 @@ class ProcessStopTest : public ::testing::Test {
   void expectPlantOffAndRecordingsClosed() {
     ASSERT_TRUE(waitUntil([&] { return plc.closes > 0; }));
     EXPECT_TRUE(plc.received.endsWith(allOffFrames())) << plc.received.right(120).toHex(' ').data();
+    expectRecordingsClosed();
+  }
+  void expectRecordingsClosed() {
     const QStringList avis = recordings("avi");
     ASSERT_FALSE(avis.isEmpty());
     for (const QString& avi : avis) {
@@ -147,8 +153,30 @@ class ProcessStopTest : public ::testing::Test {
     }
   }
 
+  // Runs the application on an X server of the test's own (skipped without
+  // Xvfb), which the test can take away.
+  void useOwnDisplay() {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+    // The server picks a free display and writes its number to standard output.
+    display.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(display.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return display.canReadLine(); }, 30000));
+    const QString number = QString::fromLatin1(display.readLine()).trimmed();
+    ASSERT_FALSE(number.isEmpty());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + number);
+  }
+  // The PLC played by a module that answers, as the real one does, instead
+  // of the peer that only keeps the bytes.
+  void usePlcModule(PlcModule& m) {
+    module = &m;
+    environment.insert(QStringLiteral("YRALUMET_PLC_PORT"), QString::number(m.port()));
+  }
+
   unittest::StandIns cameras;
   PlcPeer plc;
+  PlcModule* module = nullptr;
   testsupport::ProgramHome home;
   QProcessEnvironment environment;
   QProcess app;
@@ -202,16 +230,8 @@ TEST_F(ProcessStopTest, AHardKillLeavesEveryRecordingReadable) {
 // The display goes (the X server ends, a logout): the windowing layer ends
 // the process, and the plant is left as a stop leaves it.
 TEST_F(ProcessStopTest, LosingTheDisplaySwitchesThePlcOffAndClosesEveryRecording) {
-  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-  if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
-  // The server picks a free display and writes its number to standard output.
-  display.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-  ASSERT_TRUE(display.waitForStarted());
-  ASSERT_TRUE(waitUntil([&] { return display.canReadLine(); }, 30000));
-  const QString number = QString::fromLatin1(display.readLine()).trimmed();
-  ASSERT_FALSE(number.isEmpty());
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + number);
+  useOwnDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
   start();
   ASSERT_TRUE(coilOnAndRecording());
   display.kill();
@@ -287,6 +307,37 @@ TEST_F(ProcessStopWithFrozenDatabase, AServerAnsweringDuringTheShutdownLetsItEnd
   EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(app.exitCode(), 0);
   expectPlantOffAndRecordingsClosed();
+}
+
+// The display goes while the database thread is held in a frozen server. The
+// exit that the windowing layer then makes would first close the database
+// connection, waiting for the driver's lock that the held thread has, and
+// only then stop the plant: the outputs stayed on, the process hung, and it
+// crashed once the server answered. The plant is stopped before that exit
+// now, and the process ends while the server is still frozen.
+TEST_F(ProcessStopWithFrozenDatabase, LosingTheDisplayStopsThePlantAndEndsWhileTheServerIsFrozen) {
+  PlcModule plcModule;
+  ASSERT_NE(plcModule.port(), 0);
+  usePlcModule(plcModule);
+  useOwnDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  hangTheDatabaseThreadInAnInsert();
+  if (HasFatalFailure()) return;
+
+  QElapsedTimer sinceLoss;
+  display.kill();
+  sinceLoss.start();
+  const bool endedWhileFrozen = ended();
+  const qint64 endedAfterMs = sinceLoss.elapsed();
+  server.thaw();
+  ASSERT_TRUE(endedWhileFrozen || ended());
+  EXPECT_TRUE(endedWhileFrozen);
+  EXPECT_LT(endedAfterMs, 5000) << "the stop gives the database thread 2 s and no more";
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app.exitCode(), 1);
+  for (int c = 0; c < PlcModule::kCoils; ++c) EXPECT_FALSE(plcModule.coil(c)) << "coil " << c;
+  EXPECT_GT(plcModule.closes(), 0);
+  expectRecordingsClosed();
 }
 
 }  // namespace

@@ -106,3 +106,25 @@ TEST(SignalSender, OffReachesADeviceThatWasNeverWrittenTo) {
   sender.SignalDeviceOff();
   EXPECT_EQ(device.log(), QStringList{"G 0"});
 }
+
+// A device that never completes a write (a hung USB stack): off waits its
+// time and returns with the write still hanging, instead of waiting for it;
+// off still follows once the write returns.
+TEST(SignalSender, OffReturnsAfterItsWaitWhileTheDeviceHangsInAWrite) {
+  auto owned = std::make_unique<GatedDevice>();
+  GatedDevice& device = *owned;
+  SignalSender sender(std::move(owned));
+  sender.SignalDeviceOn();
+  ASSERT_TRUE(waitUntil([&] { return device.entered() == 1; }));
+
+  const auto began = std::chrono::steady_clock::now();
+  sender.SignalDeviceOff();
+  const auto waited = std::chrono::steady_clock::now() - began;
+  EXPECT_EQ(device.entered(), 1);
+  EXPECT_TRUE(device.log().isEmpty()) << "off waited for the hanging write";
+  EXPECT_GE(waited, std::chrono::milliseconds(SignalSender::kOffWaitMs));
+
+  device.open();
+  ASSERT_TRUE(waitUntil([&] { return device.log().size() == 2; }));
+  EXPECT_EQ(device.log(), (QStringList{"G 1", "G 0"}));
+}

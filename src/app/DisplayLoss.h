@@ -1,0 +1,20 @@
+#pragma once
+
+// When the display connection breaks (the X server ends, a logout), Qt's X11
+// platform ends the process with exit(1) from inside the event loop, with no
+// shutdown. exit() then destroys the process's globals in the reverse order
+// of their making, and the ones made after start-up go first: among them the
+// database driver's connections, whose close waits for the database thread
+// (held by a server that does not answer) and the camera receive thread. Any
+// stop left to exit() would come after them.
+//
+// Qt reports the broken connection (a warning) just before it calls exit().
+// install() watches the messages for that moment: a message on the window
+// thread while the display connection has failed runs `beforeExit` once,
+// there and then, with every global still in place. The message itself is
+// passed on as before. Window thread, once, after the QApplication.
+namespace displayloss {
+
+void install(void (*beforeExit)());
+
+}  // namespace displayloss
