@@ -5,10 +5,13 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "../camera/UnitFixtures.h"
 #include "PgServer.h"
+#include "PlcModule.h"
 #include "ViewFixture.h"
 #include "links/CoilWriteFrame.h"
 #include "platform/SecretBox.h"
@@ -290,3 +293,36 @@ TEST_F(ProcessStopWithFrozenDatabase, AServerAnsweringDuringTheShutdownLetsItEnd
 }
 
 }  // namespace
+
+// The all-off of a stop keeps its 2 ms pauses on the wire also when the
+// module answers late: were small writes held back for the module's
+// acknowledgement of the one before, seven frames would travel as one
+// segment and a module that takes one request a segment would skip coils.
+// The module notes when its kernel received each frame.
+TEST_F(ProcessStopTest, AStopSignalsAllOffReachesALateModuleAsEightSpacedFrames) {
+  PlcModule::Options late;
+  late.answerDelayMs = 20;
+  PlcModule module(late);
+  ASSERT_NE(module.port(), 0);
+  environment.insert(QStringLiteral("YRALUMET_PLC_PORT"), QString::number(module.port()));
+  start();
+  ASSERT_TRUE(waitUntil([&] { return module.coil(kCoil); }, 90000));
+  // A few seconds of the output on, each answered late.
+  const int before = module.requests();
+  ASSERT_TRUE(waitUntil([&] { return module.requests() >= before + 3; }, 10000));
+  app.terminate();  // SIGTERM
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(app.exitCode(), 0);
+  ASSERT_TRUE(waitUntil([&] { return module.closes() > 0; }));
+
+  const std::vector<PlcModule::Frame> frames = module.frames();
+  ASSERT_GE(frames.size(), size_t(PlcModule::kCoils));
+  const auto off = frames.end() - PlcModule::kCoils;
+  int64_t closest = std::numeric_limits<int64_t>::max();
+  for (int c = 0; c < PlcModule::kCoils; ++c) {
+    EXPECT_EQ(off[c].bytes.toHex(' '), CoilWriteFrame(c, false).toHex(' ')) << c;
+    if (c > 0) closest = std::min(closest, off[c].arrivedNs - off[c - 1].arrivedNs);
+  }
+  RecordProperty("closest_off_frames_us", int(closest / 1000));
+  EXPECT_GE(closest, 1500000) << "ns between two off frames";
+}
