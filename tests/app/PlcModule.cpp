@@ -12,8 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -21,17 +19,8 @@ constexpr int kHeaderBytes = 7;  // transaction, protocol, length, unit
 constexpr int kMostLength = 253;
 constexpr auto kQuietBeforeReplaced = std::chrono::milliseconds(100);
 
-int64_t wallNowNs() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-void setReceiveOptions(int fd, int receiveBufferBytes) {
-  const int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
-  if (receiveBufferBytes > 0)
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+void setReceiveBuffer(int fd, int bytes) {
+  if (bytes > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
 }  // namespace
@@ -48,9 +37,9 @@ PlcModule::PlcModule(Options options) : ctx_(new Context), options_(options) {
   if (!ctx_->modbus || !ctx_->map) return;
   listenFd_ = modbus_tcp_listen(ctx_->modbus, 4);
   if (listenFd_ < 0) return;
-  // Set on the listener, the options hold for a connection from its first
+  // Set on the listener, the buffer holds for a connection from its first
   // byte on, before the module takes it.
-  setReceiveOptions(listenFd_, options_.receiveBufferBytes);
+  setReceiveBuffer(listenFd_, options_.receiveBufferBytes);
   sockaddr_in address{};
   socklen_t length = sizeof address;
   if (::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
@@ -116,31 +105,17 @@ void PlcModule::closeClient(bool reset) {
   client_ = -1;
 }
 
-// One request, whole: its header with the kernel's receive time of its first
-// byte, then the rest its length names. False when the connection has ended
-// (end of file, reset) or sent what is no request.
-bool PlcModule::readFrame(QByteArray& frame, int64_t& arrivedNs) {
-  uint8_t header[kHeaderBytes];
-  iovec part{header, sizeof header};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  const ssize_t n = ::recvmsg(client_, &message, MSG_WAITALL);
+// One request, whole: its header, then the rest its length names. False
+// when the connection has ended (end of file, reset) or sent what is no
+// request.
+bool PlcModule::readFrame(QByteArray& frame) {
+  frame = QByteArray(kHeaderBytes, '\0');
+  const ssize_t n = ::recv(client_, frame.data(), kHeaderBytes, MSG_WAITALL);
   count(n);
   if (n != kHeaderBytes) return false;
-  arrivedNs = wallNowNs();
-  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
-    timespec at{};
-    memcpy(&at, CMSG_DATA(c), sizeof at);
-    arrivedNs = int64_t(at.tv_sec) * 1000000000 + at.tv_nsec;
-  }
+  const auto* header = reinterpret_cast<const uint8_t*>(frame.constData());
   const int length = (header[4] << 8) | header[5];
   if (length < 2 || length > kMostLength) return false;
-  frame = QByteArray(reinterpret_cast<const char*>(header), kHeaderBytes);
   frame.resize(kHeaderBytes + length - 1);
   const ssize_t rest =
       ::recv(client_, frame.data() + kHeaderBytes, size_t(length - 1), MSG_WAITALL);
@@ -181,15 +156,14 @@ void PlcModule::serve() {
     if (client_ >= 0 && (fds.front().revents & (POLLIN | POLLHUP | POLLERR))) {
       lastHeard_ = std::chrono::steady_clock::now();
       QByteArray request;
-      int64_t arrivedNs = 0;
-      if (!readFrame(request, arrivedNs)) {
+      if (!readFrame(request)) {
         closeClient(false);
         ++closes_;
         continue;
       }
       {
         std::lock_guard<std::mutex> hold(lock_);
-        frames_.push_back({connections_, request, arrivedNs});
+        frames_.push_back({connections_, request});
       }
       ++requests_;
       if (!options_.answers) {
@@ -216,7 +190,6 @@ void PlcModule::serve() {
     // controller drops its connection before it makes the next.
     closeClient(false);
     lastHeard_ = std::chrono::steady_clock::now();
-    setReceiveOptions(accepted, 0);
     const timeval patience{1, 0};  // a frame is never left half sent
     setsockopt(accepted, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     client_ = accepted;

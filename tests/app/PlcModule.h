@@ -17,10 +17,9 @@
 // taken replaces the one served only once that one has ended or stayed
 // quiet for a while, so what an old connection still carries is read first.
 //
-// Every request is logged with the time the kernel received its first byte,
-// so that how the frames travelled shows even when the module reads late.
-// The module can answer late or not at all, hang (neither read nor take
-// connections) and go on, and reset its connection.
+// Every request is logged with the connection it came on. The module can
+// answer late or not at all, hang (neither read nor take connections) and go
+// on, and reset its connection.
 class PlcModule {
  public:
   static constexpr int kCoils = 8;
@@ -39,7 +38,6 @@ class PlcModule {
   struct Frame {
     int connection = 0;  // 1 for the first connection taken, and so on
     QByteArray bytes;
-    int64_t arrivedNs = 0;  // the kernel's receive time (wall clock)
   };
 
   PlcModule() : PlcModule(Options{}) {}
@@ -71,7 +69,7 @@ class PlcModule {
 
  private:
   void serve();
-  bool readFrame(QByteArray& frame, int64_t& arrivedNs);
+  bool readFrame(QByteArray& frame);
   void count(ssize_t bytes);
   void closeClient(bool reset);
 
