@@ -192,7 +192,7 @@ void CDlgSet::CopySettingsIntoView(int alarmDelay, int repeat, const QString& db
   v.m_bErrorView = checked(errorView);
   v.m_bAutoLink = checked(autoLink);
   v.m_nServerPort = number(serverPort);
-  v.SetPlcUse(checked(plcUse) != 0);
+  v.m_bPlcUse = checked(plcUse);  // the link stays as it is until the next Link
   v.m_strPlcIP = plcIP->text();
   v.m_bSiemensUse = checked(siemensUse);
   v.m_strSiemensIP = siemensIP->text();

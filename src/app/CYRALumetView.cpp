@@ -378,7 +378,11 @@ void CYRALumetView::Shutdown() {
   m_pServer2 = nullptr;
   dropClient(m_pSiemensClient);
 
-  releasePlc();
+  // Nothing watches the outputs once the program has gone: coils 0 to 7 go
+  // off, and the connection is closed after them.
+  PlcWriteCoil(false, 0);
+  m_plcCoils.flushNow();
+  dropClient(m_pPlcClient);
   m_ComPort.ClosePort();
   dropClient(m_pCheckerClient);
 
@@ -442,15 +446,18 @@ void CYRALumetView::dropClient(CClientSock*& client) {
   client = nullptr;
 }
 
-void CYRALumetView::releasePlc() {
-  PlcWriteCoil(false, 0);
-  m_plcCoils.flushNow();
-  dropClient(m_pPlcClient);
+void CYRALumetView::abandonPlc() {
+  m_plcCoils.discard();
+  if (!m_pPlcClient) return;
+  m_pPlcClient->disconnect(this);
+  m_pPlcClient->Abandon();
+  delete m_pPlcClient;
+  m_pPlcClient = nullptr;
 }
 
-void CYRALumetView::SetPlcUse(bool on) {
-  if (m_bPlcUse && !on) PlcWriteCoil(false, 0);
-  m_bPlcUse = on ? 1 : 0;
+bool CYRALumetView::plcTookEverything() const {
+  return m_pPlcClient && m_pPlcClient->state() == QAbstractSocket::ConnectedState &&
+         !m_plcCoils.waiting() && m_pPlcClient->bytesNotTaken() == 0;
 }
 
 void CYRALumetView::watchClient(CClientSock* socket) {
@@ -482,7 +489,7 @@ void CYRALumetView::LinkAll() {
   }
 
   // abort() releases a socket at once, so the old connection needs no wait.
-  if (m_bPlcUse) connectPlc();
+  if (m_bPlcUse) connectPlc(false);
 
   if (m_bSiemensUse) {
     dropClient(m_pSiemensClient);
@@ -508,10 +515,14 @@ void CYRALumetView::LinkAll() {
   if (m_pDlgInfo) m_pDlgInfo->setPlcLinked(false);
 }
 
-void CYRALumetView::connectPlc() {
-  // The frames of this second go out on the connection they were meant for.
-  m_plcCoils.flushNow();
-  dropClient(m_pPlcClient);
+void CYRALumetView::connectPlc(bool abandonOld) {
+  if (abandonOld) {
+    abandonPlc();
+  } else {
+    // The frames of this second go out on the connection they were meant for.
+    m_plcCoils.flushNow();
+    dropClient(m_pPlcClient);
+  }
   if (m_strPlcIP.isEmpty()) return;
   m_pPlcClient = new CClientSock(this);
   watchClient(m_pPlcClient);
@@ -557,7 +568,8 @@ void CYRALumetView::Unlink() {
     m_bLink[i] = 0;
     unit->m_bCheckerIdle = 1;
   }
-  releasePlc();
+  // The plant keeps its outputs: the link is closed, not switched off.
+  abandonPlc();
   m_ComPort.ClosePort();
   delete m_pSms;
   m_pSms = nullptr;
@@ -664,11 +676,10 @@ void CYRALumetView::OnLineAccepted() {
 
 void CYRALumetView::OnSocketReceive(int slot) {
   // What the PLC module and the checker device send is read and dropped; the
-  // PLC answering is its sign of life.
-  if (m_pPlcClient) {
-    m_pPlcClient->readAll();
+  // PLC answering is its sign of life, and only that: another socket's notice
+  // says nothing about the PLC.
+  if (m_pPlcClient && m_pPlcClient->isOpen() && !m_pPlcClient->readAll().isEmpty())
     m_nPlcSilence = 0;
-  }
   // A Modbus client's register read. Everything waiting is taken at once,
   // since no further notice comes for what stays behind; only the first
   // request in it is answered.
@@ -679,7 +690,7 @@ void CYRALumetView::OnSocketReceive(int slot) {
     });
     if (!reply.isEmpty()) client->write(reply);
   }
-  if (m_pCheckerClient) m_pCheckerClient->readAll();
+  if (m_pCheckerClient && m_pCheckerClient->isOpen()) m_pCheckerClient->readAll();
   // Nothing the controller sends means anything here, but left unread it
   // piles up in the socket's buffer without end; it is counted and dropped.
   if (m_pSiemensClient)

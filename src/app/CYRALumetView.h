@@ -102,10 +102,6 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // PLC outputs: on, one coil; off, coils 0 to 7, 2 ms apart. Only on an
   // established connection: nothing is queued on a connection still being made.
   void PlcWriteCoil(bool on, int coil);
-  // PLC_USE from the settings window. Once out of use nothing drives the
-  // outputs any more, so they are switched off first; the connection stays
-  // for the window's test buttons until the next Link.
-  void SetPlcUse(bool on);
 
   // Closes the database connection there is and opens a new one on the
   // database thread; the UI thread does not wait. Once the server has
@@ -193,10 +189,16 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void OnSocketReceive(int slot);
   void watchClient(CClientSock* socket);
   void ReadInputLine();
-  void connectPlc();
-  // Coils 0 to 7 off, then the connection closed: nothing watches the
-  // outputs once it has gone.
-  void releasePlc();
+  // A new PLC connection, whose outputs go off once it stands; the old one,
+  // if any, is closed after what waits for it (Link) or abandoned (the
+  // silence watchdog).
+  void connectPlc(bool abandonOld);
+  // The PLC connection closed with nothing more sent (Unlink, the watchdog):
+  // frames not yet taken by the module are dropped, never delivered late.
+  void abandonPlc();
+  // The PLC connection showed life since the last second: it stands and the
+  // module has taken everything written to it.
+  bool plcTookEverything() const;
   void startLineServer();
 
   void startServers();

@@ -17,7 +17,9 @@ int g_nMeterChannel = 0;
 
 namespace {
 
-constexpr int kPlcSilentSeconds = 30;  // rebuilt once silent for longer
+// A PLC connection without a sign of life for longer is rebuilt: the module
+// reset it, or stopped taking frames, or its host is gone.
+constexpr int kPlcSilentSeconds = 30;
 constexpr int kLineSilentSeconds = 6;  // rebuilt once silent for this long
 constexpr int kMeterChannels = 4;
 
@@ -44,13 +46,16 @@ void CYRALumetView::runPlantOutputs() {
   }
 
   if (m_bPlcUse) {
+    // Looked at before this second's frames go: a module that has taken
+    // every frame of the seconds before is there, whether it answers or not.
+    if (plcTookEverything()) m_nPlcSilence = 0;
     if (const std::optional<int> coil = PlcDangerCoil(cameras))
       PlcWriteCoil(true, *coil);
     else
       PlcWriteCoil(false, 0);
     if (++m_nPlcSilence > kPlcSilentSeconds) {
       m_nPlcSilence = 0;
-      connectPlc();
+      connectPlc(true);
     }
   }
 

@@ -137,6 +137,8 @@ class ViewRecord {
 
   int m_bPlcUse = 0;                                    // PLC_USE
   QString m_strPlcIP = QStringLiteral("192.168.0.40");  // PLC_IP
+  // Seconds without a sign of life of the PLC connection itself: something
+  // read from it, or everything written to it taken by the module.
   int m_nPlcSilence = 0;
 
   int m_bSiemensUse = 0;                                    // SIMENS_USE

@@ -32,8 +32,19 @@ class CClientSock : public QTcpSocket {
   // kernel, the end of the stream follows them, and whatever the peer sent
   // that nobody read is dropped first, since a close over unread data resets
   // the connection and a reset can discard what the peer has not read yet.
-  // Never waits on the peer.
+  // When the kernel cannot take the last bytes (the peer has stopped
+  // reading), they could never follow what waits before them: the
+  // connection is abandoned instead. Never waits on the peer.
   void CloseAfterWrites();
+  // Closes a connection given up on so that nothing more of it reaches the
+  // peer: what the peer has not taken yet (this socket's buffer and the
+  // kernel's) is discarded with a reset, not handed to a later reader; with
+  // nothing left to send the close is an ordinary one.
+  void Abandon();
+  // Bytes written that the peer has not taken yet: still in this socket's
+  // buffer, or in the kernel's, sent or not, until the peer acknowledges
+  // them. 0 when nothing waits or the socket is not connected.
+  qint64 bytesNotTaken() const;
   // Raises received() again on a later event-loop turn, for data a bounded
   // read left behind (no new notice comes for it). Once, however often it is
   // asked before that turn: under a flood every notice ends here.

@@ -62,3 +62,8 @@ void CoilWriter::flushNow() {
     writeNext();
   }
 }
+
+void CoilWriter::discard() {
+  pause_.stop();
+  waiting_.clear();
+}

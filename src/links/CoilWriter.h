@@ -27,6 +27,8 @@ class CoilWriter : public QObject {
   // Writes what waits at once, sleeping its pauses: for a connection about to
   // close, or a process about to end.
   void flushNow();
+  // Drops what waits: for a connection given up on, which gets nothing more.
+  void discard();
   bool waiting() const { return !waiting_.empty(); }
 
  private:

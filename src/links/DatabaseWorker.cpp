@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <QDebug>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -19,6 +21,8 @@ constexpr auto kRetryPause = std::chrono::milliseconds(2);
 // A row that breaks this many fresh connections is the row's fault, not the
 // server's: it is given up so that it cannot hold the queue for ever.
 constexpr int kMostBrokenConnections = 3;
+// Late rows are logged as they go, then at most this often, with their number.
+constexpr auto kLateLogPeriod = std::chrono::minutes(1);
 
 struct Job {
   bool connect = false;
@@ -26,6 +30,7 @@ struct Job {
   DatabaseWorker::ConnectDone done;
   int camera = 0;  // insert
   AlarmOutputs::RoiTemperatures values{};
+  Clock::time_point due{};  // not tried after this
   int brokenConnections = 0;
 };
 
@@ -47,6 +52,12 @@ struct DatabaseWorker::Shared {
   Counts counts;
 
   void run();
+  // Under the lock: rows past their lifetime leave the queue. The queue holds
+  // the rows in the order given (a row put back goes first, and it is the
+  // oldest), so the late ones are the first rows in it.
+  void dropLateRows(Clock::time_point now);
+  // Under the lock: what dropLateRows has not logged yet, logged now.
+  void logLateRows(Clock::time_point now);
 
  private:
   // Thread-only state.
@@ -57,6 +68,9 @@ struct DatabaseWorker::Shared {
   bool wroteSinceOpen_ = false;
   std::chrono::milliseconds backoff_;
   Clock::time_point nextOpen_{};
+  // Under the lock.
+  unsigned long lateNotLogged_ = 0;
+  Clock::time_point nextLateLog_{};
 
   enum class Next { kStop, kConnect, kRow, kFail, kReopen };
   Next next(std::unique_lock<std::mutex>& hold, Job& job);
@@ -93,6 +107,7 @@ DatabaseWorker::Shared::Next DatabaseWorker::Shared::next(std::unique_lock<std::
                                                           Job& job) {
   for (;;) {
     if (stopping) return Next::kStop;
+    dropLateRows(Clock::now());
     if (jobs.empty()) {
       wake.wait(hold);
       continue;
@@ -109,7 +124,14 @@ DatabaseWorker::Shared::Next DatabaseWorker::Shared::next(std::unique_lock<std::
       return Next::kConnect;
     }
     if (reopening && Clock::now() < nextOpen_) {
-      wake.wait_until(hold, nextOpen_);
+      // Rows that go late meanwhile are counted when they do.
+      Clock::time_point until = nextOpen_;
+      for (const Job& waiting : jobs)
+        if (!waiting.connect) {
+          until = std::min(until, waiting.due);
+          break;
+        }
+      wake.wait_until(hold, until);
       continue;
     }
     if (reopening) return Next::kReopen;
@@ -118,6 +140,38 @@ DatabaseWorker::Shared::Next DatabaseWorker::Shared::next(std::unique_lock<std::
     --queuedRows;
     return session_.isOpen() ? Next::kRow : Next::kFail;
   }
+}
+
+void DatabaseWorker::Shared::dropLateRows(Clock::time_point now) {
+  unsigned long late = 0;
+  for (auto it = jobs.begin(); it != jobs.end();) {
+    if (it->connect) {
+      ++it;
+      continue;
+    }
+    if (it->due > now) break;
+    it = jobs.erase(it);
+    --queuedRows;
+    ++late;
+  }
+  if (late == 0) return;
+  counts.late += late;
+  lateNotLogged_ += late;
+  if (now >= nextLateLog_) logLateRows(now);
+}
+
+void DatabaseWorker::Shared::logLateRows(Clock::time_point now) {
+  if (lateNotLogged_ == 0) return;
+  const auto lifetimeSeconds =
+      std::chrono::duration_cast<std::chrono::seconds>(options.rowLifetime).count();
+  qWarning().noquote() << QStringLiteral(
+                              "database: %1 rows could not be written within %2 s of being "
+                              "given and were dropped (%3 in all)")
+                              .arg(lateNotLogged_)
+                              .arg(lifetimeSeconds)
+                              .arg(counts.late);
+  lateNotLogged_ = 0;
+  nextLateLog_ = now + kLateLogPeriod;
 }
 
 void DatabaseWorker::Shared::connect(Job& job) {
@@ -153,7 +207,12 @@ void DatabaseWorker::Shared::insert(Job job) {
     std::this_thread::sleep_for(kRetryPause);
     outcome = session_.Insert(job.camera, job.values);
   }
-  if (outcome == Outcome::kWritten) wroteSinceOpen_ = true;
+  if (outcome == Outcome::kWritten) {
+    wroteSinceOpen_ = true;
+    // Rows flow again: the rest of the outage's late rows are told now.
+    std::lock_guard<std::mutex> hold(lock);
+    logLateRows(Clock::now());
+  }
   if (outcome == Outcome::kNotLinked) {
     // The connection broke under the row: it waits for the next one, first
     // in line. A connection that had carried rows is reopened at once (a
@@ -210,6 +269,7 @@ void DatabaseWorker::Shared::run() {
   session_.Close();
   secret::wipe(login_.storedPassword);
   std::lock_guard<std::mutex> hold(lock);
+  logLateRows(Clock::now());
   counts.dropped += queuedRows;
   jobs.clear();
   queuedRows = 0;
@@ -266,8 +326,12 @@ void DatabaseWorker::Insert(int cameraIndex, const AlarmOutputs::RoiTemperatures
   Job job;
   job.camera = cameraIndex;
   job.values = values;
+  const Clock::time_point now = Clock::now();
+  job.due = now + shared_->options.rowLifetime;
   std::lock_guard<std::mutex> hold(shared_->lock);
   if (shared_->stopping) return;
+  // Counted as they go late even while the server holds the thread.
+  shared_->dropLateRows(now);
   auto& jobs = shared_->jobs;
   if (shared_->queuedRows >= shared_->options.maxQueuedRows) {
     for (auto it = jobs.begin(); it != jobs.end(); ++it) {

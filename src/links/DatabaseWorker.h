@@ -13,18 +13,23 @@
 // never holds the thread that asks. Every public call returns at once and may
 // be made from any one thread.
 //
-// Jobs run in the order given. Rows wait in a bounded queue: when the server
-// keeps the thread so long, or stays away so long, that the queue is full, the
-// oldest row goes (counted as dropped). A row the server refuses for itself (a
-// constraint, a permission, a value too wide) is tried once more 2 ms later,
-// then counted as failed, and the connection stays. When the connection
-// itself fails (SQLSTATE class 08, or a time-out) it is closed and the row
-// goes back to the head of the queue: the thread opens the connection again,
-// at once and then after a back-off that starts at `reconnectFirst` and
-// doubles up to `reconnectMost`, and the rows go on in order once it is open.
-// A row that breaks three fresh connections in a row is given up (failed).
-// Rows given while no connection was ever asked for, or after the last
-// Connect failed, fail at once: that link waits for the next Connect.
+// Jobs run in the order given. A row belongs to the minute it was given in:
+// the table has no time column, so the server's clock dates it, and a row
+// written later would be history under the wrong time. A row not tried within
+// `rowLifetime` of being given is therefore dropped (counted as late, and
+// logged at most once a minute with the number), never written late. Rows
+// wait in a bounded queue meanwhile: when it is full, the oldest row goes
+// (counted as dropped). A row the server refuses for itself (a constraint, a
+// permission, a value too wide) is tried once more 2 ms later, then counted as
+// failed, and the connection stays. When the connection itself fails
+// (SQLSTATE class 08, or a time-out) it is closed and the row goes back to the
+// head of the queue: the thread opens the connection again, at once and then
+// after a back-off that starts at `reconnectFirst` and doubles up to
+// `reconnectMost`, and the rows still within their lifetime go on in order
+// once it is open. A row that breaks three fresh connections in a row is
+// given up (failed). Rows given while no connection was ever asked for, or
+// after the last Connect failed, fail at once: that link waits for the next
+// Connect.
 class DatabaseWorker {
  public:
   // Where and as whom to connect. `storedPassword` is the password as the
@@ -41,9 +46,11 @@ class DatabaseWorker {
   };
   struct Options {
     std::chrono::milliseconds reconnectFirst{2000};
-    std::chrono::milliseconds reconnectMost{60000};
+    // At most half a row's lifetime, so that every row's minute holds a try.
+    std::chrono::milliseconds reconnectMost{30000};
+    std::chrono::milliseconds rowLifetime{60000};
     int timeoutSeconds = 5;           // login, connection and query time-outs the driver keeps
-    size_t maxQueuedRows = 200 * 10;  // ten minutes of 200 cameras
+    size_t maxQueuedRows = 200 * 10;  // far more than a minute of 200 cameras with their alarms
   };
   // Runs on the database thread with the outcome of one Connect.
   using ConnectDone = std::function<void(bool connected)>;
@@ -52,6 +59,7 @@ class DatabaseWorker {
     unsigned long written = 0;
     unsigned long failed = 0;   // tried and refused, or no connection to try on
     unsigned long dropped = 0;  // never tried: pushed out of a full queue, or left at Stop
+    unsigned long late = 0;     // not written within their lifetime, so not written at all
     unsigned long waiting = 0;  // in the queue now
   };
 

@@ -17,6 +17,8 @@ bool Listen(QTcpServer& server, quint16 port) {
 void Adopt(CClientSock& socket, qintptr descriptor) {
   socket.setSocketDescriptor(descriptor);
   socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+  // Replies and pushes go out as they are written (see CClientSock).
+  socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
   // Qt sets only the switch; the system's default waits two hours first.
   const int fd = static_cast<int>(descriptor);
   const int idle = kKeepAliveIdleSeconds, interval = kKeepAliveIntervalSeconds,

@@ -21,7 +21,8 @@ constexpr int kBacklog = 5;
 // Listens on every local address with the backlog above; false when the port
 // cannot be bound.
 bool Listen(QTcpServer& server, quint16 port);
-// Takes over an accepted descriptor and turns keep-alive on for it.
+// Takes over an accepted descriptor and turns keep-alive on for it, and
+// the delay of small writes off.
 void Adopt(CClientSock& socket, qintptr descriptor);
 
 }  // namespace serverlisten

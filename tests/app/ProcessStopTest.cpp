@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <modbus.h>
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -6,12 +7,19 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <limits>
 #include <memory>
+#include <thread>
 
 #include "../camera/UnitFixtures.h"
 #include "PgServer.h"
 #include "PlcModule.h"
 #include "ViewFixture.h"
+#include "WireCapture.h"
 #include "links/CoilWriteFrame.h"
 #include "platform/SecretBox.h"
 #include "review/ReviewRecording.h"
@@ -341,3 +349,107 @@ TEST_F(ProcessStopWithFrozenDatabase, LosingTheDisplayStopsThePlantAndEndsWhileT
 }
 
 }  // namespace
+
+// The all-off of a stop keeps its 2 ms pauses on the wire also when the
+// module answers late: were small writes held back for the module's
+// acknowledgement of the one before, seven frames would travel as one
+// segment and a module that takes one request a segment would skip coils.
+TEST_F(ProcessStopTest, AStopSignalsAllOffReachesALateModuleAsEightSpacedFrames) {
+  PlcModule::Options late;
+  late.answerDelayMs = 20;
+  PlcModule module(late);
+  ASSERT_NE(module.port(), 0);
+  WireCapture wire(module.port());
+  if (!wire.unavailableReason().isEmpty()) GTEST_SKIP() << wire.unavailableReason().toStdString();
+  environment.insert(QStringLiteral("YRALUMET_PLC_PORT"), QString::number(module.port()));
+  start();
+  ASSERT_TRUE(waitUntil([&] { return module.coil(kCoil); }, 90000));
+  // A few seconds of the output on, each answered late.
+  const int before = module.requests();
+  ASSERT_TRUE(waitUntil([&] { return module.requests() >= before + 3; }, 10000));
+  app.terminate();  // SIGTERM
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(app.exitCode(), 0);
+  ASSERT_TRUE(waitUntil([&] { return module.closes() > 0; }));
+
+  const std::vector<PlcModule::Frame> frames = module.frames();
+  ASSERT_GE(frames.size(), size_t(PlcModule::kCoils));
+  for (int c = 0; c < PlcModule::kCoils; ++c)
+    EXPECT_EQ(frames[frames.size() - PlcModule::kCoils + size_t(c)].bytes, CoilWriteFrame(c, false))
+        << c;
+  // On the wire: eight segments of one frame each, the pauses kept.
+  const std::vector<WireCapture::Segment> sent = wire.segments();
+  ASSERT_GE(sent.size(), size_t(PlcModule::kCoils));
+  const auto off = sent.end() - PlcModule::kCoils;
+  int64_t closest = std::numeric_limits<int64_t>::max();
+  for (int c = 0; c < PlcModule::kCoils; ++c) {
+    EXPECT_EQ(off[c].payload.toHex(' ').toStdString(),
+              CoilWriteFrame(c, false).toHex(' ').toStdString())
+        << c;
+    if (c > 0) closest = std::min(closest, off[c].sentNs - off[c - 1].sentNs);
+  }
+  RecordProperty("closest_off_frames_us", int(closest / 1000));
+  EXPECT_GE(closest, 1500000) << "ns between two off frames";
+}
+
+// The module resets its connection while the camera is in danger and SCADA
+// polls the Modbus server once a second: the polls say nothing about the
+// PLC, so after its watchdog's 31 silent seconds the connection is rebuilt
+// and the camera's output is on again. Real seconds of the running program.
+TEST_F(ProcessStopTest, APlcThatResetsItsConnectionIsReconnectedWhileScadaPolls) {
+  PlcModule module;
+  ASSERT_NE(module.port(), 0);
+  environment.insert(QStringLiteral("YRALUMET_PLC_PORT"), QString::number(module.port()));
+  quint16 scadaPort = 0;
+  {
+    QTcpServer probe;  // a free port for the Modbus server
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    scadaPort = probe.serverPort();
+  }
+  home.write(QStringLiteral("YRALumet.ini"),
+             settings(cameras.basePort)
+                 .replace("SERVER_PORT=0", "SERVER_PORT=" + QByteArray::number(scadaPort)));
+  start();
+  ASSERT_TRUE(waitUntil([&] { return module.coil(kCoil); }, 90000));
+
+  std::atomic<bool> polling{true};
+  std::atomic<int> answered{0};
+  std::thread scada([&] {
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", scadaPort);
+    modbus_set_slave(ctx, 1);  // the camera, index 0
+    if (modbus_connect(ctx) == 0) {
+      while (polling) {
+        uint16_t value = 0;
+        if (modbus_read_registers(ctx, 0, 1, &value) == 1) ++answered;
+        for (int k = 0; k < 20 && polling; ++k) QThread::msleep(50);
+      }
+    }
+    modbus_close(ctx);
+    modbus_free(ctx);
+  });
+  ASSERT_TRUE(waitUntil([&] { return answered > 0; }, 10000));
+
+  module.resetConnection();
+  const auto resetAt = std::chrono::steady_clock::now();
+  const QByteArray on = CoilWriteFrame(kCoil, true);
+  const bool back = waitUntil(
+      [&] {
+        for (const PlcModule::Frame& frame : module.frames())
+          if (frame.connection == 2 && frame.bytes == on) return true;
+        return false;
+      },
+      60000);
+  const auto seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - resetAt).count();
+  const int polls = answered;
+  polling = false;
+  scada.join();
+  app.terminate();
+  ASSERT_TRUE(ended());
+  ASSERT_TRUE(back);
+  RecordProperty("seconds_to_output_on_again", QString::number(seconds, 'f', 1).toStdString());
+  EXPECT_GE(seconds, 29.0);
+  EXPECT_LE(seconds, 35.0);
+  EXPECT_GE(polls, 25);  // SCADA was served the whole time
+  EXPECT_EQ(module.connections(), 2);
+}

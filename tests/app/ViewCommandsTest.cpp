@@ -259,7 +259,7 @@ TEST(ViewCommands, SiblingProgramsStartOnlyWhenPresent) {
   EXPECT_TRUE(waitUntil([&] { return QFile::exists(f.home.file(QStringLiteral("vazed-ran"))); }));
 }
 
-TEST(ViewCommands, LinkAlwaysConnectsTheCheckerAndUnlinkSwitchesThePlcOffBeforeDropping) {
+TEST(ViewCommands, LinkAlwaysConnectsTheCheckerAndUnlinkDropsThePlcWithoutAFrame) {
   QTcpServer checker;
   ASSERT_TRUE(checker.listen(QHostAddress::LocalHost, 0));
   QTcpServer plc;
@@ -296,8 +296,8 @@ TEST(ViewCommands, LinkAlwaysConnectsTheCheckerAndUnlinkSwitchesThePlcOffBeforeD
   EXPECT_EQ(v.m_pPlcClient, nullptr);
   EXPECT_NE(v.m_pCheckerClient, nullptr);  // Unlink leaves the checker
   ASSERT_TRUE(waitUntil([&] { return plcSide->state() == QAbstractSocket::UnconnectedState; }));
-  // Nothing watches the outputs once the connection has gone: they go off first.
-  EXPECT_EQ(plcBytes, allOffFrames());
+  // The plant keeps its outputs: no coil frame goes with the close.
+  EXPECT_TRUE(plcBytes.isEmpty()) << plcBytes.toHex(' ').data();
 }
 
 TEST(ViewCommands, LinkRelinksTheCamerasASliceAtATime) {

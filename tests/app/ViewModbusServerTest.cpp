@@ -8,6 +8,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -19,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "ModbusPeer.h"
 #include "ViewFixture.h"
+#include "camera/AlarmOutputs.h"
 #include "camera/CDlgLive.h"
 #include "links/CClientSock.h"
 #include "links/CSeverSock.h"
@@ -30,66 +33,12 @@ using testsupport::waitUntil;
 
 namespace {
 
-// A libmodbus client. Its calls block, so each runs on its own thread while
-// this thread keeps the view's event loop turning.
-class ModbusPeer {
- public:
-  // A dropped request costs the response timeout; short keeps the tests quick.
-  explicit ModbusPeer(quint16 port, int responseTimeoutMs = 300)
-      : ctx_(modbus_new_tcp("127.0.0.1", port)) {
-    modbus_set_response_timeout(ctx_, responseTimeoutMs / 1000,
-                                static_cast<uint32_t>(responseTimeoutMs % 1000) * 1000);
-    connected_ = onPeerThread([this] { return Result{modbus_connect(ctx_), errno, 0}; }).rc == 0;
-  }
-  ~ModbusPeer() {
-    modbus_close(ctx_);
-    modbus_free(ctx_);
-  }
-  bool connected() const { return connected_; }
-
-  struct Result {
-    int rc = -1;
-    int error = 0;
-    uint16_t value = 0;
-  };
-
-  // Holding register `address` (ROI in the high byte, kind in the low) of unit `unit`.
-  Result read(int unit, int roi, int kind) {
-    return onPeerThread([this, unit, roi, kind] {
-      Result r;
-      if (modbus_set_slave(ctx_, unit) != 0) return r;
-      r.rc = modbus_read_registers(ctx_, roi * 256 + kind, 1, &r.value);
-      r.error = errno;
-      return r;
-    });
-  }
-
- private:
-  template <typename F>
-  static Result onPeerThread(F f) {
-    auto done = std::async(std::launch::async, f);
-    waitUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-    return done.get();
-  }
-
-  modbus_t* ctx_;
-  bool connected_ = false;
-};
-
 void setRoi(CDlgLive& unit, int roi, float minimum, float maximum, float average) {
   std::lock_guard<std::mutex> hold(unit.m_lock);
   unit.m_fRoiMin[roi] = minimum;
   unit.m_fRoiMax[roi] = maximum;
   unit.m_fRoiAvg[roi] = average;
   unit.m_bRoiResult[roi] = true;
-}
-
-// Linked with no camera behind it (port 0 opens no socket), so its ROI
-// results are what a test puts there.
-void linkWithoutCamera(CDlgLive& unit) {
-  unit.m_strIP = QStringLiteral("127.0.0.1");
-  unit.m_nPort = 0;
-  unit.Relink();
 }
 
 // A view whose cameras 3 and 200 are linked without cameras.
@@ -365,4 +314,72 @@ TEST(ViewModbusServerBesideDevices, ClientsAreServedWhileDevicesAreSilentAndAfte
   ASSERT_NE(v.m_pLinkSlot[0], nullptr);
   EXPECT_EQ(v.m_pLinkSlot[0]->state(), QAbstractSocket::ConnectedState);
   EXPECT_EQ(peer.read(3, 0, 1).value, 20);
+}
+
+// SCADA's polls cross an "ALARM" push: SCADA reads two registers back to
+// back, and the push goes out after its second request has left and before
+// the view has read it. Held back for the push's acknowledgement, the reply
+// would wait for the client's delayed one (some 40 ms: a client that
+// answers quickly is acknowledged late); it goes at once. The client reads
+// with a blocking socket on a thread of its own, so the times are its own.
+TEST_F(ViewModbusServer, AReplyAfterAnAlarmPushIsNotHeldBack) {
+  setRoi(*v->m_pLive[2], 0, 1.0f, 2.0f, 3.0f);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  ASSERT_TRUE(waitUntil([&] { return v->m_pLinkSlot[0] != nullptr; }));
+  const QByteArray request = QByteArray::fromHex("000100000006030300000001");
+  const QByteArray reply = QByteArray::fromHex("000100000005030302000a");  // 1.0 degree
+  using Clock = std::chrono::steady_clock;
+  auto readBytes = [fd](int n) {
+    QByteArray got;
+    char buffer[64];
+    while (got.size() < n) {
+      const ssize_t r = ::recv(fd, buffer, size_t(n - got.size()), 0);
+      if (r <= 0) break;
+      got.append(buffer, int(r));
+    }
+    return got;
+  };
+
+  std::vector<double> heldMs;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    std::atomic<int> step{0};  // 1 first reply read, 2 go on, 3 second request sent
+    auto client = std::async(std::launch::async, [&] {
+      ::send(fd, request.constData(), size_t(request.size()), 0);
+      QByteArray got = readBytes(int(reply.size()));
+      step = 1;
+      while (step != 2) std::this_thread::yield();
+      ::send(fd, request.constData(), size_t(request.size()), 0);
+      step = 3;
+      got += readBytes(5);
+      const Clock::time_point alarmAt = Clock::now();
+      got += readBytes(int(reply.size()));
+      return std::make_pair(got, std::chrono::duration<double, std::milli>(Clock::now() - alarmAt));
+    });
+    ASSERT_TRUE(waitUntil([&] { return step == 1; }));
+    // From here on the view's loop does not turn until the push is out.
+    step = 2;
+    while (step != 3) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    v->m_pAlarmOutputs->SendAlarmToLinks();
+    v->m_pLinkSlot[0]->flush();
+    ASSERT_TRUE(waitUntil(
+        [&] { return client.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    const auto [got, held] = client.get();
+    EXPECT_EQ(got.toHex(' '), (reply + QByteArray("ALARM") + reply).toHex(' '));
+    heldMs.push_back(held.count());
+  }
+  ::close(fd);
+  // A loaded machine may delay any one round; a reply held for the client's
+  // acknowledgement is late in every round.
+  std::sort(heldMs.begin(), heldMs.end());
+  RecordProperty("fastest_reply_after_push_us", int(heldMs.front() * 1000));
+  RecordProperty("median_reply_after_push_us", int(heldMs[heldMs.size() / 2] * 1000));
+  EXPECT_LT(heldMs.front(), 20.0);
 }

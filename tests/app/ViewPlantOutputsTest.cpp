@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "ModbusPeer.h"
 #include "PlcModule.h"
 #include "PtyPair.h"
 #include "ViewFixture.h"
@@ -16,6 +17,7 @@
 #include "camera/AlarmOutputs.h"
 #include "camera/CDlgLive.h"
 #include "links/CClientSock.h"
+#include "links/CSeverSock.h"
 #include "links/CSeverSock2.h"
 #include "links/CoilWriteFrame.h"
 #include "monitor/CDlgView.h"
@@ -181,25 +183,17 @@ TEST_F(PlcOutputs, FirstDangerCoilThenAllOff) {
   EXPECT_EQ(plc.read(allOffFrames().size()), allOffFrames());
 }
 
-TEST_F(PlcOutputs, SilentConnectionIsRebuiltAfter30Seconds) {
-  QTcpSocket* first = plc.socket;
-  CClientSock* firstClient = v.m_pPlcClient;
-
-  v.m_nPlcSilence = 29;
-  v.runPlantOutputs();  // 30: not yet
-  EXPECT_EQ(v.m_nPlcSilence, 30);
-  EXPECT_EQ(v.m_pPlcClient, firstClient);
-  v.runPlantOutputs();  // 31: rebuilt
-  EXPECT_EQ(v.m_nPlcSilence, 0);
-  ASSERT_TRUE(plc.accept());
-  EXPECT_NE(plc.socket, first);
-  EXPECT_TRUE(waitUntil([&] { return first->state() == QAbstractSocket::UnconnectedState; }));
-  plc.got.clear();
-  // The new connection starts all off.
-  EXPECT_EQ(plc.read(allOffFrames().size()), allOffFrames());
-
-  // Anything from the module is a sign of life.
+// Only the PLC's own words clear its silence: a Modbus client's request, read
+// and answered in the same handler, says nothing about the PLC.
+TEST_F(PlcOutputs, OnlyThePlcsOwnWordsAreItsSignOfLife) {
+  linkWithoutCamera(*v.m_pLive[2]);
+  ModbusPeer scada(v.m_pServer->serverPort());
+  ASSERT_TRUE(scada.connected());
   v.m_nPlcSilence = 20;
+  EXPECT_EQ(scada.read(3, 0, 0).rc, 1);
+  testsupport::pump(20);
+  EXPECT_EQ(v.m_nPlcSilence, 20);
+
   plc.socket->write("x");
   EXPECT_TRUE(waitUntil([&] { return v.m_nPlcSilence == 0; }));
 }
@@ -438,25 +432,29 @@ TEST(ViewPlantOutputs, MeterLineGoesRoundTheFourChannels) {
 }
 
 // The PLC module itself (libmodbus) behind the view, its outputs read as the
-// module holds them. An output left on while nothing drives it any more
-// stays on at the plant: Unlink, switching PLC use off and the shutdown each
-// switch coils 0 to 7 off, and what still drives the outputs afterwards
-// leaves them off although a camera is still in danger.
-TEST(ViewPlantOutputs, EveryWayOutOfThePlcLinkLeavesItsOutputsOff) {
+// module holds them. Leaving the link leaves the plant's outputs as they
+// are: Unlink closes the connection without a frame, and unticking PLC use
+// changes no link and sends nothing. The shutdown switches coils 0 to 7 off
+// before it closes, and a Link switches them off on its new connection.
+TEST(ViewPlantOutputs, LeavingThePlcLinkSendsNothingButTheShutdownsAndLinksAllOff) {
   const struct {
     const char* what;
     std::function<void(CYRALumetView&)> leave;
-    bool connectionCloses;
+    bool allOff;      // the module hears coils 0 to 7 switched off
+    int connections;  // connections taken by the module in all
+    int closes;       // connections the view closed
+    bool keepsOne;    // the view has a connection afterwards
   } ways[] = {
-      {"Unlink", [](CYRALumetView& v) { v.Unlink(); }, true},
+      {"Unlink", [](CYRALumetView& v) { v.Unlink(); }, false, 1, 1, false},
       {"PLC use unticked and applied",
        [](CYRALumetView& v) {
          CDlgSet dialog(v);
          dialog.plcUse->setChecked(false);
          dialog.OnBnClickedApply();
        },
-       false},
-      {"shutdown", [](CYRALumetView& v) { v.Shutdown(); }, true},
+       false, 1, 0, true},
+      {"shutdown", [](CYRALumetView& v) { v.Shutdown(); }, true, 1, 1, false},
+      {"Link again", [](CYRALumetView& v) { v.LinkAll(); }, true, 2, 1, true},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.what);
@@ -472,23 +470,148 @@ TEST(ViewPlantOutputs, EveryWayOutOfThePlcLinkLeavesItsOutputsOff) {
     v.runPlantOutputs();
     v.PlcWriteCoil(true, 7);
     ASSERT_TRUE(waitUntil([&] { return plc.coil(0) && plc.coil(7); }));
+    ASSERT_TRUE(waitUntil([&] { return plc.requests() == PlcModule::kCoils + 2; }));
 
     way.leave(v);
-    EXPECT_TRUE(waitUntil([&] {
-      for (int c = 0; c < PlcModule::kCoils; ++c)
-        if (plc.coil(c)) return false;
-      return true;
-    }));
-    const int requests = plc.requests();
-    v.runPlantOutputs();  // the next second: the camera is still in danger
-    testsupport::pump(100);
-    EXPECT_FALSE(plc.coil(0));
-    EXPECT_EQ(plc.requests(), requests);
-    if (way.connectionCloses) {
-      EXPECT_EQ(v.m_pPlcClient, nullptr);
-      EXPECT_TRUE(waitUntil([&] { return plc.closes() == 1; }));
+    if (way.allOff) {
+      ASSERT_TRUE(waitUntil([&] { return plc.requests() == 2 * PlcModule::kCoils + 2; }));
+      for (int c = 0; c < PlcModule::kCoils; ++c) EXPECT_FALSE(plc.coil(c)) << c;
     }
-    EXPECT_EQ(plc.connections(), 1);
+    EXPECT_EQ(v.m_pPlcClient != nullptr, way.keepsOne);
+    EXPECT_TRUE(waitUntil([&] { return plc.closes() == way.closes; }));
+    testsupport::pump(100);
+    QByteArray heard;
+    for (const PlcModule::Frame& frame : plc.frames()) heard += frame.bytes;
+    const QByteArray before = allOffFrames() + CoilWriteFrame(0, true) + CoilWriteFrame(7, true);
+    EXPECT_EQ(heard.toHex(' '), (before + (way.allOff ? allOffFrames() : QByteArray())).toHex(' '));
+    EXPECT_EQ(plc.coil(0) && plc.coil(7), !way.allOff);
+    EXPECT_EQ(plc.connections(), way.connections);
+    EXPECT_EQ(plc.closes(), way.closes);
     EXPECT_TRUE(messages.shown.empty());
   }
+}
+
+// Seconds of plant outputs stepped by the test, the event loop running
+// between them for the module's answers and a Modbus client's polls.
+class PlcWatchdog : public ::testing::Test {
+ protected:
+  static constexpr int kDangerCoil = 5;
+
+  void link(const PlcModule& plc) {
+    f = std::make_unique<ViewFixture>(ViewFixture::plcAndCheckerSettings(1), plc.port());
+    v = &startedView(*f);
+    v->LinkAll();
+    ASSERT_TRUE(waitUntil([&] { return plc.requests() >= PlcModule::kCoils; }));
+    setCamera(*v, 0, 2, kDangerCoil);
+  }
+  void second(int pumpMs) {
+    v->runPlantOutputs();
+    testsupport::pump(pumpMs);
+  }
+
+  std::unique_ptr<ViewFixture> f;
+  CYRALumetView* v = nullptr;
+};
+
+// A module that takes every frame is there, whether it answers or not: a
+// steady alarm keeps its output on, on the one connection, for far longer
+// than the watchdog's 30 seconds.
+TEST_F(PlcWatchdog, AModuleThatHasNothingToSayKeepsItsConnectionAndItsOutput) {
+  PlcModule::Options silent;
+  silent.answers = false;
+  silent.acknowledgesAtOnce = true;
+  PlcModule plc(silent);
+  ASSERT_NE(plc.port(), 0);
+  link(plc);
+  constexpr int kSeconds = 45;
+  for (int s = 0; s < kSeconds; ++s) {
+    second(20);
+    ASSERT_TRUE(waitUntil([&] { return plc.coil(kDangerCoil); })) << "second " << s;
+  }
+  EXPECT_EQ(plc.connections(), 1);
+  EXPECT_EQ(plc.closes(), 0);
+  // Nothing but the output on, once a second, after the link's all-off.
+  ASSERT_TRUE(waitUntil([&] { return plc.requests() == PlcModule::kCoils + kSeconds; }));
+  const std::vector<PlcModule::Frame> frames = plc.frames();
+  for (size_t k = PlcModule::kCoils; k < frames.size(); ++k)
+    EXPECT_EQ(frames[k].bytes, CoilWriteFrame(kDangerCoil, true)) << k;
+}
+
+// The module resets its connection during an alarm while SCADA polls once a
+// second: the polls are no sign of the PLC's life, so the connection is
+// rebuilt after 31 silent seconds and the outputs follow the cameras again.
+TEST_F(PlcWatchdog, AConnectionTheModuleResetsIsRebuiltWhileAModbusClientPolls) {
+  PlcModule plc;
+  ASSERT_NE(plc.port(), 0);
+  link(plc);
+  linkWithoutCamera(*v->m_pLive[2]);
+  ModbusPeer scada(v->m_pServer->serverPort());
+  ASSERT_TRUE(scada.connected());
+  auto pollAndStep = [&] {
+    EXPECT_EQ(scada.read(3, 0, 0).rc, 1);
+    second(20);
+  };
+  for (int s = 0; s < 3; ++s) pollAndStep();
+  ASSERT_TRUE(waitUntil([&] { return plc.coil(kDangerCoil); }));
+
+  plc.resetConnection();
+  ASSERT_TRUE(
+      waitUntil([&] { return v->m_pPlcClient->state() == QAbstractSocket::UnconnectedState; }));
+  const QPointer<CClientSock> first = v->m_pPlcClient;
+  int seconds = 0;
+  for (; !first.isNull() && seconds < 40; ++seconds) pollAndStep();
+  EXPECT_GE(seconds, 30);
+  EXPECT_LE(seconds, 31);
+  ASSERT_TRUE(waitUntil([&] { return plc.connections() == 2; }));
+  // The new connection starts all off, and the next second switches the
+  // danger camera's output on again; once it clears, everything goes off.
+  ASSERT_TRUE(waitUntil([&] { return plc.requests() >= 3 + 2 * PlcModule::kCoils; }));
+  pollAndStep();
+  EXPECT_TRUE(waitUntil([&] { return plc.coil(kDangerCoil); }));
+  setCamera(*v, 0, 0, kDangerCoil);
+  pollAndStep();
+  EXPECT_TRUE(waitUntil([&] { return !plc.coil(kDangerCoil); }));
+}
+
+// A module that stops reading stops taking frames once its buffers are full;
+// the connection is then rebuilt, and what still waited for it on this side
+// is dropped with it: when the module reads again it finds only what it had
+// taken before, never the stale frames, and the new connection's all-off.
+TEST_F(PlcWatchdog, AModuleThatStopsReadingIsRebuiltAndWhatWaitedNeverReachesIt) {
+  // It says nothing, so that only what it reads can end the old connection.
+  PlcModule::Options stalling;
+  stalling.answers = false;
+  stalling.receiveBufferBytes = 2048;
+  PlcModule plc(stalling);
+  ASSERT_NE(plc.port(), 0);
+  link(plc);
+  second(20);
+  ASSERT_TRUE(waitUntil([&] { return plc.coil(kDangerCoil); }));
+  ASSERT_TRUE(waitUntil([&] { return plc.requests() == PlcModule::kCoils + 1; }));
+
+  plc.hang();
+  // Frames pile up until the module's buffer is full; then what is written
+  // stays on this side, not taken.
+  const QPointer<CClientSock> first = v->m_pPlcClient;
+  for (int k = 0; k < 2000; ++k) v->PlcWriteCoil(true, kDangerCoil);
+  testsupport::pump(200);
+  EXPECT_GT(first->bytesNotTaken(), 0);
+  int seconds = 0;
+  for (; !first.isNull() && seconds < 40; ++seconds) second(50);
+  ASSERT_TRUE(first.isNull());
+  EXPECT_GE(seconds, 30);
+  ASSERT_NE(v->m_pPlcClient, nullptr);
+
+  setCamera(*v, 0, 0, kDangerCoil);
+  plc.resume();
+  ASSERT_TRUE(waitUntil([&] { return plc.connections() == 2; }));
+  const int64_t beforeHang = (PlcModule::kCoils + 1) * 12;
+  EXPECT_EQ(plc.bytesFrom(1) - beforeHang, plc.waitingAtResume());
+  // The new connection's all-off is the last word: the stale output stays off.
+  ASSERT_TRUE(waitUntil([&] {
+    const auto frames = plc.frames();
+    return !frames.empty() && frames.back().connection == 2 &&
+           frames.back().bytes == CoilWriteFrame(PlcModule::kCoils - 1, false);
+  }));
+  EXPECT_FALSE(plc.coil(kDangerCoil));
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 #include <QThread>
@@ -206,16 +207,17 @@ TEST_F(DatabaseWorkerTest, ARowTheServerRefusesFailsAloneOnTheSameConnection) {
             (QStringList{QStringLiteral("9"), QStringLiteral("9")}));
 }
 
-// An outage shorter than the queue's span loses no row: the rows wait while
-// the server is away, the worker reopens the connection by itself once it
-// is back, and the rows go in in the order they were given. With a queue too
-// small for the outage only the oldest rows go.
+// A break shorter than a row's minute loses no row: the rows wait while the
+// server is away, the worker reopens the connection by itself once it is
+// back, and the rows go in in the order they were given. With a queue too
+// small for the break only the oldest rows go.
 TEST_F(DatabaseWorkerTest, RowsWaitThroughAnOutageAndGoInInOrderOnceTheServerIsBack) {
   const struct {
     size_t maxQueuedRows;
     int firstKept;         // the oldest row given in the outage that reaches the table
     bool drainBeforeMore;  // the rows after the outage wait until the queue is empty
   } cases[] = {{2000, 5, false}, {12, 33, true}};
+  ASSERT_GE(DatabaseWorker::Options{}.rowLifetime, std::chrono::minutes(1));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.maxQueuedRows);
     // The order the rows arrive in, by a column of the test's own.
@@ -262,6 +264,7 @@ TEST_F(DatabaseWorkerTest, RowsWaitThroughAnOutageAndGoInInOrderOnceTheServerIsB
         30000));
     const auto n = worker.counts();
     EXPECT_EQ(n.failed, 0u);
+    EXPECT_EQ(n.late, 0u);
     EXPECT_EQ(n.dropped, unsigned(c.firstKept - 5));
     QStringList expected;
     for (int k = 0; k < given; ++k)
@@ -269,6 +272,67 @@ TEST_F(DatabaseWorkerTest, RowsWaitThroughAnOutageAndGoInInOrderOnceTheServerIsB
     EXPECT_EQ(server.query(QStringLiteral("SELECT ROI1_max FROM TB_TEMPERATURE ORDER BY arrived")),
               expected);
   }
+}
+
+// The table has no time column: a row written after its minute would be
+// dated by the server at the wrong time. Rows of an outage longer than their
+// lifetime are dropped as they go late, while the server is still away,
+// counted and logged; none of them reaches the table when it is back, and
+// the rows given then go in as ever.
+TEST_F(DatabaseWorkerTest, RowsOfALongerOutageAreDroppedCountedAndLoggedNeverWrittenLate) {
+  static std::mutex logLock;
+  static QStringList logged;
+  logged.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        std::lock_guard<std::mutex> hold(logLock);
+        if (type == QtWarningMsg && text.startsWith(QStringLiteral("database:"))) logged << text;
+      });
+  struct Restore {
+    QtMessageHandler handler;
+    ~Restore() { qInstallMessageHandler(handler); }
+  } restore{previous};
+
+  DatabaseWorker::Options options;
+  options.rowLifetime = std::chrono::milliseconds(1500);
+  options.reconnectFirst = std::chrono::milliseconds(100);
+  options.reconnectMost = std::chrono::milliseconds(400);
+  DatabaseWorker worker(options);
+  ASSERT_TRUE(connect(worker, login()));
+  int given = 0;
+  auto give = [&](int rows) {
+    for (int k = 0; k < rows; ++k, ++given) {
+      worker.Insert(given % 200, Row{float(given), 1, 1});
+      QThread::msleep(20);
+    }
+  };
+  give(3);
+  ASSERT_TRUE(waitUntil([&] { return worker.counts().written == 3; }, 10000));
+
+  server.stop();
+  give(20);
+  // Each goes as its lifetime ends, the server still away.
+  ASSERT_TRUE(waitUntil([&] { return worker.counts().late == 20; }, 10000));
+  EXPECT_EQ(worker.counts().waiting, 0u);
+  QThread::msleep(500);
+  ASSERT_TRUE(server.start()) << server.error().toStdString();
+  give(5);
+  ASSERT_TRUE(waitUntil([&] { return worker.counts().written == 8; }, 30000));
+
+  const auto n = worker.counts();
+  EXPECT_EQ(n.late, 20u);
+  EXPECT_EQ(n.failed, 0u);
+  EXPECT_EQ(n.dropped, 0u);
+  EXPECT_EQ(server.query(QStringLiteral("SELECT ROI1_max FROM TB_TEMPERATURE ORDER BY ROI1_max")),
+            (QStringList{"0", "1", "2", "23", "24", "25", "26", "27"}));
+  // Logged as they went, then the rest once rows went in again: every late
+  // row is told, the last line with the whole count.
+  std::lock_guard<std::mutex> hold(logLock);
+  ASSERT_FALSE(logged.isEmpty());
+  int told = 0;
+  for (const QString& line : logged) told += line.section(QLatin1Char(' '), 1, 1).toInt();
+  EXPECT_EQ(told, 20) << logged.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(logged.last().endsWith(QStringLiteral("(20 in all)"))) << logged.last().toStdString();
 }
 
 TEST_F(DatabaseWorkerTest, AFrozenServerHoldsOnlyTheDatabaseThread) {

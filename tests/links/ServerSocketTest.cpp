@@ -1,13 +1,17 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QTcpSocket>
+#include <cerrno>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -181,5 +185,115 @@ TEST(PlantServers, AcceptedConnectionsProbeASilentPeer) {
     EXPECT_EQ(socketOption(fd, IPPROTO_TCP, TCP_KEEPIDLE), 30);
     EXPECT_EQ(socketOption(fd, IPPROTO_TCP, TCP_KEEPINTVL), 10);
     EXPECT_EQ(socketOption(fd, IPPROTO_TCP, TCP_KEEPCNT), 3);
+  }
+}
+
+namespace {
+
+// The far end of a CClientSock connection as a plain socket, so that it can
+// stop reading, with a small receive buffer that fills soon.
+struct StuckPeer {
+  int listenFd = -1;
+  int fd = -1;
+
+  bool listen() {
+    listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 2048;
+    setsockopt(listenFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof at;
+    return ::bind(listenFd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+           ::listen(listenFd, 1) == 0 &&
+           ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&at), &length) == 0 &&
+           (port = ntohs(at.sin_port)) != 0;
+  }
+  bool accept() {
+    fd = ::accept(listenFd, nullptr, nullptr);
+    return fd >= 0;
+  }
+  int waiting() const {
+    int n = -1;
+    ::ioctl(fd, SIOCINQ, &n);
+    return n;
+  }
+  // Reads to the end: the bytes, and whether the end was a reset.
+  std::pair<qint64, bool> readToTheEnd() const {
+    const timeval patience{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    qint64 total = 0;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n > 0) {
+        total += n;
+        continue;
+      }
+      return {total, n < 0 && errno == ECONNRESET};
+    }
+  }
+  ~StuckPeer() {
+    if (fd >= 0) ::close(fd);
+    if (listenFd >= 0) ::close(listenFd);
+  }
+  quint16 port = 0;
+};
+
+}  // namespace
+
+// A connection given up on sends nothing more: what the peer has not taken
+// is reset away, not handed to it once it reads again. A close after writes
+// hands the peer everything, then the end of the stream, as long as the
+// system could take it all; when the peer had stopped reading, the last
+// bytes could never follow what waits before them, and the connection is
+// given up on instead. With nothing waiting, either close is an ordinary one.
+TEST(CClientSock, AConnectionGivenUpOnDeliversNothingMoreThanThePeerHadTaken) {
+  const struct {
+    const char* what;
+    bool peerStopsReading;
+    bool abandon;  // else CloseAfterWrites
+    bool reset;
+  } cases[] = {
+      {"given up on, bytes waiting", true, true, true},
+      {"closed after writes, the system full", true, false, true},
+      {"closed after writes, everything taken", false, false, false},
+      {"given up on, nothing waiting", false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StuckPeer peer;
+    ASSERT_TRUE(peer.listen());
+    CClientSock client;
+    client.ConnectTo(QStringLiteral("127.0.0.1"), peer.port);
+    ASSERT_TRUE(waitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+    ASSERT_TRUE(peer.accept());
+    EXPECT_EQ(socketOption(client.socketDescriptor(), IPPROTO_TCP, TCP_NODELAY), 1);
+
+    qint64 written = 0;
+    const QByteArray chunk(c.peerStopsReading ? 64 * 1024 : 96, 'f');
+    do {
+      client.write(chunk);
+      client.flush();
+      written += chunk.size();
+    } while (c.peerStopsReading && client.bytesToWrite() == 0 && written < (64 << 20));
+    if (c.peerStopsReading) {
+      EXPECT_GT(client.bytesNotTaken(), 0);
+    } else {
+      ASSERT_TRUE(waitUntil([&] { return client.bytesNotTaken() == 0; }));
+    }
+
+    if (c.abandon)
+      client.Abandon();
+    else
+      client.CloseAfterWrites();
+    EXPECT_EQ(client.state(), QAbstractSocket::UnconnectedState);
+    const int waiting = peer.waiting();
+    const auto [read, reset] = peer.readToTheEnd();
+    EXPECT_EQ(reset, c.reset);
+    EXPECT_EQ(read, c.peerStopsReading ? waiting : written);
+    if (c.peerStopsReading) {
+      EXPECT_LT(read, written);
+    }
   }
 }
