@@ -33,7 +33,8 @@ class CameraReceiveSocket : public DatagramSink {
   bool bindLocal(const QHostAddress& address, int port, const QHostAddress& camera);
   void setReceiveBufferBytes(int bytes) { socket_.setReceiveBufferBytes(bytes); }
   // Deliveries start (on the receive thread) and stop. detach() returns once
-  // no delivery runs, and none starts until the next attach().
+  // no delivery runs, and none starts until the next attach(). A derived
+  // socket detaches in its own destructor, while deliver() is still whole.
   void attach();
   void detach();
   bool attached() const { return registration_ != 0; }
@@ -56,6 +57,9 @@ class CameraReceiveSocket : public DatagramSink {
 class CUdpClient : public CameraReceiveSocket {
  public:
   explicit CUdpClient(CameraLink* link) : CameraReceiveSocket(link, 1968) {}
+  // Deliveries end before this part goes: the base's own detach would leave
+  // the receive thread a moment to call deliver() on a half-destroyed socket.
+  ~CUdpClient() override { detach(); }
 
  protected:
   void deliver(CameraLink& link, const uint8_t* data, int length) override;
@@ -65,6 +69,7 @@ class CUdpClient : public CameraReceiveSocket {
 class CUdpClientSub : public CameraReceiveSocket {
  public:
   explicit CUdpClientSub(CameraLink* link) : CameraReceiveSocket(link, 1500) {}
+  ~CUdpClientSub() override { detach(); }  // as ~CUdpClient
 
  protected:
   void deliver(CameraLink& link, const uint8_t* data, int length) override;

@@ -105,7 +105,9 @@ TEST(ThermalAssembly, FramesCompletedBackToBackAreEachProcessed) {
     }));
     EXPECT_EQ(k.framesCompleted.load(), static_cast<uint64_t>(c.frames));
     EXPECT_EQ(k.framesProcessed.load() + k.framesSuperseded.load(), k.framesCompleted.load());
-    if (c.allProcessed) EXPECT_EQ(k.framesSuperseded.load(), 0u);
+    if (c.allProcessed) {
+      EXPECT_EQ(k.framesSuperseded.load(), 0u);
+    }
     // The newest frame is the one the results hold.
     EXPECT_EQ(rawAt(link.copyRawMap(), 384, 10, 20), 1000 * (c.frames - 1) + 30 % 7);
   }

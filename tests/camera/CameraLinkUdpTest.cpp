@@ -1,10 +1,14 @@
 // The link against a plain UDP peer on 127.0.0.2 over real loopback sockets.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QNetworkProxy>
 #include <QUdpSocket>
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
@@ -382,4 +386,40 @@ TEST_F(LinkOverUdp, AFloodIsDrainedAFewHundredDatagramsPerTurnAndOthersStillGetT
   // At most two of the flooded socket's turns came before the other's frame.
   EXPECT_GE(otherSink.floodFramesAtAlive.load(), 0);
   EXPECT_LE(otherSink.floodFramesAtAlive.load(), 2 * kCameraDatagramsPerTurn / kLinesPerFrame);
+}
+
+// The receive thread may be in the middle of a socket's turn when the link
+// lets the socket go: the socket stops its deliveries while it can still take
+// them, so a link closed under a steady stream never crashes the program (it
+// once did at shutdown, before the plant outputs were switched off).
+TEST_F(LinkOverUdp, DisconnectingUnderAStreamOfDatagramsIsSafe) {
+  CameraLink link;
+  link.Initialize(80, 60);
+  std::atomic<bool> streaming{true};
+  std::thread camera([&] {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(kCameraHost.toIPv4Address());
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(kLinkHost.toIPv4Address());
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) return;
+    const std::vector<Datagram> frame = frameDatagrams(80, [](int x, int y) { return x + y; });
+    while (streaming.load())
+      for (const Datagram& d : frame)
+        ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ::close(fd);
+  });
+  uint64_t completed = 0;
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(link.Connect("127.0.0.2", port));
+    testsupport::waitUntil([&] { return link.counters().framesCompleted.load() > completed; }, 100);
+    completed = link.counters().framesCompleted.load();
+    link.Disconnect();
+  }
+  streaming = false;
+  camera.join();
+  EXPECT_GT(completed, 0u);  // the stream did reach the link
 }
