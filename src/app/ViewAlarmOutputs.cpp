@@ -6,6 +6,8 @@
 #include "links/DatabaseWorker.h"
 #include "monitor/CDlgSubView.h"
 #include "monitor/CDlgView.h"
+#include "platform/MessageService.h"
+#include "platform/UiHandoff.h"
 
 namespace {
 
@@ -19,8 +21,8 @@ ViewAlarmOutputs::ViewAlarmOutputs(CYRALumetView& view)
     : view_(view), sms_([&view]() -> QUdpSocket* { return view.m_pSms; }) {}
 
 QByteArray ViewAlarmOutputs::CheckerCommand(int value, bool on) {
-  return QByteArrayLiteral("<start=0000&0>$cmd=") + (on ? "30" : "00") + "#switch=" +
-         QByteArray::number(value) + '#';
+  return QByteArrayLiteral("<start=0000&0>$cmd=") + (on ? "30" : "00") +
+         "#switch=" + QByteArray::number(value) + '#';
 }
 
 void ViewAlarmOutputs::SendCheckerSwitch(int value, bool on) {
@@ -54,4 +56,37 @@ SmsSendResult ViewAlarmOutputs::SendSms(const QString& text) {
 
 void ViewAlarmOutputs::InsertTemperature(int cameraIndex, const RoiTemperatures& values) {
   if (DatabaseWorker* db = view_.database()) db->Insert(cameraIndex, values);
+}
+
+QString ViewAlarmOutputs::recordingsFailingText(int language, const QString& folder) {
+  return language == 0
+             ? QStringLiteral(
+                   "Recordings cannot be written. Please check the folder %1 and its "
+                   "disk.")
+                   .arg(folder)
+             : QStringLiteral("녹화 파일을 저장할 수 없습니다. %1 폴더와 디스크를 확인해 주세요.")
+                   .arg(folder);
+}
+
+QString ViewAlarmOutputs::recordingsResumedText(int language) {
+  return language == 0 ? QStringLiteral("Recordings are being written again.")
+                       : QStringLiteral("녹화 파일이 다시 저장되고 있습니다.");
+}
+
+void ViewAlarmOutputs::RecordingsFailing(const QString& folder) {
+  tell(recordingsFailingText(view_.m_nLang, folder), MsgIcon::Warning);
+}
+
+void ViewAlarmOutputs::RecordingsResumed() {
+  tell(recordingsResumedText(view_.m_nLang), MsgIcon::Information);
+}
+
+void ViewAlarmOutputs::tell(const QString& text, MsgIcon icon) {
+  const auto show = [text, icon] { messageBox(text, QString(), MsgButtons::Ok, icon); };
+  if (view_.startupComplete()) return show();
+  // As the start-up's own notices do, the box waits until every window is
+  // shown; and it is not shown from inside the start-up's last step.
+  QObject::connect(
+      &view_, &CYRALumetView::startupFinished, &view_, [this, show] { postToUi(&view_, show); },
+      Qt::SingleShotConnection);
 }

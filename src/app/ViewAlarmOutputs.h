@@ -4,14 +4,16 @@
 
 #include "camera/AlarmOutputs.h"
 #include "links/SmsSender.h"
+#include "platform/MessageService.h"
 
 class CYRALumetView;
 
 // The main view's answer to the camera units' alarm actions: the checker
 // command, the "ALARM" text to the Modbus clients, the Siemens alarm frame and
-// the drawing of each tick, and the alarm SMS to the gateway. UI thread only;
-// every send is a non-blocking socket write whose result is not checked. The
-// database row is handed to the view's database thread.
+// the drawing of each tick, the alarm SMS to the gateway, and the notices on
+// the recordings. UI thread only; every send is a non-blocking socket write
+// whose result is not checked. The database row is handed to the view's
+// database thread.
 class ViewAlarmOutputs : public AlarmOutputs {
  public:
   explicit ViewAlarmOutputs(CYRALumetView& view);
@@ -32,8 +34,18 @@ class ViewAlarmOutputs : public AlarmOutputs {
   SmsSendResult SendSms(const QString& text) override;
   // Queued for the database thread; nothing before the first connect.
   void InsertTemperature(int cameraIndex, const RoiTemperatures& values) override;
+  // A message box each, in the view's language, over whatever window is up.
+  void RecordingsFailing(const QString& folder) override;
+  void RecordingsResumed() override;
+
+  // `language`: the view's flag, 0 English, anything else Korean.
+  static QString recordingsFailingText(int language, const QString& folder);
+  static QString recordingsResumedText(int language);
 
  private:
+  // A message box now, or once the start-up has shown every window.
+  void tell(const QString& text, MsgIcon icon);
+
   CYRALumetView& view_;
   SmsSender sms_;
 };

@@ -6,9 +6,10 @@
 
 #include "camera/SmsSendResult.h"
 
-// What the camera units ask of the windows and plant links: the alarm actions
-// and the drawing of each unit tick. The application implements it and sets it
-// in the view record (null there: nowhere).
+// What the camera units ask of the windows and plant links: the alarm actions,
+// the drawing of each unit tick and the notices on their recordings. The
+// application implements it and sets it in the view record (null there:
+// nowhere).
 //
 // Every call is made on the user-interface thread: a worker hands its request
 // over with postToUi and never calls these directly. None may hold that thread
@@ -52,4 +53,10 @@ class AlarmOutputs {
   // is in use and connected. The insert runs off this thread (or queued); a
   // failed insert is tried once more after 2 ms and then dropped.
   virtual void InsertTemperature(int /*cameraIndex*/, const RoiTemperatures& /*values*/) {}
+  // Recordings have stopped being written: a segment's files cannot be made
+  // or do not take their frames (`folder`, the first segment found so, is
+  // named to the operator). Once until RecordingsResumed.
+  virtual void RecordingsFailing(const QString& /*folder*/) {}
+  // Recordings are being written again after RecordingsFailing.
+  virtual void RecordingsResumed() {}
 };

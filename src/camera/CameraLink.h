@@ -14,8 +14,8 @@
 #include "camera/CallocAllocator.h"
 #include "camera/CameraEvent.h"
 #include "camera/Radiometry.h"
-#include "camera/TemperatureTable.h"
 #include "camera/RoiSetting.h"
+#include "camera/TemperatureTable.h"
 #include "platform/WorkerThread.h"
 
 class CUdpClient;
@@ -61,7 +61,7 @@ struct LinkCounters {
   // A completed frame dropped unprocessed: its frame worker was more
   // frames behind than the link queues.
   std::atomic<uint64_t> framesSuperseded{0};
-  std::atomic<uint64_t> foreignDatagrams{0};         // sender was not the camera
+  std::atomic<uint64_t> foreignDatagrams{0};  // sender was not the camera
   std::atomic<uint64_t> visibleImagesCompleted{0};
   std::atomic<int> largestDrain{0};  // most datagrams one socket handled in one turn
 };
@@ -92,6 +92,9 @@ class CameraLink {
   // Receive buffer asked for on the data socket: room for a few frames of
   // the largest sensor while the receive thread serves the other cameras.
   static constexpr int kDataReceiveBufferBytes = 1 << 20;
+  // Complete thermal frames that wait for the frame worker; one more that
+  // completes while it waits for none of them drops the oldest.
+  static constexpr int kQueuedFrames = 4;
 
   // `owner` receives camera events (may be null). `cameraLock` is the
   // processing unit's per-camera lock; when null the link owns one.
@@ -124,8 +127,15 @@ class CameraLink {
   void Stop();
 
   // Commands (nothing without a control socket).
-  enum Command { kStart = 0, kEnd = 1, kAlive = 2, kShutter = 3, kReadAlignment = 5,
-                 kLightOn = 6, kLightOff = 7 };
+  enum Command {
+    kStart = 0,
+    kEnd = 1,
+    kAlive = 2,
+    kShutter = 3,
+    kReadAlignment = 5,
+    kLightOn = 6,
+    kLightOff = 7
+  };
   void SendCommand(int code);
   void SendVisibleSettings(const QByteArray& text);  // "RO" + "%d,%d,%d"
   void QueryLightState();
@@ -273,7 +283,6 @@ class CameraLink {
   // each still gets its pass. Only a worker more than kQueuedFrames behind
   // loses the oldest. Buffers go round through spare_, so a link allocates
   // at most kQueuedFrames more in its life.
-  static constexpr int kQueuedFrames = 4;
   struct QueuedFrame {
     ZeroedVector<uint8_t> pixels;
     int holdCounter = 0;

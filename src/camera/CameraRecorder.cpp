@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
 
@@ -61,6 +62,14 @@ void saveSnapshot(const cv::Mat& image, const QString& path) {
   guarded([&] { return cv::imwrite(nativePath(path), image); });
 }
 
+// A call on the view's outputs, made on the user-interface thread; the
+// outputs are looked up when it runs.
+void postToOutputs(std::function<void(AlarmOutputs&)> call) {
+  postToUi([call = std::move(call)] {
+    if (g_pViewRecord && g_pViewRecord->m_pAlarmOutputs) call(*g_pViewRecord->m_pAlarmOutputs);
+  });
+}
+
 }  // namespace
 
 CameraRecorder::Kind CameraRecorder::eventKind(CDlgLive& unit, const ViewRecord& view) {
@@ -110,26 +119,28 @@ void CameraRecorder::recordEvent(CDlgLive& unit, int alarmLevel) {
   if (view->m_bERecCap && !unit.m_bEventCaptured) {
     const QString base = recordpath::basePath(place.root, place.names.date, unit.m_nCamIndex,
                                               recordpath::kEventFolder, place.names.time);
+    // Taken before the segment starts, into the folder it will use.
+    recordpath::makeSegmentFolder(place.root, base);
     saveSnapshot(unit.m_matVisible, base + QStringLiteral("_CMOS.jpg"));
     saveSnapshot(unit.m_matThermal, base + QStringLiteral("_IR.jpg"));
     unit.m_bEventCaptured = 1;  // once per alarm; the alarm's end clears it
   }
 
   Kind kind = eventKind(unit, *view);
+  bool written;
   if (!kind.open) {
     const QString base = startSegment(unit, kind, place);
+    written = !kind.due.any();
     unit.m_strRecordBase = place.names.time;
     unit.m_strRecordDate = place.names.date;
     unit.m_strRecordPath = base;
     // Last, so that the tick finds the names of this segment.
     unit.m_bEventLogPending = 1;
-    postToUi([] {
-      if (g_pViewRecord && g_pViewRecord->m_pAlarmOutputs)
-        g_pViewRecord->m_pAlarmOutputs->SendAlarmToLinks();
-    });
+    postToOutputs([](AlarmOutputs& outputs) { outputs.SendAlarmToLinks(); });
   } else {
-    appendPass(unit, kind);
+    written = appendPass(unit, kind);
   }
+  reportPass(kind, written);
   countPass(kind);
 }
 
@@ -162,12 +173,15 @@ void CameraRecorder::RecordUser(CDlgLive& unit) {
 }
 
 void CameraRecorder::record(CDlgLive& unit, Kind& kind, const Place& place) {
+  bool written;
   if (!kind.open) {
     if (!place.valid()) return;
     startSegment(unit, kind, place);
+    written = !kind.due.any();
   } else {
-    appendPass(unit, kind);
+    written = appendPass(unit, kind);
   }
+  reportPass(kind, written);
   countPass(kind);
 }
 
@@ -175,7 +189,11 @@ QString CameraRecorder::startSegment(CDlgLive& unit, Kind& kind, const Place& pl
   const QString base = recordpath::basePath(place.root, place.names.date, unit.m_nCamIndex,
                                             kind.folder, place.names.time);
   unit.m_strInfoPath = base + QStringLiteral(".ini");
-  kind.due = SegmentFilesDue{base};
+  kind.due = SegmentFilesDue{place.root, base};
+  // The day's folders are made at the day change, but that one try may have
+  // failed (the root not mounted yet, no inode left at midnight): a segment
+  // makes what it needs, and goes on trying while it lasts.
+  recordpath::makeSegmentFolder(place.root, base);
 
   // Paths of a kind that is not recorded are cleared, so that switching it on
   // halfway never appends to an older segment's file.
@@ -217,6 +235,8 @@ bool CameraRecorder::openVideo(CDlgLive& unit, Kind& kind) {
 // when it can be made now it takes this pass's frame.
 void CameraRecorder::retryDueFiles(CDlgLive& unit, Kind& kind) {
   SegmentFilesDue& due = kind.due;
+  if (!due.any()) return;
+  recordpath::makeSegmentFolder(due.root, due.base);
   if (due.bin && kind.wantBin) due.bin = !beginBin(unit, kind);
   if (due.video) {
     if (videoWanted(unit, kind))
@@ -227,13 +247,34 @@ void CameraRecorder::retryDueFiles(CDlgLive& unit, Kind& kind) {
   if (due.info) due.info = !writeRecordInfo(unit, due.base + QStringLiteral(".ini"));
 }
 
-void CameraRecorder::appendPass(CDlgLive& unit, Kind& kind) {
+bool CameraRecorder::appendPass(CDlgLive& unit, Kind& kind) {
   retryDueFiles(unit, kind);
-  if (kind.wantBin) AppendRawFrame(unit, kind.bin);
+  bool written = !kind.due.any();
+  // A unit without its frame buffer or picture has nothing to write this
+  // pass: no fault of the files.
+  if (kind.wantBin && !AppendRawFrame(unit, kind.bin) && unit.m_pTenths) written = false;
   if (kind.wantVideo && unit.m_bDual && kind.writer) {
-    kind.writer->write(unit.m_matVisible);
+    if (!kind.writer->write(unit.m_matVisible) && !unit.m_matVisible.empty()) written = false;
   } else if (kind.releaseIdleWriter) {
     kind.writer.reset();
+  }
+  return written;
+}
+
+void CameraRecorder::reportPass(const Kind& kind, bool written) {
+  ViewRecord* view = g_pViewRecord;
+  if (!view) return;
+  switch (view->m_recordingHealth.report(written)) {
+    case RecordingHealth::Change::Failing: {
+      const QString folder = kind.due.base.left(kind.due.base.lastIndexOf(QLatin1Char('/')));
+      postToOutputs([folder](AlarmOutputs& outputs) { outputs.RecordingsFailing(folder); });
+      break;
+    }
+    case RecordingHealth::Change::Resumed:
+      postToOutputs([](AlarmOutputs& outputs) { outputs.RecordingsResumed(); });
+      break;
+    case RecordingHealth::Change::None:
+      break;
   }
 }
 

@@ -18,10 +18,13 @@ class ViewRecord;
 //
 // Install one per unit: unit.m_pRecorder = std::make_unique<CameraRecorder>().
 // Called on the unit's worker with unit.m_lock held (the link's ROI table is
-// read under that lock). Makes no folders: a file that cannot be made when its
-// segment starts (its folder is missing, the disk is full) is tried again on
-// each later pass of that segment. Nothing throws out; a frame that cannot be
-// written is skipped.
+// read under that lock). A segment makes its folder below the record root
+// when it is missing (never the root itself); a file that cannot be made when
+// its segment starts (the folder cannot be made, the disk is full) is tried
+// again, folder first, on each later pass of that segment. Nothing throws
+// out; a frame that cannot be written is skipped. Every pass of an open
+// segment is reported to the view's RecordingHealth, and a change of it is
+// handed to the user-interface thread for the operator (AlarmOutputs).
 class CameraRecorder : public UnitRecorder {
  public:
   static constexpr int kSegmentFrames = 1080;
@@ -51,7 +54,9 @@ class CameraRecorder : public UnitRecorder {
   static bool openVideo(CDlgLive& unit, Kind& kind);
   static void retryDueFiles(CDlgLive& unit, Kind& kind);
   static bool writeRecordInfo(CDlgLive& unit, const QString& path);
-  void appendPass(CDlgLive& unit, Kind& kind);
+  // False when a file of the segment is missing or did not take the frame.
+  bool appendPass(CDlgLive& unit, Kind& kind);
+  static void reportPass(const Kind& kind, bool written);
   static void countPass(Kind& kind);
   static void close(Kind& kind);
 

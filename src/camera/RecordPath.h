@@ -4,7 +4,8 @@
 
 // Paths of the record tree as the recorders and the event ring name them:
 //   root + yyyymmdd/CAMn/{EVENT,ALWAYS,USER}/hhmmss
-// The folders are made by the record tree housekeeping, never here.
+// The housekeeping makes each day's folders at the day change; a recorder
+// makes those of its own segment when they are missing (makeSegmentFolder).
 namespace recordpath {
 
 inline const QString kEventFolder = QStringLiteral("EVENT");
@@ -19,5 +20,12 @@ QString normalisedRoot(const QString& root);
 // normalised; the folder carries camera index + 1.
 QString basePath(const QString& root, const QString& date, int cameraIndex, const QString& kind,
                  const QString& baseName);
+
+// Makes the folders between `root` (normalised) and the base name of `base`
+// (a basePath under that root) that are missing. The root itself is never
+// made: a record root that is not there (a volume not mounted yet, a share
+// not reached) is waited for rather than made on the disk beneath it. True
+// when the folder is there afterwards.
+bool makeSegmentFolder(const QString& root, const QString& base);
 
 }  // namespace recordpath

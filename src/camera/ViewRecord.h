@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "camera/DateTimeNames.h"
+#include "camera/RecordingHealth.h"
 #include "camera/SiemensLineData.h"
 
 class CDlgLive;
@@ -32,7 +33,6 @@ struct DatabaseLink {
   QString m_strPW;                                   // PW, as stored in the file (protected form)
   int m_bConnected = 0;
 };
-
 
 // The main view's data: every system-wide setting of the main settings file,
 // the program paths, the link flags and the 200 camera units. The application's
@@ -120,6 +120,9 @@ class ViewRecord {
   // The operator has been told that event-ring entries are not being saved;
   // cleared by the next entry that is (UI thread only).
   bool m_bEventRingFaultTold = false;
+  // Whether the recorders' files are being written; the recorders report
+  // each pass and tell the operator of each change (camera workers).
+  RecordingHealth m_recordingHealth;
 
   std::atomic<int> m_bDeltaUse{0};   // DELTA_USE
   float m_fDeltaTotalAllow = 10.0f;  // DELTA_TOTAL_ALLOW
@@ -131,9 +134,9 @@ class ViewRecord {
   // A PATH the last load could not use (written on Windows); the default root
   // is in use instead. Empty when the PATH was usable or absent.
   QString m_strRefusedRecordRoot;
-  int m_nLang = 1;                   // 1 Korean; the presence of LANG makes it 0
-  int m_nFontSize = 0;               // FONTSIZE
-  int m_bSubOpen = 0;                // SUBOPEN
+  int m_nLang = 1;      // 1 Korean; the presence of LANG makes it 0
+  int m_nFontSize = 0;  // FONTSIZE
+  int m_bSubOpen = 0;   // SUBOPEN
 
   int m_bPlcUse = 0;                                    // PLC_USE
   QString m_strPlcIP = QStringLiteral("192.168.0.40");  // PLC_IP

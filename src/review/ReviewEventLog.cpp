@@ -30,10 +30,6 @@ bool sameEntry(const EventRecord& a, const EventRecord& b) {
 
 }  // namespace
 
-int ReviewEventLog::listedCount() const {
-  return std::clamp(int(view_.m_nEventCnt), 0, kRingEntries);
-}
-
 void ReviewEventLog::ReadEventLog() {
   table_.fill(EventRecord{});
   const IniFile ring(view_.m_strEventPath);
@@ -41,7 +37,7 @@ void ReviewEventLog::ReadEventLog() {
                      ring.readState() == IniFile::ReadState::Read;
   faultPath_ = whole ? QString() : view_.m_strEventPath;
   faultWasSave_ = false;
-  read_ = listedCount();
+  read_ = std::clamp(int(view_.m_nEventCnt), 0, kRingEntries);
   for (int k = 0; k < read_; ++k) {
     const QString section = sectionName(k);
     EventRecord& e = table_[size_t(k)];
@@ -82,6 +78,13 @@ bool ReviewEventLog::DeleteEvent(int row) {
   // where it is now (or not at all, once the ring has moved over it).
   const EventRecord chosen = table_[size_t(row)];
   ReadEventLog();
+  // Rewriting the sections from a table that lacks what could not be read
+  // would lose those entries; and lowering the position alone would drop a
+  // listed entry from the list though its section stays. Nothing changes.
+  if (!faultPath_.isEmpty()) {
+    faultWasSave_ = true;
+    return true;
+  }
   row = findEntry(chosen, row);
   if (row < 0) return true;
   const int count = listedCount() - 1;

@@ -32,8 +32,11 @@ class ReviewEventLog {
   const QString& faultPath() const { return faultPath_; }
   // Whether that fault was a failed save (else the ring was not read whole).
   bool faultWasSave() const { return faultWasSave_; }
-  // The number of listed entries: the view's ring position, within 0 to 100.
-  int listedCount() const;
+  // The number of listed entries: the view's ring position, within 0 to 100,
+  // as the last read or delete found it. Entries the cameras log later are
+  // not listed until the next read, so every listed entry is one the table
+  // holds.
+  int listedCount() const { return read_; }
   // Labels of the listed entries, in order (the event list box).
   QStringList labels() const;
   const EventRecord& entry(int index) const { return table_[size_t(index)]; }
@@ -43,8 +46,8 @@ class ReviewEventLog {
   // again and that entry deleted where it now is; when the ring no longer
   // holds it, nothing is deleted. True when the table was read again (the
   // list is to be refilled); false, with nothing changed, for a row that was
-  // not listed. A ring that cannot be saved keeps every entry and the
-  // position as they were.
+  // not listed. A ring that cannot be read whole, or cannot be saved, keeps
+  // every entry and the position as they were (faultWasSave() then says so).
   bool DeleteEvent(int row);
 
  private:

@@ -1,5 +1,6 @@
 // The units' alarm actions as the main view carries them out: the checker
-// command to the checker device and "ALARM" to every Modbus client.
+// command to the checker device, "ALARM" to every Modbus client, and the
+// notices on the recordings.
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
@@ -10,6 +11,7 @@
 #include "camera/AlarmOutputs.h"
 #include "links/CClientSock.h"
 #include "links/CSeverSock.h"
+#include "platform/MessageService.h"
 
 using testsupport::waitUntil;
 
@@ -25,8 +27,8 @@ TEST(ViewAlarmOutputs, CheckerCommandsAndAlarmTextReachTheirPeers) {
   v.LinkAll();  // connects the checker whatever the settings say
   ASSERT_TRUE(waitUntil([&] { return checker.hasPendingConnections(); }));
   QTcpSocket* device = checker.nextPendingConnection();
-  ASSERT_TRUE(waitUntil(
-      [&] { return v.m_pCheckerClient->state() == QAbstractSocket::ConnectedState; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return v.m_pCheckerClient->state() == QAbstractSocket::ConnectedState; }));
 
   QTcpSocket clientA, clientB;
   clientA.connectToHost(QHostAddress::LocalHost, v.m_pServer->serverPort());
@@ -65,4 +67,27 @@ TEST(ViewAlarmOutputs, WithoutConnectionsNothingIsSentAndNothingFails) {
   v.m_pAlarmOutputs->DrawCamera(0);
   EXPECT_EQ(ViewAlarmOutputs::CheckerCommand(799, false),
             QByteArray("<start=0000&0>$cmd=00#switch=799#"));
+}
+
+// The recorders' notices are message boxes in the view's language. One that
+// comes while the program is still starting waits until every window is
+// shown, and the notices keep their order.
+TEST(ViewAlarmOutputs, RecordingNoticesWaitForTheStartUpAndKeepTheirOrder) {
+  RecordingMessageService messages;
+  ViewFixture f(ViewFixture::baseSettings());
+  CYRALumetView& v = *f.view;
+  v.OnInitialUpdate();
+  ASSERT_NE(v.m_pAlarmOutputs, nullptr);
+  ASSERT_FALSE(v.startupComplete());
+  const QString folder = QStringLiteral("/data/rec/20261217/CAM1/ALWAYS");
+  v.m_pAlarmOutputs->RecordingsFailing(folder);
+  EXPECT_TRUE(messages.shown.empty());
+
+  ASSERT_TRUE(waitUntil([&] { return v.startupComplete(); }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return !messages.shown.empty(); }));
+  v.m_pAlarmOutputs->RecordingsResumed();
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[0].text, ViewAlarmOutputs::recordingsFailingText(1, folder));
+  EXPECT_TRUE(messages.shown[0].text.contains(folder));
+  EXPECT_EQ(messages.shown[1].text, ViewAlarmOutputs::recordingsResumedText(1));
 }

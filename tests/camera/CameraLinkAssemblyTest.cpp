@@ -28,7 +28,8 @@ TEST(ThermalAssembly, Small80LastRecordsPastTheFrameAreIgnored) {
   feed(link, recordDatagrams(80, 0, 54, coordinates));
   EXPECT_EQ(sink.count(10), 0);
   // Twelve records from line 54: lines 54 to 59 land, the other six do not.
-  const Datagram tail = recordDatagram(80, 54, 12, [](int x, int y) { return 30000 + y * 100 + x; });
+  const Datagram tail =
+      recordDatagram(80, 54, 12, [](int x, int y) { return 30000 + y * 100 + x; });
   link.AssembleThermalLines(tail.data(), static_cast<int>(tail.size()));
   EXPECT_EQ(sink.count(10), 1);
   ASSERT_TRUE(processed(link, 1));
@@ -80,11 +81,14 @@ TEST(ThermalAssembly, Wide384SegmentsMapToRowPairs) {
 // catching up after a stall delivers a camera's frames back to back): each
 // one queued is processed, in order; only a worker further behind than the
 // queue loses the oldest, and says so. Completed = processed + dropped.
+// A backlog of the queue's depth is kept whole even when the worker has not
+// taken a single frame by the time the last one completes (a loaded machine
+// may start it that late); more than that may lose some.
 TEST(ThermalAssembly, FramesCompletedBackToBackAreEachProcessed) {
   struct Case {
     int frames;
     bool allProcessed;
-  } cases[] = {{5, true}, {40, false}};
+  } cases[] = {{CameraLink::kQueuedFrames, true}, {40, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frames);
     CameraLink link;
@@ -96,11 +100,14 @@ TEST(ThermalAssembly, FramesCompletedBackToBackAreEachProcessed) {
 
     const LinkCounters& k = link.counters();
     ASSERT_TRUE(testsupport::waitUntil([&] {
-      return k.framesProcessed.load() + k.framesSuperseded.load() >= static_cast<uint64_t>(c.frames);
+      return k.framesProcessed.load() + k.framesSuperseded.load() >=
+             static_cast<uint64_t>(c.frames);
     }));
     EXPECT_EQ(k.framesCompleted.load(), static_cast<uint64_t>(c.frames));
     EXPECT_EQ(k.framesProcessed.load() + k.framesSuperseded.load(), k.framesCompleted.load());
-    if (c.allProcessed) EXPECT_EQ(k.framesSuperseded.load(), 0u);
+    if (c.allProcessed) {
+      EXPECT_EQ(k.framesSuperseded.load(), 0u);
+    }
     // The newest frame is the one the results hold.
     EXPECT_EQ(rawAt(link.copyRawMap(), 384, 10, 20), 1000 * (c.frames - 1) + 30 % 7);
   }
@@ -190,7 +197,9 @@ TEST(ThermalAssembly, FlameInputRule) {
        {5, 5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
        {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
       {"a level of 10 or more clears at once", {9, 3, 4, 5, 12}, {0, 0, 0, 1, 0}},
-      {"low levels without the latch reset the count", {5, 5, 5, 2, 5, 5, 5}, {0, 0, 0, 0, 0, 0, 0}},
+      {"low levels without the latch reset the count",
+       {5, 5, 5, 2, 5, 5, 5},
+       {0, 0, 0, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "RecorderFixtures.h"
+#include "SmallDisk.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -324,24 +325,103 @@ TEST_F(CameraRecorderTest, UserRecordingAlwaysWritesItsBinWhileRequested) {
   EXPECT_EQ(t.unit.m_nUserSegCnt, 0);
 }
 
-// The recorders make no folders: without the day's tree every file is skipped
-// and the worker goes on.
-TEST_F(CameraRecorderTest, MissingFoldersSkipTheFilesAndMakeNone) {
+// The day change's one try at the day's folders may have failed: each
+// segment makes its own folders and records from its first pass, snapshots
+// included.
+TEST_F(CameraRecorderTest, ASegmentMakesTheFoldersTheDayChangeDidNot) {
   scope.setNames("20261219", "080000");
   scope.view.m_bERecCap = 1;
-  scope.view.m_bERecCMOS = 1;
   scope.view.m_bARec = 1;
   scope.view.m_bARecIR = 1;
   TestUnit t(0);
-  t.showVisible({160, 120}, {1, 2, 3});
   t.unit.m_bUserRecRequest = 1;
   for (int n = 0; n < 3; ++n) {
     t.eventPass();
     t.alwaysPass();
     t.userPass();
   }
-  EXPECT_FALSE(QFileInfo::exists(scope.root() + "20261219"));
-  EXPECT_FALSE(t.unit.m_pEventWriter);
+  for (const char* kind : {"EVENT", "ALWAYS", "USER"})
+    EXPECT_EQ(BinFile::read(scope.kindFolder("20261219", 1, kind) + "080000.bin").frames, 2)
+        << kind;
+  EXPECT_TRUE(QFileInfo::exists(scope.kindFolder("20261219", 1, "EVENT") + "080000_IR.jpg"));
+  scope.drainUi();
+  EXPECT_TRUE(scope.outputs.failingFolders.isEmpty());
+  EXPECT_EQ(scope.outputs.resumed, 0);
+}
+
+// A record root that is not there (a volume not mounted yet) is never made:
+// every file is skipped, the worker goes on, and the operator is told once,
+// however many passes and recorders meet it. Once the root is there the
+// segments make their folders and record, and the operator is told once.
+TEST_F(CameraRecorderTest, AMissingRootIsWaitedForAndToldOnceEachWay) {
+  const QString root = scope.home.path() + "/unmounted/rec";
+  scope.view.setRecordRoot(root);
+  scope.setNames("20261219", "080000");
+  scope.view.m_bERecCap = 1;
+  scope.view.m_bARec = 1;
+  scope.view.m_bARecIR = 1;
+  TestUnit t(1);
+  t.unit.m_bUserRecRequest = 1;
+  auto passes = [&](int count) {
+    for (int n = 0; n < count; ++n) {
+      t.eventPass();
+      t.alwaysPass();
+      t.userPass();
+    }
+    scope.drainUi();
+  };
+  passes(3);
+  EXPECT_FALSE(QFileInfo::exists(scope.home.path() + "/unmounted"));
+  EXPECT_EQ(scope.outputs.failingFolders, QStringList({root + "/20261219/CAM2/EVENT"}));
+  EXPECT_EQ(scope.outputs.resumed, 0);
+
+  ASSERT_TRUE(QDir().mkpath(root));
+  scope.view.m_recordingHealth.setResumeHold(std::chrono::milliseconds(0));
+  passes(3);
+  for (const char* kind : {"EVENT", "ALWAYS", "USER"})
+    EXPECT_EQ(BinFile::read(root + "/20261219/CAM2/" + kind + "/080000.bin").frames, 3) << kind;
+  EXPECT_EQ(scope.outputs.failingFolders.size(), 1);
+  EXPECT_EQ(scope.outputs.resumed, 1);
+}
+
+// No inode left at midnight: neither the day change nor the recorders can
+// make the new day's folders, while the segment begun before midnight goes
+// on in its own day's folder (and so, in time, do the notices: no "written
+// again" while one recorder still fails). Once inodes are freed, the next
+// pass makes the new day's folders and its recording starts there.
+TEST_F(CameraRecorderTest, TheNewDayRecordsOnceInodesAreFreedAfterMidnight) {
+  testsupport::SmallDisk disk(16 * 1024 * 1024, 64);
+  if (!disk.mounted()) GTEST_SKIP() << disk.refusal().toStdString();
+  scope.view.setRecordRoot(disk.path());
+  scope.view.m_bARec = 1;
+  scope.view.m_bARecIR = 1;
+  scope.setNames("20261217", "235959");
+  TestUnit t(0);
+  t.alwaysPass();
+  t.alwaysPass();
+  ASSERT_TRUE(disk.fillInodes());
+
+  scope.setNames("20261218", "000000");
+  t.unit.m_bUserRecRequest = 1;
+  for (int n = 0; n < 3; ++n) {
+    t.alwaysPass();
+    t.userPass();
+  }
+  scope.drainUi();
+  EXPECT_EQ(BinFile::read(disk.path() + "/20261217/CAM1/ALWAYS/235959.bin").frames, 4);
+  EXPECT_FALSE(QFileInfo::exists(disk.path() + "/20261218"));
+  EXPECT_EQ(scope.outputs.failingFolders, QStringList({disk.path() + "/20261218/CAM1/USER"}));
+  EXPECT_EQ(scope.outputs.resumed, 0);
+
+  disk.freeInodes();
+  scope.view.m_recordingHealth.setResumeHold(std::chrono::milliseconds(0));
+  scope.setNames("20261218", "000008");
+  t.userPass();
+  t.userPass();
+  scope.drainUi();
+  EXPECT_EQ(BinFile::read(disk.path() + "/20261218/CAM1/USER/000000.bin").frames, 2);
+  EXPECT_EQ(scope.outputs.failingFolders.size(), 1);
+  EXPECT_EQ(scope.outputs.resumed, 1);
 }
 
 TEST_F(CameraRecorderTest, WithoutATenthsBufferOnlyTheHeaderIsWritten) {

@@ -132,14 +132,16 @@ TEST_F(CameraRecorderVideoTest, UserRecordingEndsItsVideoWhenTheCameraStopsBeing
   EXPECT_EQ(BinFile::read(base + ".bin").frames, 4);
 }
 
-// A segment that starts before its day folder exists (the first seconds after
-// midnight) records from the first pass after the folder is made: its .bin,
-// .avi and .ini are made then, under the base name of its start, and the
-// frames of that pass and the later ones go in.
+// A segment that starts before its record root is there (a volume mounted
+// late) records from the first pass after the root appears: its folders,
+// .bin, .avi and .ini are made then, under the base name of its start, and
+// the frames of that pass and the later ones go in.
 TEST_F(CameraRecorderVideoTest, AFailedSegmentStartIsRetried) {
   scope.view.m_bARec = 1;
   scope.view.m_bARecIR = 1;
   scope.view.m_bARecCMOS = 1;
+  const QString root = scope.home.path() + "/late";
+  scope.view.setRecordRoot(root);
   scope.setNames("20261218", "000000");
   TestUnit t(0);
   t.showVisible({160, 120}, {0, 0, 255});
@@ -147,10 +149,11 @@ TEST_F(CameraRecorderVideoTest, AFailedSegmentStartIsRetried) {
     t.fillFrame(n);
     t.alwaysPass();  // the first starts the segment
   }
-  const QString base = scope.kindFolder("20261218", 1, "ALWAYS") + "000000";
-  EXPECT_FALSE(QFileInfo::exists(base + ".bin"));
+  const QString folder = root + "/20261218/CAM1/ALWAYS/";
+  const QString base = folder + "000000";
+  EXPECT_FALSE(QFileInfo::exists(root));
 
-  scope.makeDay("20261218", 1);
+  ASSERT_TRUE(QDir().mkpath(root));
   scope.setNames("20261218", "000003");
   for (int n = 3; n < 7; ++n) {
     t.fillFrame(n);
@@ -158,8 +161,7 @@ TEST_F(CameraRecorderVideoTest, AFailedSegmentStartIsRetried) {
   }
   t.unit.m_pAlwaysWriter.reset();
 
-  EXPECT_EQ(scope.filesIn(scope.kindFolder("20261218", 1, "ALWAYS")),
-            QStringList({"000000.avi", "000000.bin", "000000.ini"}));
+  EXPECT_EQ(scope.filesIn(folder), QStringList({"000000.avi", "000000.bin", "000000.ini"}));
   const BinFile bin = BinFile::read(base + ".bin");
   ASSERT_EQ(bin.frames, 4);
   EXPECT_TRUE(bin.holdsTestFrame(0, 3));

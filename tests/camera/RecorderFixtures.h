@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -31,8 +32,12 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 struct CountingOutputs : AlarmOutputs {
   int alarms = 0;
+  QStringList failingFolders;  // each RecordingsFailing, in order
+  int resumed = 0;
   void SendCheckerSwitch(int, bool) override {}
   void SendAlarmToLinks() override { ++alarms; }
+  void RecordingsFailing(const QString& folder) override { failingFolders << folder; }
+  void RecordingsResumed() override { ++resumed; }
 };
 
 // A main view record installed as g_pViewRecord for one test: program folder
@@ -114,7 +119,8 @@ struct TestUnit {
     unit.m_pLink = link.get();
     unit.m_matThermal = cv::Mat(height, width, CV_8UC1, cv::Scalar(77));
     // A linked unit has its tenths frame; the link lifecycle is not run here.
-    unit.m_pTenths.reset(static_cast<int16_t*>(std::calloc(size_t(width) * height, sizeof(int16_t))));
+    unit.m_pTenths.reset(
+        static_cast<int16_t*>(std::calloc(size_t(width) * height, sizeof(int16_t))));
   }
   ~TestUnit() { unit.m_pLink = nullptr; }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "TestSupport.h"
 #include "links/CoilWriteFrame.h"
@@ -38,6 +41,45 @@ QByteArray allOff() {
   return frames;
 }
 
+// When each frame left for the module: the socket reports every write to the
+// system as it is made (write and flush), one frame at a time.
+struct WriteTimes {
+  explicit WriteTimes(QTcpSocket& socket) {
+    clock.start();
+    QObject::connect(&socket, &QTcpSocket::bytesWritten, &context, [this](qint64 bytes) {
+      written += bytes;
+      while (written >= qint64(frameBytes) * qint64(nanoseconds.size() + 1))
+        nanoseconds.push_back(clock.nsecsElapsed());
+    });
+  }
+  // The pause before frame i + 1, for every frame after the first.
+  std::vector<std::chrono::nanoseconds> gaps() const {
+    std::vector<std::chrono::nanoseconds> out;
+    for (size_t i = 1; i < nanoseconds.size(); ++i)
+      out.emplace_back(nanoseconds[i] - nanoseconds[i - 1]);
+    return out;
+  }
+  void clear() {
+    written = 0;
+    nanoseconds.clear();
+  }
+
+  QObject context;  // no report reaches a WriteTimes that is gone
+  const int frameBytes = CoilWriteFrame(0, false).size();
+  QElapsedTimer clock;
+  qint64 written = 0;
+  std::vector<qint64> nanoseconds;
+};
+
+// Every frame of the all-off sequence is followed by the module's pause
+// before the next frame, however late the machine runs the timer.
+void expectPausesAfterEachOffFrame(const WriteTimes& times) {
+  const auto gaps = times.gaps();
+  ASSERT_EQ(gaps.size(), size_t(kPlcCoilCount));  // eight off frames, then the coil
+  for (size_t i = 0; i < gaps.size(); ++i)
+    EXPECT_GE(gaps[i], CoilWriter::kPause) << "after frame " << i;
+}
+
 }  // namespace
 
 // The all-off sequence keeps its pauses on a timer, not by sleeping: the
@@ -48,24 +90,29 @@ TEST(CoilWriter, AllOffWaitsItsPausesOnATimerAndKeepsTheOrder) {
   PlcPair link;
   ASSERT_TRUE(link.open());
   CoilWriter writer;
+  WriteTimes times(link.plc);
 
   writer.switchAllOff(&link.plc);
   EXPECT_TRUE(writer.waiting());
   EXPECT_EQ(link.plc.bytesToWrite(), 0);  // the first frame went out at once
+  EXPECT_EQ(times.nanoseconds.size(), 1u);
   writer.switchOn(&link.plc, 5);
   const QByteArray expected = allOff() + CoilWriteFrame(5, true);
   ASSERT_TRUE(waitUntil([&] { return link.received.size() >= expected.size(); }));
   EXPECT_EQ(link.received.toHex(' '), expected.toHex(' '));
   EXPECT_FALSE(writer.waiting());
+  expectPausesAfterEachOffFrame(times);
 
-  // Before a close: everything at once, in order.
+  // Before a close: everything at once, in order, the pauses slept.
   link.received.clear();
+  times.clear();
   writer.switchAllOff(&link.plc);
   writer.switchOn(&link.plc, 2);
   writer.flushNow();
   EXPECT_FALSE(writer.waiting());
   ASSERT_TRUE(waitUntil([&] { return link.received.size() >= expected.size(); }));
   EXPECT_EQ(link.received.toHex(' '), (allOff() + CoilWriteFrame(2, true)).toHex(' '));
+  expectPausesAfterEachOffFrame(times);
 }
 
 TEST(CoilWriter, NothingForAConnectionThatIsNotUpAndNothingLeftForAnOldOne) {

@@ -1,5 +1,6 @@
 #include "review/CDlgReview.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
-#include <gtest/gtest.h>
 #include <opencv2/videoio.hpp>
 
 #include "ReviewFiles.h"
@@ -64,8 +64,9 @@ class CDlgReviewTest : public ::testing::Test {
       for (int f = 0; f < 3; ++f)
         for (int i = 0; i < 12; ++i) values.push_back(stored(i == 5 ? 400 + 10 * f : 200 + 10 * f));
       ASSERT_TRUE(reviewfiles::writeFile(path + ".bin", reviewfiles::binBytes(4, 3, values)));
-      ASSERT_TRUE(reviewfiles::writeIni(path + ".ini", "Kiln", 2, 10.0,
-                                        {Roi{0, 0, 0, 2, 2, 0}, Roi{2, 3, 2, 3, 2, 1, 60.0, 95.0, 4.5}}));
+      ASSERT_TRUE(
+          reviewfiles::writeIni(path + ".ini", "Kiln", 2, 10.0,
+                                {Roi{0, 0, 0, 2, 2, 0}, Roi{2, 3, 2, 3, 2, 1, 60.0, 95.0, 4.5}}));
       WriteEventLog(n + 2, QStringLiteral("가열로"), QStringLiteral("20261217"), time, path, n,
                     85.7f + float(n));
     }
@@ -252,9 +253,15 @@ TEST_F(CDlgReviewTest, EnterClosesTheWindowUnlessAButtonHasTheFocus) {
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
+// Events a camera logs while the window is open are not in its list, and
+// so not in the file either.
 TEST_F(CDlgReviewTest, MakeFileWritesOneLinePerListedEvent) {
   logEvents(2);
   CDlgReview dlg(view);
+  for (int n = 0; n < 2; ++n)
+    WriteEventLog(9, QStringLiteral("Dryer"), QStringLiteral("20261217"), QStringLiteral("111111"),
+                  home.file("rec/111111"), 4, 99.5f);
+  ASSERT_EQ(dlg.eventList().count(), 2);
   const QString path = home.file("events.txt");
   QFile::remove(path);
   reviewfiles::writeFile(path, "old contents that are longer than the export");

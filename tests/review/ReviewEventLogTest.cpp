@@ -1,7 +1,7 @@
 #include "review/ReviewEventLog.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include "TestSupport.h"
 #include "camera/EventRing.h"
@@ -51,8 +51,8 @@ TEST_F(ReviewEventLogTest, ListsTheEntriesTheCamerasWroteBelowTheRingPosition) {
   logEntries(3);
   log.ReadEventLog();
   ASSERT_EQ(log.listedCount(), 3);
-  EXPECT_EQ(log.labels(), QStringList({"20261217_100000_Cam1", "20261217_100001_Cam2",
-                                       "20261217_100002_Cam3"}));
+  EXPECT_EQ(log.labels(),
+            QStringList({"20261217_100000_Cam1", "20261217_100001_Cam2", "20261217_100002_Cam3"}));
   const EventRecord& e = log.entry(2);
   EXPECT_EQ(e.CAM, 2);
   EXPECT_EQ(e.NAME, "가열로 3");
@@ -196,9 +196,12 @@ TEST_F(ReviewEventLogTest, RowsThatAreNotListedDeleteNothing) {
 
 // A ring file that cannot be read whole: the review says which file (the
 // list may lack entries), and a delete changes neither the ring nor the
-// position, and says that nothing was saved.
+// position nor the list, and says that nothing was saved. Row 99 of a full
+// ring is the delete that rewrites no section, so it would only have lowered
+// the position.
 TEST_F(ReviewEventLogTest, AnUnreadableRingIsReportedAndNeverRewrittenByADelete) {
-  logEntries(3);
+  logEntries(100);
+  view.m_nEventCnt = 100;  // as a restart with "EVENTCNT" 100 would load it
   QByteArray damaged = readAll(view.m_strEventPath);
   damaged.replace("NAME=가열로 2", "NAME=\xFF");
   {
@@ -206,17 +209,22 @@ TEST_F(ReviewEventLogTest, AnUnreadableRingIsReportedAndNeverRewrittenByADelete)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(damaged);
   }
+  const QByteArray settings = readAll(view.m_strIniPath);
   log.ReadEventLog();
   EXPECT_EQ(log.faultPath(), view.m_strEventPath);
-  EXPECT_EQ(log.labels().size(), 3);
+  const QStringList listed = log.labels();
+  ASSERT_EQ(listed.size(), 100);
 
-  EXPECT_TRUE(log.DeleteEvent(0));
-  EXPECT_EQ(readAll(view.m_strEventPath), damaged);
-  EXPECT_EQ(view.m_nEventCnt, 3);
-  EXPECT_EQ(profileString(view.m_strIniPath, u"SET", u"EVENTCNT"), "3");
-  EXPECT_EQ(log.labels().size(), 3);
-  EXPECT_EQ(log.faultPath(), view.m_strEventPath);
-  EXPECT_TRUE(log.faultWasSave());
+  for (int row : {0, 99}) {
+    SCOPED_TRACE(row);
+    EXPECT_TRUE(log.DeleteEvent(row));
+    EXPECT_EQ(readAll(view.m_strEventPath), damaged);
+    EXPECT_EQ(readAll(view.m_strIniPath), settings);
+    EXPECT_EQ(view.m_nEventCnt, 100);
+    EXPECT_EQ(log.labels(), listed);
+    EXPECT_EQ(log.faultPath(), view.m_strEventPath);
+    EXPECT_TRUE(log.faultWasSave());
+  }
 
   // Mended: read and deleted as ever.
   damaged.replace("NAME=\xFF", "NAME=가열로 2");
@@ -227,9 +235,27 @@ TEST_F(ReviewEventLogTest, AnUnreadableRingIsReportedAndNeverRewrittenByADelete)
   }
   log.ReadEventLog();
   EXPECT_TRUE(log.faultPath().isEmpty());
-  EXPECT_TRUE(log.DeleteEvent(0));
+  EXPECT_TRUE(log.DeleteEvent(99));
   EXPECT_TRUE(log.faultPath().isEmpty());
-  EXPECT_EQ(view.m_nEventCnt, 2);
+  EXPECT_EQ(view.m_nEventCnt, 99);
+}
+
+// Events the cameras log after the read are not listed, so the export has
+// exactly one line for each listed entry and none for the table's fresh
+// records beyond them.
+TEST_F(ReviewEventLogTest, EntriesLoggedAfterTheReadAreNeitherListedNorExported) {
+  logEntries(2);
+  log.ReadEventLog();
+  const QByteArray exported = eventListText(log);
+  ASSERT_EQ(exported.count('\n'), 2);
+  logEntries(3);
+  ASSERT_EQ(view.m_nEventCnt, 5);
+  EXPECT_EQ(log.listedCount(), 2);
+  EXPECT_EQ(log.labels().size(), 2);
+  EXPECT_EQ(log.recordingPath(2), QString());
+  EXPECT_EQ(eventListText(log), exported);
+  log.ReadEventLog();
+  EXPECT_EQ(eventListText(log).count('\n'), 5);
 }
 
 }  // namespace

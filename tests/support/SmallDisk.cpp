@@ -15,12 +15,13 @@ namespace {
 const char kFiller[] = ".filler";
 }
 
-SmallDisk::SmallDisk(long long bytes) {
+SmallDisk::SmallDisk(long long bytes, long long inodes) {
   if (!dir_.isValid()) {
     refusal_ = QStringLiteral("no temporary folder to mount on");
     return;
   }
-  const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+  QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+  if (inodes > 0) options += ",nr_inodes=" + QByteArray::number(inodes);
   if (::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
               options.constData()) != 0) {
     refusal_ = QStringLiteral("mounting a small tmpfs was refused (%1); it needs root")
@@ -56,5 +57,24 @@ bool SmallDisk::fill() {
 }
 
 void SmallDisk::free() { QFile::remove(file(kFiller)); }
+
+namespace {
+QString inodeFiller(int n) { return QStringLiteral(".inode%1").arg(n); }
+}  // namespace
+
+bool SmallDisk::fillInodes() {
+  if (!mounted_) return false;
+  for (;;) {
+    const int fd = ::open(QFile::encodeName(file(inodeFiller(inodeFillers_))).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == ENOSPC;
+    ::close(fd);
+    ++inodeFillers_;
+  }
+}
+
+void SmallDisk::freeInodes() {
+  for (; inodeFillers_ > 0; --inodeFillers_) QFile::remove(file(inodeFiller(inodeFillers_ - 1)));
+}
 
 }  // namespace testsupport

@@ -12,7 +12,8 @@ namespace testsupport {
 // for the test to skip with.
 class SmallDisk {
  public:
-  explicit SmallDisk(long long bytes);
+  // `inodes` above 0 also limits the files and folders it can hold.
+  explicit SmallDisk(long long bytes, long long inodes = 0);
   ~SmallDisk();
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
@@ -26,11 +27,16 @@ class SmallDisk {
   // is then full), and gives it back.
   bool fill();
   void free();
+  // Takes every inode that is left with empty files (true when no file or
+  // folder can be made any more), and gives them back.
+  bool fillInodes();
+  void freeInodes();
 
  private:
   QTemporaryDir dir_;
   bool mounted_ = false;
   QString refusal_;
+  int inodeFillers_ = 0;
 };
 
 }  // namespace testsupport
