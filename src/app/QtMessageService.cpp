@@ -1,33 +1,101 @@
 #include "app/QtMessageService.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
 
-MsgAnswer QtMessageService::show(const QString& text, const QString& caption,
-                                 MsgButtons buttons, MsgIcon icon) {
+namespace {
+
+// The title bar's window icon and its iconify, maximise and close buttons,
+// with the window manager's padding round them (openbox's default theme
+// takes about 90 pixels).
+constexpr int kTitleBarControlsPx = 110;
+// What a box leaves of the screen's width: never wider than the screen.
+constexpr int kScreenMarginPx = 40;
+
+}  // namespace
+
+QString QtMessageService::shownTitle(const QString& title) {
+  const QString app = QGuiApplication::applicationDisplayName();
+  if (app.isEmpty() || title.endsWith(app)) return title.isEmpty() ? app : title;
+  return title.isEmpty() ? app : title + QStringLiteral(" \u2014 ") + app;
+}
+
+int QtMessageService::titleWidthPx(const QString& shown) {
+  // Window managers draw titles in a bold face of about the application's size.
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(shown) + kTitleBarControlsPx;
+}
+
+std::unique_ptr<QMessageBox> QtMessageService::makeBox(const QString& text, const QString& caption,
+                                                       MsgButtons buttons, MsgIcon icon,
+                                                       QWidget* parent) {
   QMessageBox::StandardButtons std = QMessageBox::Ok;
   switch (buttons) {
-    case MsgButtons::Ok: std = QMessageBox::Ok; break;
-    case MsgButtons::OkCancel: std = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case MsgButtons::YesNo: std = QMessageBox::Yes | QMessageBox::No; break;
+    case MsgButtons::Ok:
+      std = QMessageBox::Ok;
+      break;
+    case MsgButtons::OkCancel:
+      std = QMessageBox::Ok | QMessageBox::Cancel;
+      break;
+    case MsgButtons::YesNo:
+      std = QMessageBox::Yes | QMessageBox::No;
+      break;
     case MsgButtons::YesNoCancel:
       std = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
       break;
   }
   QMessageBox::Icon qi = QMessageBox::NoIcon;
   switch (icon) {
-    case MsgIcon::None: qi = QMessageBox::NoIcon; break;
-    case MsgIcon::Information: qi = QMessageBox::Information; break;
-    case MsgIcon::Warning: qi = QMessageBox::Warning; break;
-    case MsgIcon::Error: qi = QMessageBox::Critical; break;
-    case MsgIcon::Question: qi = QMessageBox::Question; break;
+    case MsgIcon::None:
+      qi = QMessageBox::NoIcon;
+      break;
+    case MsgIcon::Information:
+      qi = QMessageBox::Information;
+      break;
+    case MsgIcon::Warning:
+      qi = QMessageBox::Warning;
+      break;
+    case MsgIcon::Error:
+      qi = QMessageBox::Critical;
+      break;
+    case MsgIcon::Question:
+      qi = QMessageBox::Question;
+      break;
   }
   const QString title = caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
-  QMessageBox box(qi, title, text, std, QApplication::activeWindow());
-  switch (box.exec()) {
-    case QMessageBox::Cancel: return MsgAnswer::Cancel;
-    case QMessageBox::Yes: return MsgAnswer::Yes;
-    case QMessageBox::No: return MsgAnswer::No;
-    default: return MsgAnswer::Ok;
+  auto box = std::make_unique<QMessageBox>(qi, title, text, std, parent);
+  // The box fixes its own size from its layout each time it is shown, so a
+  // minimum width set on it is lost; a spacer in the layout is what it keeps.
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int screenPx = screen ? screen->availableGeometry().width() : 1024;
+    const QMargins margins = grid->contentsMargins();
+    const int wanted = titleWidthPx(shownTitle(title)) - margins.left() - margins.right();
+    const int widest = screenPx - kScreenMarginPx - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(std::max(0, std::min(wanted, widest)), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  return box;
+}
+
+MsgAnswer QtMessageService::show(const QString& text, const QString& caption, MsgButtons buttons,
+                                 MsgIcon icon) {
+  const std::unique_ptr<QMessageBox> box =
+      makeBox(text, caption, buttons, icon, QApplication::activeWindow());
+  switch (box->exec()) {
+    case QMessageBox::Cancel:
+      return MsgAnswer::Cancel;
+    case QMessageBox::Yes:
+      return MsgAnswer::Yes;
+    case QMessageBox::No:
+      return MsgAnswer::No;
+    default:
+      return MsgAnswer::Ok;
   }
 }

@@ -2,9 +2,26 @@
 
 #include "platform/MessageService.h"
 
+#include <memory>
+
+class QMessageBox;
+class QWidget;
+
 // Shows each message as a modal box on the user-interface thread.
 class QtMessageService : public MessageService {
  public:
   MsgAnswer show(const QString& text, const QString& caption, MsgButtons buttons,
                  MsgIcon icon) override;
+
+  // The box show() runs, not yet shown. It is made at least as wide as its
+  // title needs in the window manager's title bar: a box sizes itself to its
+  // text, and a short text under a long caption had its title cut.
+  static std::unique_ptr<QMessageBox> makeBox(const QString& text, const QString& caption,
+                                              MsgButtons buttons, MsgIcon icon,
+                                              QWidget* parent = nullptr);
+  // The title as the title bar shows it: the platform appends the program's
+  // display name to a title that does not already end with it.
+  static QString shownTitle(const QString& title);
+  // Width the box needs for that title beside the title bar's icon and buttons.
+  static int titleWidthPx(const QString& shown);
 };

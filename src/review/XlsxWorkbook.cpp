@@ -105,6 +105,52 @@ XmlNode* ensureChild(XmlNode* parent, const QString& local, const QStringList& a
   return parent->insertElement(parent->indexOfFirst(after), qualify(parent->prefix(), local));
 }
 
+// The order the format wants the children of a worksheet in.
+const QStringList kWorksheetChildren{QStringLiteral("sheetPr"),
+                                     QStringLiteral("dimension"),
+                                     QStringLiteral("sheetViews"),
+                                     QStringLiteral("sheetFormatPr"),
+                                     QStringLiteral("cols"),
+                                     QStringLiteral("sheetData"),
+                                     QStringLiteral("sheetCalcPr"),
+                                     QStringLiteral("sheetProtection"),
+                                     QStringLiteral("protectedRanges"),
+                                     QStringLiteral("scenarios"),
+                                     QStringLiteral("autoFilter"),
+                                     QStringLiteral("sortState"),
+                                     QStringLiteral("dataConsolidate"),
+                                     QStringLiteral("customSheetViews"),
+                                     QStringLiteral("mergeCells"),
+                                     QStringLiteral("phoneticPr"),
+                                     QStringLiteral("conditionalFormatting"),
+                                     QStringLiteral("dataValidations"),
+                                     QStringLiteral("hyperlinks"),
+                                     QStringLiteral("printOptions"),
+                                     QStringLiteral("pageMargins"),
+                                     QStringLiteral("pageSetup"),
+                                     QStringLiteral("headerFooter"),
+                                     QStringLiteral("rowBreaks"),
+                                     QStringLiteral("colBreaks"),
+                                     QStringLiteral("customProperties"),
+                                     QStringLiteral("cellWatches"),
+                                     QStringLiteral("ignoredErrors"),
+                                     QStringLiteral("smartTags"),
+                                     QStringLiteral("drawing"),
+                                     QStringLiteral("legacyDrawing"),
+                                     QStringLiteral("legacyDrawingHF"),
+                                     QStringLiteral("drawingHF"),
+                                     QStringLiteral("picture"),
+                                     QStringLiteral("oleObjects"),
+                                     QStringLiteral("controls"),
+                                     QStringLiteral("webPublishItems"),
+                                     QStringLiteral("tableParts"),
+                                     QStringLiteral("extLst")};
+
+XmlNode* ensureWorksheetChild(XmlNode* worksheet, const QString& local) {
+  return ensureChild(worksheet, local,
+                     kWorksheetChildren.mid(kWorksheetChildren.indexOf(local) + 1));
+}
+
 std::optional<int> intAttribute(const XmlNode* n, const QString& name) {
   bool ok = false;
   const int v = n->attribute(name).toInt(&ok);
@@ -369,10 +415,8 @@ QString XlsxWorkbook::freePartName(const QString& stem, const QString& extension
   }
 }
 
-XmlNode* XlsxWorkbook::cell(int sheet, int column, int row, bool create) {
-  if (sheet < 0 || sheet >= sheetCount() || column < 1 || column > kMaxColumn || row < 1 ||
-      row > kMaxRow)
-    return nullptr;
+XmlNode* XlsxWorkbook::rowElement(int sheet, int row, bool create) {
+  if (sheet < 0 || sheet >= sheetCount() || row < 1 || row > kMaxRow) return nullptr;
   const QString& part = sheets_[sheet].part;
   XmlDocument* doc = document(part);
   if (!doc) return nullptr;
@@ -381,39 +425,7 @@ XmlNode* XlsxWorkbook::cell(int sheet, int column, int row, bool create) {
   XmlNode* data = root->child(QStringLiteral("sheetData"));
   if (!data) {
     if (!create) return nullptr;
-    data = ensureChild(root, QStringLiteral("sheetData"),
-                       {QStringLiteral("sheetCalcPr"),
-                        QStringLiteral("sheetProtection"),
-                        QStringLiteral("protectedRanges"),
-                        QStringLiteral("scenarios"),
-                        QStringLiteral("autoFilter"),
-                        QStringLiteral("sortState"),
-                        QStringLiteral("dataConsolidate"),
-                        QStringLiteral("customSheetViews"),
-                        QStringLiteral("mergeCells"),
-                        QStringLiteral("phoneticPr"),
-                        QStringLiteral("conditionalFormatting"),
-                        QStringLiteral("dataValidations"),
-                        QStringLiteral("hyperlinks"),
-                        QStringLiteral("printOptions"),
-                        QStringLiteral("pageMargins"),
-                        QStringLiteral("pageSetup"),
-                        QStringLiteral("headerFooter"),
-                        QStringLiteral("rowBreaks"),
-                        QStringLiteral("colBreaks"),
-                        QStringLiteral("customProperties"),
-                        QStringLiteral("cellWatches"),
-                        QStringLiteral("ignoredErrors"),
-                        QStringLiteral("smartTags"),
-                        QStringLiteral("drawing"),
-                        QStringLiteral("legacyDrawing"),
-                        QStringLiteral("legacyDrawingHF"),
-                        QStringLiteral("picture"),
-                        QStringLiteral("oleObjects"),
-                        QStringLiteral("controls"),
-                        QStringLiteral("webPublishItems"),
-                        QStringLiteral("tableParts"),
-                        QStringLiteral("extLst")});
+    data = ensureWorksheetChild(root, QStringLiteral("sheetData"));
     markEdited(part);
   }
 
@@ -446,6 +458,15 @@ XmlNode* XlsxWorkbook::cell(int sheet, int column, int row, bool create) {
     rowNode->attributes.prepend({QStringLiteral("r"), QString::number(row)});
     markEdited(part);
   }
+  return rowNode;
+}
+
+XmlNode* XlsxWorkbook::cell(int sheet, int column, int row, bool create) {
+  if (column < 1 || column > kMaxColumn) return nullptr;
+  XmlNode* rowNode = rowElement(sheet, row, create);
+  if (!rowNode) return nullptr;
+  const QString& part = sheets_[sheet].part;
+  const QString p = document(part)->root()->prefix();
 
   int cellInsertAt = static_cast<int>(rowNode->children.size());
   int previousColumn = 0;
@@ -612,6 +633,77 @@ bool XlsxWorkbook::setReadOnlyRecommended() {
   return true;
 }
 
+bool XlsxWorkbook::setColumnWidth(int sheet, int column, double widthChars) {
+  if (sheet < 0 || sheet >= sheetCount() || column < 1 || column > kMaxColumn ||
+      !std::isfinite(widthChars) || widthChars < 0 || widthChars > kMaxColumnWidth)
+    return false;
+  const QString& part = sheets_[sheet].part;
+  XmlDocument* doc = document(part);
+  if (!doc) return false;
+  XmlNode* root = doc->root();
+  XmlNode* cols = root->child(QStringLiteral("cols"));
+  XmlNode* col = nullptr;
+  int insertAt = cols ? static_cast<int>(cols->children.size()) : 0;
+  if (cols) {
+    for (size_t i = 0; i < cols->children.size(); ++i) {
+      XmlNode* c = cols->children[i].get();
+      if (!c->isElement() || c->localName() != QStringLiteral("col")) continue;
+      const auto min = intAttribute(c, QStringLiteral("min"));
+      const auto max = intAttribute(c, QStringLiteral("max"));
+      if (!min || !max) return false;
+      if (*min <= column && column <= *max) {
+        // An entry shared with other columns would have to be split; the
+        // template is made column by column, so that is not needed.
+        if (*min != *max) return false;
+        col = c;
+        break;
+      }
+      if (*min > column) {
+        insertAt = static_cast<int>(i);
+        break;
+      }
+    }
+  } else {
+    cols = ensureWorksheetChild(root, QStringLiteral("cols"));
+  }
+  if (!col) {
+    col = cols->insertElement(insertAt, qualify(root->prefix(), QStringLiteral("col")));
+    col->setAttribute(QStringLiteral("min"), QString::number(column));
+    col->setAttribute(QStringLiteral("max"), QString::number(column));
+  }
+  col->setAttribute(QStringLiteral("width"), xlsxtext::formatNumber(widthChars));
+  col->setAttribute(QStringLiteral("customWidth"), QStringLiteral("1"));
+  markEdited(part);
+  return true;
+}
+
+bool XlsxWorkbook::setRowHeight(int sheet, int row, double heightPt) {
+  if (!std::isfinite(heightPt) || heightPt <= 0 || heightPt > kMaxRowHeightPt) return false;
+  XmlNode* r = rowElement(sheet, row, true);
+  if (!r) return false;
+  r->setAttribute(QStringLiteral("ht"), xlsxtext::formatNumber(heightPt));
+  r->setAttribute(QStringLiteral("customHeight"), QStringLiteral("1"));
+  markEdited(sheets_[sheet].part);
+  return true;
+}
+
+bool XlsxWorkbook::printLandscapeOnePageWide(int sheet) {
+  if (sheet < 0 || sheet >= sheetCount()) return false;
+  const QString& part = sheets_[sheet].part;
+  XmlDocument* doc = document(part);
+  if (!doc) return false;
+  XmlNode* root = doc->root();
+  XmlNode* properties = ensureWorksheetChild(root, QStringLiteral("sheetPr"));
+  ensureChild(properties, QStringLiteral("pageSetUpPr"), {})
+      ->setAttribute(QStringLiteral("fitToPage"), QStringLiteral("1"));
+  XmlNode* setup = ensureWorksheetChild(root, QStringLiteral("pageSetup"));
+  setup->setAttribute(QStringLiteral("orientation"), QStringLiteral("landscape"));
+  setup->setAttribute(QStringLiteral("fitToWidth"), QStringLiteral("1"));
+  setup->setAttribute(QStringLiteral("fitToHeight"), QStringLiteral("0"));  // as many as needed
+  markEdited(part);
+  return true;
+}
+
 XmlNode* XlsxWorkbook::drawingFor(int sheet, QString* drawingPart) {
   const QString& sheetPart = sheets_[sheet].part;
   XmlNode* root = document(sheetPart)->root();
@@ -641,12 +733,7 @@ XmlNode* XlsxWorkbook::drawingFor(int sheet, QString* drawingPart) {
     while (root->hasAttribute(QStringLiteral("xmlns:") + r)) r += u'r';
     root->setAttribute(QStringLiteral("xmlns:") + r, kRelNs);
   }
-  XmlNode* link = ensureChild(
-      root, QStringLiteral("drawing"),
-      {QStringLiteral("legacyDrawing"), QStringLiteral("legacyDrawingHF"),
-       QStringLiteral("drawingHF"), QStringLiteral("picture"), QStringLiteral("oleObjects"),
-       QStringLiteral("controls"), QStringLiteral("webPublishItems"), QStringLiteral("tableParts"),
-       QStringLiteral("extLst")});
+  XmlNode* link = ensureWorksheetChild(root, QStringLiteral("drawing"));
   link->setAttribute(qualify(r, QStringLiteral("id")), id);
   markEdited(sheetPart);
 

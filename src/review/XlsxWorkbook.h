@@ -22,6 +22,8 @@ class XlsxWorkbook {
   static constexpr int kMaxRow = 1048576;
   static constexpr qint64 kMaxPictureBytes = 32LL << 20;
   static constexpr int kMaxPicturePx = 20000;
+  static constexpr double kMaxColumnWidth = 255;
+  static constexpr double kMaxRowHeightPt = 409;
 
   // Reads a package; false (and an empty workbook) when it is not a workbook
   // with at least one worksheet.
@@ -48,6 +50,15 @@ class XlsxWorkbook {
                     int heightPx = 0);
   bool setReadOnlyRecommended();
 
+  // Sheet layout. A column width counts characters of the default font's
+  // digits, as spreadsheet programs do (about 7 pixels each at the usual font);
+  // a column that shares its entry with others is refused. A row height is in
+  // points.
+  bool setColumnWidth(int sheet, int column, double widthChars);
+  bool setRowHeight(int sheet, int row, double heightPt);
+  // Printed across, scaled to one page wide and as many pages down as needed.
+  bool printLandscapeOnePageWide(int sheet);
+
  private:
   struct Sheet {
     QString name;
@@ -71,6 +82,7 @@ class XlsxWorkbook {
   void removeOverride(const QString& part);
   QString freePartName(const QString& stem, const QString& extension) const;
 
+  XmlNode* rowElement(int sheet, int row, bool create);
   XmlNode* cell(int sheet, int column, int row, bool create);
   XmlNode* beginCellValue(int sheet, int column, int row);
   void recalculateOnLoad();

@@ -5,8 +5,10 @@
 #include <QStringList>
 #include <vector>
 
+#include "camera/MainSettingsLoader.h"
 #include "camera/MaskRect.h"
 #include "camera/RoiSetting.h"
+#include "camera/ViewRecord.h"
 #include "platform/IniFile.h"
 #include "platform/TextNumber.h"
 
@@ -44,6 +46,20 @@ TEST(DemoSettingsFiles, CountsAgreeWithTheEnabledRoisAndMasks) {
     EXPECT_EQ(textnum::toInt(main.value(section, u"ROICNT")), leadingEnabled(rois));
     EXPECT_EQ(textnum::toInt(main.value(section, u"MASKCNT")), leadingEnabled(masks));
   }
+}
+
+// The demo's alarms leave something for a newcomer's first review to replay:
+// its danger alarms (the default recording level) are recorded with their
+// thermal frames, and the dual cameras' with their visible frames, read
+// through the program's own loader so that a misspelt key shows.
+TEST(DemoSettingsFiles, EventsAreRecordedWithTheirThermalFrames) {
+  ViewRecord view;
+  LoadMainSettings(view, kDemo + QStringLiteral("YRALumet.ini"));
+  EXPECT_EQ(view.m_bERec.load(), 1);
+  EXPECT_EQ(view.m_bERecIR.load(), 1);
+  EXPECT_EQ(view.m_bERecCMOS.load(), 1);
+  EXPECT_EQ(view.m_nERecLevel.load(), 2);
+  EXPECT_EQ(view.m_bAutoLink, 1);  // switches inspection on, without which nothing alarms
 }
 
 }  // namespace

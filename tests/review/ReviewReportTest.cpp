@@ -48,6 +48,43 @@ QJsonObject inspect(const QString& path) {
   return xlsxpeer::run(QString::fromUtf8(kInspect), {path});
 }
 
+// Where the pictures land on the first sheet, in pixels as a spreadsheet
+// program lays the sheet out (7-pixel digits of the default font, rows in
+// points), and every cell with a value or another picture they cover.
+const char* kOverlaps = R"(
+import sys, json
+import openpyxl
+from openpyxl.utils import get_column_letter
+EMU_PER_PX = 9525
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.worksheets[0]
+def col_px(c):
+    d = ws.column_dimensions.get(get_column_letter(c))
+    w = d.width if d is not None and d.customWidth else 8.43
+    return int(((256 * w + int(128 / 7)) / 256) * 7)
+def row_px(r):
+    d = ws.row_dimensions.get(r)
+    return (d.ht if d is not None and d.ht else 15) * 96 / 72
+def left(c): return sum(col_px(i) for i in range(1, c))
+def top(r): return sum(row_px(i) for i in range(1, r))
+def meets(a, b): return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+pictures = []
+for img in ws._images:
+    a = img.anchor
+    x, y = left(a._from.col + 1), top(a._from.row + 1)
+    name = get_column_letter(a._from.col + 1) + str(a._from.row + 1)
+    pictures.append((name, (x, y, x + a.ext.cx / EMU_PER_PX, y + a.ext.cy / EMU_PER_PX)))
+covered = []
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is None: continue
+        box = (left(c.column), top(c.row), left(c.column + 1), top(c.row + 1))
+        covered += [p + " covers " + c.coordinate for p, r in pictures if meets(r, box)]
+for i, (p, r) in enumerate(pictures):
+    covered += [p + " covers " + q for q, s in pictures[i + 1:] if meets(r, s)]
+print(json.dumps({"pictures": sorted(p for p, r in pictures), "covered": "; ".join(covered)}))
+)";
+
 // Quadrants in four colours, so that a flipped or mirrored picture shows.
 QImage quadrants(int width, int height) {
   QImage image(width, height, QImage::Format_RGB888);
@@ -128,7 +165,7 @@ TEST_F(ReviewReportTest, FillsEveryCellAndPictureAndSavesUnderTheStampedName) {
   EXPECT_EQ(cells[QStringLiteral("B3")].toString(), QStringLiteral("가열로 3호"));
   EXPECT_EQ(cells[QStringLiteral("G3")].toString(), QStringLiteral("2026년12월17일"));
   // The template's labels stay.
-  EXPECT_EQ(cells[QStringLiteral("A3")].toString(), QStringLiteral("이름"));
+  EXPECT_EQ(cells[QStringLiteral("B2")].toString(), QStringLiteral("이름"));
   EXPECT_EQ(cells[QStringLiteral("H18")].toString(), QStringLiteral("DT_LIM"));
 
   // Each value as "%.1f", stored as the number it reads.
@@ -268,9 +305,32 @@ TEST_F(ReviewReportTest, ShippedTemplateTakesTheReport) {
   ASSERT_TRUE(ReviewReport::MakeReport(recording_, pictures_, names_, view_, opener_));
   const QJsonObject cells =
       inspect(ReviewReport::reportPath(home_.path(), names_))[QStringLiteral("cells")].toObject();
-  EXPECT_EQ(cells[QStringLiteral("A18")].toString(), QStringLiteral("ROI"));
+  EXPECT_EQ(cells[QStringLiteral("I18")].toString(), QStringLiteral("ROI"));
   EXPECT_EQ(cells[QStringLiteral("B3")].toString(), QStringLiteral("가열로 3호"));
   EXPECT_DOUBLE_EQ(cells[QStringLiteral("H21")].toDouble(), 12.5);
+}
+
+// With all 20 ROI rows filled, neither the written template nor the one that
+// ships lets a picture cover a label, a value or another picture.
+TEST_F(ReviewReportTest, PicturesStandBesideTheTablesNotOverThem) {
+  recording_.ROICNT = 20;
+  for (int i = 0; i < 20; ++i) recording_.rois[i].MAX = 100.0f + i;
+  for (const bool shipped : {false, true}) {
+    SCOPED_TRACE(shipped ? "shipped template" : "written template");
+    QFile::remove(view_.m_strReportPath);
+    QFile::remove(ReviewReport::reportPath(home_.path(), names_));
+    if (shipped)
+      ASSERT_TRUE(QFile::copy(QStringLiteral(YRALUMET_SOURCE_DIR "/resources/Report.xlsx"),
+                              view_.m_strReportPath));
+    else
+      ASSERT_TRUE(reporttemplate::write(view_.m_strReportPath));
+    ASSERT_TRUE(ReviewReport::MakeReport(recording_, pictures_, names_, view_, opener_));
+    const QJsonObject layout = xlsxpeer::run(QString::fromUtf8(kOverlaps),
+                                             {ReviewReport::reportPath(home_.path(), names_)});
+    EXPECT_EQ(layout[QStringLiteral("pictures")].toArray(),
+              (QJsonArray{QStringLiteral("A30"), QStringLiteral("A7"), QStringLiteral("E7")}));
+    EXPECT_EQ(layout[QStringLiteral("covered")].toString().toStdString(), "");
+  }
 }
 
 TEST(ReviewReportChart, ChartPictureIsWhatThePlotSavesAndFillsTheReportRow) {

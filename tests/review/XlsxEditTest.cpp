@@ -1,6 +1,7 @@
 #include "review/CXLAutomation.h"
 #include "review/XlsxPackage.h"
 #include "review/XlsxText.h"
+#include "review/XlsxWorkbook.h"
 #include "review/XmlTree.h"
 
 #include "TestSupport.h"
@@ -326,6 +327,59 @@ TEST_F(XlsxEditTest, WorksheetsAreSelectedInWorkbookOrder) {
   EXPECT_TRUE(xl.SelectWorksheet(1));
   EXPECT_FALSE(xl.SelectWorksheet(2));
   EXPECT_FALSE(xl.SelectWorksheet(0));
+}
+
+// Widths, heights and print set-up land where the format wants them among
+// what the sheet holds already, and leave its cells as they were.
+TEST_F(XlsxEditTest, SheetLayoutKeepsTheFormatsOrderAndTheCells) {
+  QByteArray sheet(kSheet);
+  sheet.replace("<sheetData>",
+                R"(<cols><col min="4" max="6" width="20" customWidth="1"/></cols><sheetData>)");
+  XlsxWorkbook book;
+  ASSERT_TRUE(book.loadBytes(handMadeWorkbook(sheet)));
+  EXPECT_TRUE(book.setColumnWidth(0, 2, 30));
+  EXPECT_TRUE(book.setColumnWidth(0, 1, 5));
+  EXPECT_TRUE(book.setColumnWidth(0, 2, 31.5));  // its own entry is changed in place
+  EXPECT_FALSE(book.setColumnWidth(0, 5, 9));    // D to F share one entry
+  EXPECT_FALSE(book.setColumnWidth(0, 7, 300));
+  EXPECT_FALSE(book.setColumnWidth(0, 16385, 9));
+  EXPECT_TRUE(book.setRowHeight(0, 2, 40));  // a row without its address
+  EXPECT_TRUE(book.setRowHeight(0, 7, 12.5));
+  EXPECT_FALSE(book.setRowHeight(0, 3, 0));
+  EXPECT_FALSE(book.setRowHeight(0, 3, 410));
+  EXPECT_TRUE(book.printLandscapeOnePageWide(0));
+  const QString out = writeWorkbook(QStringLiteral("layout.xlsx"), book.toBytes());
+
+  const QJsonObject r = xlsxpeer::run(QStringLiteral(R"(
+import sys, json, zipfile, openpyxl
+import xml.etree.ElementTree as ET
+ws = openpyxl.load_workbook(sys.argv[1]).active
+root = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml"))
+print(json.dumps({
+    "order": [e.tag.split("}")[1] for e in root],
+    "widths": {k: ws.column_dimensions[k].width for k in ["A", "B", "D"]},
+    "heights": {str(k): ws.row_dimensions[k].height for k in [2, 7]},
+    "setup": [ws.page_setup.orientation, ws.page_setup.fitToWidth, ws.page_setup.fitToHeight,
+              ws.sheet_properties.pageSetUpPr.fitToPage],
+    "cells": {c.coordinate: c.value for row in ws.iter_rows() for c in row if c.value is not None}},
+    ensure_ascii=False))
+)"),
+                                      {out});
+  EXPECT_EQ(r[QStringLiteral("order")].toArray(),
+            (QJsonArray{QStringLiteral("sheetPr"), QStringLiteral("cols"),
+                        QStringLiteral("sheetData"), QStringLiteral("pageSetup")}));
+  EXPECT_EQ(r[QStringLiteral("widths")].toObject(),
+            (QJsonObject{
+                {QStringLiteral("A"), 5}, {QStringLiteral("B"), 31.5}, {QStringLiteral("D"), 20}}));
+  EXPECT_EQ(r[QStringLiteral("heights")].toObject(),
+            (QJsonObject{{QStringLiteral("2"), 40}, {QStringLiteral("7"), 12.5}}));
+  EXPECT_EQ(r[QStringLiteral("setup")].toArray(),
+            (QJsonArray{QStringLiteral("landscape"), 1, 0, true}));
+  const QJsonObject cells = r[QStringLiteral("cells")].toObject();
+  EXPECT_EQ(cells[QStringLiteral("A1")].toString(), QStringLiteral(" "));
+  EXPECT_EQ(cells[QStringLiteral("B2")].toString(), QStringLiteral("漢字"));
+  EXPECT_EQ(cells[QStringLiteral("C1")].toString(), QStringLiteral("=A2+1"));
+  EXPECT_EQ(cells.size(), 7);
 }
 
 TEST(XlsxText, CellReferences) {

@@ -1,0 +1,102 @@
+#include "app/QtMessageService.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+#include "TestSupport.h"
+
+namespace {
+
+// The program's display name as main() sets it, for the test's duration.
+class DisplayName {
+ public:
+  DisplayName() : previous_(QGuiApplication::applicationDisplayName()) {
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("YRA-Sentiv"));
+  }
+  ~DisplayName() { QGuiApplication::setApplicationDisplayName(previous_); }
+
+ private:
+  QString previous_;
+};
+
+int boldWidthPx(const QString& text) {
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(text);
+}
+
+}  // namespace
+
+TEST(QtMessageService, TitleIsShownAsTheTitleBarShowsIt) {
+  DisplayName name;
+  EXPECT_EQ(QtMessageService::shownTitle(QStringLiteral("확인!")),
+            QStringLiteral("확인! \u2014 YRA-Sentiv"));
+  EXPECT_EQ(QtMessageService::shownTitle(QStringLiteral("YRA-Sentiv")),
+            QStringLiteral("YRA-Sentiv"));
+  EXPECT_EQ(QtMessageService::shownTitle(QString()), QStringLiteral("YRA-Sentiv"));
+}
+
+// A short text under a long caption: the box is as wide as its whole title
+// with the title bar's buttons beside it; a caption wider than the screen
+// leaves the box on the screen.
+TEST(QtMessageService, BoxIsWideEnoughForItsWholeTitle) {
+  DisplayName name;
+  const QString caption = QStringLiteral("카메라 데이터를 불러 오기 전에 확인해 주십시오");
+  const auto box = QtMessageService::makeBox(QStringLiteral("OK?"), caption, MsgButtons::OkCancel,
+                                             MsgIcon::Question);
+  box->show();
+  testsupport::pump(50);
+  EXPECT_GE(box->width(), boldWidthPx(caption + QStringLiteral(" \u2014 YRA-Sentiv")) + 90);
+  box->close();
+
+  const auto shortTitled = QtMessageService::makeBox(QStringLiteral("OK?"), QStringLiteral("x"),
+                                                     MsgButtons::Ok, MsgIcon::None);
+  shortTitled->show();
+  testsupport::pump(50);
+  EXPECT_LT(shortTitled->width(), box->width());
+  shortTitled->close();
+
+  const auto huge = QtMessageService::makeBox(QStringLiteral("OK?"), QString(400, u'W'),
+                                              MsgButtons::Ok, MsgIcon::None);
+  huge->show();
+  testsupport::pump(50);
+  EXPECT_LE(huge->width(), huge->screen()->availableGeometry().width());
+  huge->close();
+}
+
+// On a real X screen with a window manager (scripts/x-window-check), the box
+// shown through the service, framed by the window manager; with
+// YRALUMET_X_SHOTS set its picture is left there as message-box.png.
+TEST(QtMessageServiceOnX, LongCaptionIsFramedWhole) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-window-check)";
+  DisplayName name;
+  const QString caption = QStringLiteral("카메라 데이터를 불러 오기 전에 확인해 주십시오");
+  QtMessageService service;
+  QRect frame, screen;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = nullptr;
+    testsupport::waitUntil([&] {
+      box = QApplication::activeModalWidget();
+      return box && box->isVisible() && box->frameGeometry() != box->geometry();
+    });
+    if (!box) return;
+    testsupport::pump(300);  // let the server draw the frame
+    frame = box->frameGeometry();
+    screen = box->screen()->availableGeometry();
+    const QString folder = qEnvironmentVariable("YRALUMET_X_SHOTS");
+    if (!folder.isEmpty())
+      box->screen()->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("message-box.png")));
+    box->close();
+  });
+  service.show(QStringLiteral("계속 진행할까요?"), caption, MsgButtons::OkCancel,
+               MsgIcon::Question);
+  ASSERT_FALSE(frame.isEmpty());
+  EXPECT_GE(frame.width(), QtMessageService::titleWidthPx(QtMessageService::shownTitle(caption)));
+  EXPECT_TRUE(screen.contains(frame));
+}
