@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
   // closed window, with no dialog's loop left on the stack.
   StopSignals stopSignals;
   QObject::connect(&stopSignals, &StopSignals::stopRequested, [] { QCoreApplication::exit(0); });
+  // No display name: Qt would add it to every window's title, and an alarm
+  // popup's title (camera, ROI, temperature) would not fit in its title bar.
   QApplication::setApplicationName(QStringLiteral("YRALumet"));
-  QApplication::setApplicationDisplayName(QStringLiteral("YRA-Sentiv"));
   darktheme::applyToApplication(app);
   QtMessageService messages;
   setMessageService(&messages);
