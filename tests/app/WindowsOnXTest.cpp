@@ -91,6 +91,31 @@ bool above(const QWidget& upper, const QWidget& lower) {
   return u >= 0 && l >= 0 && u > l;
 }
 
+// The frame the window manager puts round a window, as it writes it on the
+// window (_NET_FRAME_EXTENTS): Qt's own idea of it can lag a mapping behind.
+QMargins frameExtents(const QWidget& w) {
+  Display* d = xDisplay();
+  if (!d || !w.windowHandle()) return {};
+  XSync(d, False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  QMargins m;
+  const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+  if (XGetWindowProperty(d, w.winId(), extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
+      data && format == 32 && count == 4) {
+    const auto* v = reinterpret_cast<const long*>(data);
+    m = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));  // left, right, top, bottom
+  }
+  if (data) XFree(data);
+  return m;
+}
+
+// A window with its frame, on the screen.
+QRect frameRect(const QWidget& w) { return w.geometry().marginsAdded(frameExtents(w)); }
+
 void shot(const QString& name) {
   const QString folder = qEnvironmentVariable("YRALUMET_X_SHOTS");
   if (folder.isEmpty()) return;
@@ -116,26 +141,42 @@ bool clickAt(QPoint global) {
                   QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
-// A click on the close box at the right end of the title bar that openbox
-// draws, once the window is on the screen in its frame.
-bool clickCloseBox(const QWidget& w) {
+// Whether window `w` stands on the screen in its frame where the window
+// manager put it: exposed, framed, and no longer moving.
+bool settled(const QWidget& w) {
   if (!waitUntil([&] {
-        return w.windowHandle() && w.windowHandle()->isExposed() &&
-               w.geometry().top() > w.frameGeometry().top();
+        return w.windowHandle() && w.windowHandle()->isExposed() && frameExtents(w).top() > 0;
       }))
     return false;
-  const QRect frame = w.frameGeometry();
+  return waitUntil([&] {
+    const QRect before = frameRect(w);
+    pump(100);
+    return frameRect(w) == before;
+  });
+}
+
+// A click on the close box at the right end of the title bar that openbox
+// draws, once the window has settled.
+bool clickCloseBox(const QWidget& w) {
+  if (!settled(w)) return false;
+  const QRect frame = frameRect(w);
   const int titleBar = w.geometry().top() - frame.top();
   return clickAt({frame.right() - 10, frame.top() + titleBar / 2});
+}
+
+// A click in the middle of `button`, once its window has settled.
+bool clickButton(const QWidget& button) {
+  if (!settled(*button.window())) return false;
+  return clickAt(button.mapToGlobal(button.rect().center()));
 }
 
 // A point on the title bar of `w`, at least `from` pixels in from its left
 // end past the window menu, that `popup` does not cover.
 QPoint freeTitlePoint(const QWidget& w, const QWidget& popup, int from) {
-  const QRect frame = w.frameGeometry();
+  const QRect frame = frameRect(w);
   const int y = frame.top() + (w.geometry().top() - frame.top()) / 2;
   for (int x = frame.left() + 30 + from; x < frame.right() - 60; x += 10)
-    if (!popup.frameGeometry().contains(x, y)) return {x, y};
+    if (!frameRect(popup).contains(x, y)) return {x, y};
   return {frame.left() + 30 + from, y};
 }
 
@@ -375,7 +416,8 @@ TEST(PopupPlacesOnX, OverTheGridEachOnItsOwnPlaceStackedInCascadeOrder) {
 
   std::vector<QPoint> corners;
   for (CDlgPopUp* p : popups) {
-    const QRect f = p->frameGeometry();
+    ASSERT_TRUE(settled(*p));
+    const QRect f = frameRect(*p);
     EXPECT_TRUE(grid.contains(f)) << f.x() << "," << f.y() << " " << f.width() << "x" << f.height();
     EXPECT_FALSE(f.intersects(toolbar));
     EXPECT_FALSE(f.intersects(panel));
@@ -397,7 +439,8 @@ TEST(PopupPlacesOnX, OverTheGridEachOnItsOwnPlaceStackedInCascadeOrder) {
   ASSERT_TRUE(waitUntil([&] { return !popups[2]->isVisible(); }));
   popups[2]->Raise(2, 0, 93.0f, 1);
   ASSERT_TRUE(waitUntil([&] { return stackIndex(*popups[2]) >= 0; }));
-  EXPECT_TRUE(waitUntil([&] { return popups[2]->frameGeometry().topLeft() == corners[2]; }));
+  ASSERT_TRUE(settled(*popups[2]));
+  EXPECT_EQ(frameRect(*popups[2]).topLeft(), corners[2]);
   EXPECT_TRUE(waitUntil(inCascadeOrder));
 
   // A click into the main window leaves them all above it.
@@ -462,7 +505,11 @@ TEST(UnlinkedCellsOnX, ShowNoPictureInEitherGridUntilLinkedAgain) {
         for (QPushButton* b : dialog.findChildren<QPushButton*>())
           if (b->text() == QStringLiteral("Unlink")) unlink = b;
         ASSERT_NE(unlink, nullptr);
-        ASSERT_TRUE(clickAt(unlink->mapToGlobal(unlink->rect().center())));
+        // In front of the second window too, wherever the window manager put it.
+        dialog.raise();
+        dialog.activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return above(dialog, second); }));
+        ASSERT_TRUE(clickButton(*unlink));
         EXPECT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
       });
   // The dialog brought the main window forward with it: the second window
