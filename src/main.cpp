@@ -23,8 +23,10 @@ int main(int argc, char** argv) {
   // closed window, with no dialog's loop left on the stack.
   StopSignals stopSignals;
   QObject::connect(&stopSignals, &StopSignals::stopRequested, [] { QCoreApplication::exit(0); });
-  QApplication::setApplicationName(QStringLiteral("YRALumet"));
-  QApplication::setApplicationDisplayName(QStringLiteral("YRA-Sentiv"));
+  // No display name: Qt would add it to every window's title, and an alarm
+  // popup's title (camera, ROI, temperature) would not fit in its title bar.
+  // The name stands in only for a window without a title of its own.
+  QApplication::setApplicationName(QStringLiteral("YRA-Sentiv"));
   darktheme::applyToApplication(app);
   QtMessageService messages;
   setMessageService(&messages);

@@ -21,15 +21,6 @@
 #include "platform/SettingsNotSaved.h"
 #include "platform/TextNumber.h"
 
-namespace {
-
-// The repaint the old windows got from being hidden and shown again.
-void repaintIfVisible(QWidget* w) {
-  if (w && w->isVisible()) w->update();
-}
-
-}  // namespace
-
 QString proposedCameraPort(const QString& address) {
   if (address.isEmpty()) return QString();
   const QString tail = address.right(3);
@@ -220,12 +211,10 @@ void CDlgIPSet::OnBnClickedLink() {
 
 void CDlgIPSet::OnBnClickedUnlink() {
   if (CDlgLive* u = unit()) {
-    if (u->m_bConnected) {
-      u->StopLink();
-      repaintIfVisible(grid_);
-      repaintIfVisible(second_);
-    }
+    if (u->m_bConnected) u->StopLink();
     view_.m_bLink[m_nCamIndex] = 0;
+    // Unlinked now, stopped or not: its cells stop looking live.
+    if (unlinkShown_) unlinkShown_(m_nCamIndex);
   }
   accept();
 }
@@ -235,11 +224,6 @@ void CDlgIPSet::OnEnSetfocusPort() {
   // not change where the camera is reached.
   if (textnum::toInt(port_->text()) != 0) return;
   port_->setText(proposedCameraPort(ip_->text()));
-}
-
-void CDlgIPSet::setRepaintWindows(QWidget* grid, QWidget* second) {
-  grid_ = grid;
-  second_ = second;
 }
 
 void CDlgIPSet::closeEvent(QCloseEvent* event) {

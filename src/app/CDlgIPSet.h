@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 #include <QString>
+#include <functional>
 
 class CDlgLive;
 class QButtonGroup;
@@ -54,8 +54,8 @@ class CDlgIPSet : public QDialog {
   // their fixed order; false when they could not be saved.
   bool WriteCameraSettings() const;
 
-  // The grids that Unlink repaints (each when visible); either may be null.
-  void setRepaintWindows(QWidget* grid, QWidget* second);
+  // What shows the camera unlinked in the grids, run by Unlink.
+  void setUnlinkShown(std::function<void(int camera)> show) { unlinkShown_ = std::move(show); }
 
   int cameraIndex() const { return m_nCamIndex; }
   QLineEdit* addressEdit() const { return ip_; }
@@ -95,8 +95,7 @@ class CDlgIPSet : public QDialog {
   QCheckBox* dual_ = nullptr;
   QCheckBox* copy_ = nullptr;
   QCheckBox* modify_ = nullptr;
-  QPointer<QWidget> grid_;
-  QPointer<QWidget> second_;
+  std::function<void(int camera)> unlinkShown_;
 };
 
 // The port the dialog proposes for an address: 32000 + its last octet (the

@@ -21,6 +21,7 @@
 #include "platform/MessageService.h"
 #include "platform/PasswordHash.h"
 #include "platform/TextNumber.h"
+#include "widgets/WindowModal.h"
 
 namespace {
 
@@ -489,7 +490,7 @@ void CDlgSet::EnableByLevel(int level) {
 
 void CDlgSet::OnBnClickedPwChange() {
   CDlgPW dialog(view_, this);
-  dialog.exec();
+  runWindowModal(dialog);
 }
 
 void CDlgSet::keyPressEvent(QKeyEvent* event) {

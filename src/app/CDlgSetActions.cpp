@@ -30,6 +30,7 @@
 #include "platform/SecretBox.h"
 #include "platform/SettingsNotSaved.h"
 #include "platform/TextNumber.h"
+#include "widgets/WindowModal.h"
 
 namespace {
 
@@ -203,8 +204,13 @@ void CDlgSet::CopySettingsIntoView(int alarmDelay, int repeat, const QString& db
 }
 
 void CDlgSet::OnBnClickedBrowse() {
-  QString folder =
-      QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder"), view_.recordRoot());
+  QFileDialog chooser(this, QStringLiteral("Select folder"), view_.recordRoot());
+  chooser.setFileMode(QFileDialog::Directory);
+  chooser.setOption(QFileDialog::ShowDirsOnly);
+  // Qt's own chooser, as the review's: its modality is the program's.
+  chooser.setOption(QFileDialog::DontUseNativeDialog);
+  if (runWindowModal(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
+  QString folder = chooser.selectedFiles().front();
   if (folder.isEmpty()) return;
   folder = QDir::toNativeSeparators(folder);
   if (!folder.endsWith(QDir::separator())) folder += QDir::separator();
@@ -221,7 +227,7 @@ void CDlgSet::OnNMDblclkGroupList() {
   int row = selected.front()->row();
   for (const QTableWidgetItem* item : selected) row = std::min(row, item->row());
   CDlgGroupName dialog(view_, row + 1, this);
-  dialog.exec();
+  runWindowModal(dialog);
   RefreshAfterGroupName();
 }
 

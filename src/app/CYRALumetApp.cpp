@@ -12,6 +12,7 @@
 #include "platform/ShellOpen.h"
 #include "review/CDlgReview.h"
 #include "review/ReviewReport.h"
+#include "widgets/WindowModal.h"
 
 CYRALumetApp::CYRALumetApp(CMainFrame* frame, QObject* parent) : QObject(parent), frame_(frame) {
   if (!frame) return;
@@ -65,7 +66,7 @@ void CYRALumetApp::OnUnlink() {
 void CYRALumetApp::OnInspection() {
   if (!g_pMainView) return;
   CDlgInspectPW dialog(g_pMainView->m_strPW, dialogParent());
-  dialog.exec();
+  runWindowModal(dialog);
   // The view may have gone while the dialog was open (the window closed).
   if (!g_pMainView) return;
   if (!dialog.verified()) {
@@ -79,7 +80,7 @@ void CYRALumetApp::OnSet() {
   if (!g_pMainView) return;
   g_pMainView->HideSetupWindows();
   CDlgSet dialog(*g_pMainView, dialogParent());
-  dialog.exec();
+  runWindowModal(dialog);
 }
 
 void CYRALumetApp::OnReview() {
@@ -92,7 +93,7 @@ void CYRALumetApp::OnReview() {
     ReviewReport::MakeReport(review.recording(), pictures, g_pMainView->dateTimeNames(),
                              *g_pMainView);
   });
-  dialog.exec();
+  runWindowModal(dialog);
 }
 
 void CYRALumetApp::OnDbSearch() {

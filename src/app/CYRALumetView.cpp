@@ -39,11 +39,13 @@
 #include "monitor/CDlgPopUp.h"
 #include "monitor/CDlgSubView.h"
 #include "monitor/CDlgView.h"
+#include "monitor/PopupCascade.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/PasswordHash.h"
 #include "platform/ProgramFolder.h"
 #include "widgets/CiPlotX.h"
+#include "widgets/WindowModal.h"
 
 CYRALumetView* g_pMainView = nullptr;
 
@@ -181,8 +183,11 @@ void CYRALumetView::InitializeView() {
   m_pDlgList->setSettingsLoader([this] { LoadSettings(); });
   m_pDlgList->setAddressDialog([this](int camera) {
     CDlgIPSet dlg(*this, camera, this);
-    dlg.setRepaintWindows(m_pDlgView, m_pDlgSubView);
-    dlg.exec();
+    dlg.setUnlinkShown([this](int unlinked) {
+      ShowUnlinked(unlinked);
+      redrawGrid();
+    });
+    runWindowModal(dlg);
   });
   m_pDlgInfo = new CDlgInfo(*this, this);
   m_pDlgInfo->OnInitDialog();
@@ -208,12 +213,15 @@ void CYRALumetView::InitializeView() {
   connect(m_pDlgSubView, &CDlgSubView::setupWindowRequested, this, &CYRALumetView::openSetupWindow);
   m_pDlgList->setRepaintWindows(m_pDlgView, m_pDlgSubView);
   for (auto*& setup : m_pDlgLiveSet) setup = new CDlgLiveSet(*this);
+  // The alarm popups stand over the main grid, clear of the toolbar, the
+  // camera list and the information panel.
+  const auto popups = std::make_shared<PopupCascade>(m_pDlgView);
   for (int i = 0; i < m_nCameraCount; ++i) {
     m_pLive[i] = new CDlgLive(i, this);
     m_pLive[i]->m_pRecorder = std::make_unique<CameraRecorder>();
     m_pLive[i]->OnInitDialog();
     // The unit owns its popup and deletes it before the windows go.
-    m_pLive[i]->m_pPopup = std::make_unique<CDlgPopUp>(*m_pLive[i], *this, this);
+    m_pLive[i]->m_pPopup = std::make_unique<CDlgPopUp>(*m_pLive[i], *this, popups);
     // An unlinked camera's titles turn grey in the grids.
     connect(m_pLive[i], &CDlgLive::cellTitlesGrey, this, [this](int mainCell, int subCell) {
       if (CSSPNCtrl* title = m_pDlgView ? m_pDlgView->titlePanel(mainCell) : nullptr)
@@ -564,16 +572,23 @@ void CYRALumetView::Unlink() {
     CDlgLive* unit = m_pLive[i];
     if (!unit || !unit->m_bConnected) continue;
     unit->StopLink();
-    redrawGrid();
+    ShowUnlinked(i);
     m_bLink[i] = 0;
     unit->m_bCheckerIdle = 1;
   }
+  // Nothing is painted while this loop runs: one repaint shows every cell.
+  redrawGrid();
   // The plant keeps its outputs: the link is closed, not switched off.
   abandonPlc();
   m_ComPort.ClosePort();
   delete m_pSms;
   m_pSms = nullptr;
   QApplication::restoreOverrideCursor();
+}
+
+void CYRALumetView::ShowUnlinked(int camera) {
+  if (m_pDlgView) m_pDlgView->ShowUnlinked(camera);
+  if (m_pDlgSubView) m_pDlgSubView->ShowUnlinked(camera);
 }
 
 void CYRALumetView::SetInspection(bool on) {

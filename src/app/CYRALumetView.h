@@ -79,6 +79,10 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // Toolbar commands and what they share with other windows.
   void LinkAll();
   void Unlink();
+  // Camera `camera` was unlinked (Unlink, the address dialog's Unlink): its
+  // cells in both grids show no picture, no "Rec" and a dark title at once,
+  // until a new link brings its frames.
+  void ShowUnlinked(int camera);
   void SetInspection(bool on);
   void ToggleSubView();
   void FillGroupTabs();

@@ -7,7 +7,25 @@
 #include <QScreen>
 #include <QSpacerItem>
 
+#include "app/CMainFrame.h"
+#include "monitor/CDlgPopUp.h"
+#include "widgets/WindowModal.h"
+
 namespace {
+
+// The window a box goes over: the one that asked for it; else the window the
+// operator works in (the active one, or the modal window on top); else the
+// main window. Never an alarm popup that did not ask: a box over it would
+// hold its close box until answered.
+QWidget* boxOwner() {
+  if (auto* asked = qobject_cast<QWidget*>(MessageOwnerScope::current())) return asked->window();
+  QWidget* active = QApplication::activeWindow();
+  if (active && !qobject_cast<CDlgPopUp*>(active)) return active;
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<CMainFrame*>(w) && w->isVisible()) return w;
+  return nullptr;
+}
 
 // The title bar's window icon and its iconify, maximise and close buttons,
 // with the window manager's padding round them (openbox's default theme
@@ -19,8 +37,11 @@ constexpr int kScreenMarginPx = 40;
 }  // namespace
 
 QString QtMessageService::shownTitle(const QString& title) {
+  // Unset, the display name reads as the application name, which Qt appends
+  // to nothing: it only stands in for an empty title.
   const QString app = QGuiApplication::applicationDisplayName();
-  if (app.isEmpty() || title.endsWith(app)) return title.isEmpty() ? app : title;
+  if (app == QCoreApplication::applicationName() || title.endsWith(app))
+    return title.isEmpty() ? app : title;
   return title.isEmpty() ? app : title + QStringLiteral(" \u2014 ") + app;
 }
 
@@ -67,7 +88,7 @@ std::unique_ptr<QMessageBox> QtMessageService::makeBox(const QString& text, cons
       qi = QMessageBox::Question;
       break;
   }
-  const QString title = caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
+  const QString title = caption.isEmpty() ? CMainFrame::frameTitle() : caption;
   auto box = std::make_unique<QMessageBox>(qi, title, text, std, parent);
   // The box fixes its own size from its layout each time it is shown, so a
   // minimum width set on it is lost; a spacer in the layout is what it keeps.
@@ -86,9 +107,11 @@ std::unique_ptr<QMessageBox> QtMessageService::makeBox(const QString& text, cons
 
 MsgAnswer QtMessageService::show(const QString& text, const QString& caption, MsgButtons buttons,
                                  MsgIcon icon) {
-  const std::unique_ptr<QMessageBox> box =
-      makeBox(text, caption, buttons, icon, QApplication::activeWindow());
-  switch (box->exec()) {
+  const std::unique_ptr<QMessageBox> box = makeBox(text, caption, buttons, icon, boxOwner());
+  // Modal over its owner only, so the alarm popups keep answering; before
+  // the main window exists there is nothing else to keep.
+  const int answer = box->parentWidget() ? runWindowModal(*box) : box->exec();
+  switch (answer) {
     case QMessageBox::Cancel:
       return MsgAnswer::Cancel;
     case QMessageBox::Yes:

@@ -7,7 +7,9 @@
 class QMessageBox;
 class QWidget;
 
-// Shows each message as a modal box on the user-interface thread.
+// Shows each message as a box modal over the window it belongs to (see
+// MessageOwnerScope), on the user-interface thread; the event loop runs on
+// while it waits for the answer.
 class QtMessageService : public MessageService {
  public:
   MsgAnswer show(const QString& text, const QString& caption, MsgButtons buttons,
@@ -19,8 +21,8 @@ class QtMessageService : public MessageService {
   static std::unique_ptr<QMessageBox> makeBox(const QString& text, const QString& caption,
                                               MsgButtons buttons, MsgIcon icon,
                                               QWidget* parent = nullptr);
-  // The title as the title bar shows it: the platform appends the program's
-  // display name to a title that does not already end with it.
+  // The title as the title bar shows it: the platform appends a display name
+  // set for the program to a title that does not already end with it.
   static QString shownTitle(const QString& title);
   // Width the box needs for that title beside the title bar's icon and buttons.
   static int titleWidthPx(const QString& shown);

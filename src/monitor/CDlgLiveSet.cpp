@@ -37,6 +37,7 @@
 #include "platform/MessageService.h"
 #include "platform/TextNumber.h"
 #include "widgets/CiPlotX.h"
+#include "widgets/WindowModal.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ CDlgLiveSet::CDlgLiveSet(ViewRecord& view, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowTitleHint),
       view_(view),
-      runModal_([](QDialog& dialog) { dialog.exec(); }) {
+      runModal_([](QDialog& dialog) { runWindowModal(dialog); }) {
   redrawTimer_.setSingleShot(true);
   connect(&redrawTimer_, &QTimer::timeout, this, &CDlgLiveSet::OnTimer);
   darktheme::apply(*this);

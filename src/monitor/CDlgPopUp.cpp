@@ -1,11 +1,8 @@
 #include "monitor/CDlgPopUp.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
-#include <QWindow>
 #include <algorithm>
 #include <mutex>
 #include <opencv2/imgproc.hpp>
@@ -18,8 +15,8 @@
 #include "monitor/DarkTheme.h"
 #include "monitor/EnterEscKeys.h"
 #include "monitor/PictureFrame.h"
+#include "monitor/PopupCascade.h"
 #include "monitor/PopupPicture.h"
-#include "monitor/PopupPlacement.h"
 #include "platform/MessageService.h"
 #include "platform/TextNumber.h"
 #include "widgets/CSSPNCtrl.h"
@@ -33,10 +30,6 @@ constexpr QRect kBanner(3, 0, 647, 41);
 constexpr QRect kCcdButton(5, 47, 86, 26);
 constexpr QRect kSendButton(93, 47, 86, 26);
 constexpr QRect kPicture(0, 86, 650, 444);
-
-// Room for the window manager's frame before the first popup has shown
-// what it really takes.
-constexpr QSize kFrameAllowance(8, 32);
 
 constexpr int kDeltaKind = 3;
 constexpr int kFlameKind = 4;
@@ -67,14 +60,17 @@ QString sendResultText(SmsSendResult result) {
 
 }  // namespace
 
-CDlgPopUp::CDlgPopUp(CDlgLive& unit, ViewRecord& view, QWidget* owner)
-    : QWidget(nullptr, Qt::Dialog),
+CDlgPopUp::CDlgPopUp(CDlgLive& unit, ViewRecord& view, std::shared_ptr<PopupCascade> cascade)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       unit_(unit),
       view_(view),
       board_(CellPictureBoard::of(unit)),
-      owner_(owner) {
+      cascade_(cascade ? std::move(cascade) : std::make_shared<PopupCascade>()) {
   setWindowTitle(QStringLiteral("ALARM"));
   setAttribute(Qt::WA_QuitOnClose, false);
+  // An alarm must not take the keys the operator is typing elsewhere.
+  setAttribute(Qt::WA_ShowWithoutActivating);
   darktheme::apply(*this);
   resize(kWindow.size());
 
@@ -91,21 +87,11 @@ CDlgPopUp::CDlgPopUp(CDlgLive& unit, ViewRecord& view, QWidget* owner)
   connect(send_, &QPushButton::clicked, this, &CDlgPopUp::OnBnClickedSendMessage);
   timer_.setInterval(kTimerMs);
   connect(&timer_, &QTimer::timeout, this, &CDlgPopUp::OnTimer);
-
-  // A window the operator brings forward (the second window) is stacked
-  // over the popups by the window manager; they step back in front of it.
-  // Not over a modal window: that one must stay reachable.
-  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    connect(gui, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-      if (!isVisible() || !focus || focus == windowHandle() || focus->modality() != Qt::NonModal)
-        return;
-      if (qobject_cast<CDlgPopUp*>(QApplication::activeWindow())) return;
-      raise();
-    });
-  }
+  cascade_->add(this);
 }
 
 CDlgPopUp::~CDlgPopUp() {
+  cascade_->remove(this);
   timer_.stop();
   releaseImages();
   unit_.m_bPopupShown = 0;
@@ -119,49 +105,27 @@ void CDlgPopUp::Raise(int cameraIndex, int roi, float temperature, int kind) {
   temperature_ = temperature;
   kind_ = kind;
   // Shown already (the unit's flag was cleared behind its back, or a new
-  // alarm while it stayed open): the texts still follow the new alarm.
+  // alarm while it stayed open): the texts still follow the new alarm, and
+  // the popup stays where the operator may have moved it.
   if (isVisible()) {
     OnShowWindow(true);
   } else {
-    // Placed before its window exists, so the position goes out as the
-    // program's own; and again once shown, since a window manager may still
-    // centre a dialog on its owner when it maps it.
-    const QPoint place = placeOnScreen();
-    keepAboveOwner();
+    cascade_->place(*this, kWindow.size(), kResizedPictureTop);
+    fitContents();
     show();
-    move(place);
   }
-  raise();
-  activateWindow();
+  cascade_->restack();
 }
 
-void CDlgPopUp::keepAboveOwner() {
-  if (!owner_) return;
-  QWidget* top = owner_->window();
-  (void)top->winId();  // its window must exist to be named
-  (void)winId();
-  if (windowHandle()->transientParent() != top->windowHandle())
-    windowHandle()->setTransientParent(top->windowHandle());
-}
-
-QPoint CDlgPopUp::placeOnScreen() {
-  QScreen* screen = owner_ ? owner_->screen() : this->screen();
-  if (!screen) return pos();
-  const QRect available = screen->availableGeometry();
-  std::vector<QPoint> taken;
-  QSize frameExtra = kFrameAllowance;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    auto* other = qobject_cast<CDlgPopUp*>(w);
-    if (!other || other == this || !other->isVisible()) continue;
-    taken.push_back(other->frameGeometry().topLeft());
-    frameExtra = other->frameGeometry().size() - other->size();
+void CDlgPopUp::fitContents() {
+  if (size() == kWindow.size()) {
+    banner_->setGeometry(kBanner);
+    picture_->setGeometry(kPicture);
+    return;
   }
-  // A screen smaller than the window: the window shrinks to it.
-  const QSize fits = (available.size() - frameExtra).expandedTo(QSize(1, 1));
-  if (width() > fits.width() || height() > fits.height()) resize(size().boundedTo(fits));
-  const QPoint place = popupplacement::place(available, size() + frameExtra, taken);
-  move(place);
-  return place;
+  banner_->setGeometry(kBanner.left(), kBanner.top(), std::max(0, width() - kBanner.left()),
+                       kBanner.height());
+  picture_->setGeometry(0, kResizedPictureTop, width(), std::max(0, height() - kResizedPictureTop));
 }
 
 void CDlgPopUp::showEvent(QShowEvent* event) {
@@ -291,6 +255,8 @@ void CDlgPopUp::OnBnClickedCcd() {
 }
 
 void CDlgPopUp::OnBnClickedSendMessage() {
+  // The answer stands over this popup, not under it.
+  const MessageOwnerScope owner(this);
   if (!view_.m_Sms.m_bUse) {
     messageBox(QStringLiteral("문자전송 기능을 사용하지 않습니다"));
     return;

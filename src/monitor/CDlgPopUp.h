@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +13,7 @@ class CellPictureBoard;
 struct PopupPicture;
 class CSSPNCtrl;
 class PictureFrame;
+class PopupCascade;
 class QPushButton;
 class ViewRecord;
 
@@ -27,18 +27,22 @@ class ViewRecord;
 // and look the popup asks for while it is shown; the popup's timer only
 // takes the newest and puts it on the screen.
 //
-// Stacking: the popup is a dialog of its owner (the main window), so the
-// window manager keeps it above the owner whatever else opens and closes;
-// it comes back to the front at every alarm that raises it, and when the
-// operator brings another of the program's windows (the second window)
-// forward. Each showing puts it where no other shown popup stands, wholly on
-// the owner's screen (PopupPlacement).
+// Stacking: the popup is a window of its own that stays on top, owned by no
+// other window. The window manager keeps it above every other window of the
+// program whatever the operator clicks, and a modal window (Review, the
+// settings, a message box: each modal over the window that opened it) does
+// not block it: its close box and buttons answer while one is open. It is
+// shown without taking the focus, so keys typed elsewhere stay there.
+// Where it stands and how it is stacked among the other popups is the
+// shared PopupCascade's: over the main window's camera grid, on a place of
+// its own, stacked in cascade order after every raise.
 //
 // Ownership: made by the application for a unit and handed to it (the unit's
 // m_pPopup); the unit deletes it, before the windows at shutdown. It has no
 // Qt parent, so nothing else deletes it, and it does not keep the
 // application running when the main window closes. It reads the unit and the
-// view record, which outlive it. User-interface thread only.
+// view record, which outlive it, and shares the cascade with the other
+// popups. User-interface thread only.
 class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   Q_OBJECT
 
@@ -47,15 +51,16 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   // Where the picture stands once the window has been resized.
   static constexpr int kResizedPictureTop = 86;
 
-  // Made hidden, thermal picture chosen. `owner` is the window it stays
-  // above; it may go before the popup.
-  CDlgPopUp(CDlgLive& unit, ViewRecord& view, QWidget* owner = nullptr);
+  // Made hidden, thermal picture chosen. `cascade` is shared by the
+  // program's popups; without one the popup has one of its own.
+  CDlgPopUp(CDlgLive& unit, ViewRecord& view, std::shared_ptr<PopupCascade> cascade = {});
   // Clears the unit's popup shown flag and count and the program's SMS-sent
   // flag: a destroyed popup must not hold back another camera's SMS.
   ~CDlgPopUp() override;
 
-  // AlarmPopupHandle: takes the alarm, shows the window (placed where no
-  // other popup stands) and brings it to the front.
+  // AlarmPopupHandle: takes the alarm and shows the window on its place of
+  // the cascade, or, shown already, keeps it where it stands; then the
+  // popups are stacked in cascade order. The focus stays where it is.
   void Raise(int cameraIndex, int roi, float temperature, int kind) override;
 
   // The window's handlers; the Qt events call them, tests may too.
@@ -95,9 +100,8 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // Moves the hidden window to its place and returns it.
-  QPoint placeOnScreen();
-  void keepAboveOwner();
+  // The banner and the picture after the window's size, before it shows.
+  void fitContents();
   void makeImages();
   void releaseImages();
   // Tells the camera's worker what to draw (none while not shown).
@@ -113,7 +117,7 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   QTimer timer_;
   std::shared_ptr<CellPictureBoard> board_;
   std::shared_ptr<const PopupPicture> shown_;
-  QPointer<QWidget> owner_;
+  std::shared_ptr<PopupCascade> cascade_;
 
   int camera_ = 0;
   int roi_ = 0;

@@ -259,3 +259,9 @@ void CDlgSubView::DrawCamera(int camera) {
       cells_.newestPicture(*unit, CellPictureBoard::kSub, cellStyle(*unit));
   if (cells_.takePicture(cell, picture, unit->m_nOptionA2)) update(cells_.pictureArea(cell));
 }
+
+void CDlgSubView::ShowUnlinked(int camera) {
+  const int cell = cells_.clearCamera(view_, camera, &CDlgLive::m_nSubCell, cellsPerPage(),
+                                      CellPictureBoard::kSub);
+  if (cell >= 0) update(cells_.pictureArea(cell));
+}

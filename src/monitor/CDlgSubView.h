@@ -53,6 +53,9 @@ class CDlgSubView : public QWidget {
   // it stands on this page. The caller draws only while the window is
   // visible; a hidden window asks the units for no pictures.
   void DrawCamera(int camera);
+  // Camera `camera` was unlinked: its cell, when on this page, shows no
+  // picture and a dark title and "Rec" at once.
+  void ShowUnlinked(int camera);
 
   void OnLButtonDblClk(QPoint at);
   // Asks for the level-1 password (window-modal, without blocking); a match

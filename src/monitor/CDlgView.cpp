@@ -166,6 +166,14 @@ void CDlgView::DrawCamera(int camera) {
   update(cells_.pictureArea(cell));
 }
 
+void CDlgView::ShowUnlinked(int camera) {
+  const int cell = cells_.clearCamera(view_, camera, &CDlgLive::m_nMainCell, cellsPerPage(),
+                                      CellPictureBoard::kMain);
+  if (cell < 0) return;
+  siemensShown_[cell].reset();
+  update(cells_.pictureArea(cell));
+}
+
 QString CDlgView::dateFolder() const {
   return dateFolder_ ? dateFolder_() : QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
 }

@@ -69,6 +69,10 @@ class CDlgView : public QWidget {
   // snapshot when one is asked for, and colours the title and indicator.
   void DrawCamera(int camera);
 
+  // Camera `camera` was unlinked: its cell, when on this page, shows no
+  // picture and a dark title and "Rec" at once.
+  void ShowUnlinked(int camera);
+
   // Mouse handlers in client coordinates (also what the mouse events call).
   void OnLButtonDblClk(QPoint at);
   void OnLButtonDown(QPoint at);

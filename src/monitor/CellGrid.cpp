@@ -195,6 +195,20 @@ void CellGrid::clearPictures() {
   shown_.fill(nullptr);
 }
 
+int CellGrid::clearCamera(const ViewRecord& view, int camera, int CDlgLive::*cellOf,
+                          int cellsPerPage, CellPictureBoard::Grid grid) {
+  CDlgLive* unit = shownUnit(view, camera, cellOf, cellsPerPage);
+  if (!unit) return -1;
+  if (const std::shared_ptr<CellPictureBoard> board = CellPictureBoard::find(*unit))
+    board->dropPictures(grid);
+  const int cell = unit->*cellOf;
+  if (!pictures_[cell].isNull()) pictures_[cell].fill(colorref::toQColor(darktheme::kBackground));
+  shown_[cell].reset();
+  indicators_[cell]->setBackColor(cellpainter::kPanelDark);
+  titles_[cell]->setBackColor(cellpainter::kPanelDark);
+  return cell;
+}
+
 void CellGrid::paint(QPainter& painter) const {
   for (std::size_t k = 0; k < rects_.size(); ++k)
     if (!pictures_[k].isNull())

@@ -77,6 +77,11 @@ class CellGrid {
   // alarm level, each set only when its colour changes.
   void colourPanels(int cell, int alarmLevel, bool recording, bool stale);
   void clearPictures();
+  // The cell of `camera`, when it stands on this page (as shownUnit), shows
+  // an unlinked camera: no picture, title and indicator dark; the camera's
+  // board forgets what it made for `grid`. Returns the cell, or -1.
+  int clearCamera(const ViewRecord& view, int camera, int CDlgLive::*cellOf, int cellsPerPage,
+                  CellPictureBoard::Grid grid);
   void paint(QPainter& painter) const;
 
  private:

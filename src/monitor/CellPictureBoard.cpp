@@ -45,6 +45,11 @@ std::shared_ptr<const CellPicture> CellPictureBoard::picture(Grid grid) const {
   return made;
 }
 
+void CellPictureBoard::dropPictures(Grid grid) {
+  std::lock_guard<std::mutex> hold(lock_);
+  made_[grid].reset();
+}
+
 void CellPictureBoard::requestPopup(const std::optional<PopupStyle>& style) {
   std::lock_guard<std::mutex> hold(lock_);
   if (popupWanted_ == style) return;

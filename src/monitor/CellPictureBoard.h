@@ -37,6 +37,10 @@ class CellPictureBoard final : public CellPictureMaker {
   // or null when none is made yet.
   std::shared_ptr<const CellPicture> picture(Grid grid) const;
 
+  // UI thread: the pictures made for `grid` so far are forgotten: a camera
+  // linked again shows its new frames, never the picture of its last link.
+  void dropPictures(Grid grid);
+
   // UI thread: the picture the camera's popup shows; none while it is hidden.
   void requestPopup(const std::optional<PopupStyle>& style);
   // UI thread: the newest popup picture in the style asked for, or null.

@@ -20,6 +20,7 @@ class QuietService : public MessageService {
 
 QuietService g_quiet;
 MessageService* g_service = nullptr;
+MessageOwnerScope* g_ownerScope = nullptr;
 
 }  // namespace
 
@@ -45,4 +46,14 @@ MsgAnswer RecordingMessageService::show(const QString& text, const QString& capt
   const MsgAnswer a = answers.front();
   answers.pop_front();
   return a;
+}
+
+MessageOwnerScope::MessageOwnerScope(QObject* window) : window_(window), outer_(g_ownerScope) {
+  g_ownerScope = this;
+}
+
+MessageOwnerScope::~MessageOwnerScope() { g_ownerScope = outer_; }
+
+QObject* MessageOwnerScope::current() {
+  return g_ownerScope ? g_ownerScope->window_.data() : nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <deque>
 #include <vector>
@@ -26,6 +27,24 @@ MessageService& messageService();
 
 MsgAnswer messageBox(const QString& text, const QString& caption = QString(),
                      MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None);
+
+// While one lives, the boxes shown belong to `window`: a window that the
+// service would not choose by itself (an alarm popup whose button asked)
+// gets its answer over itself. Scopes nest; user-interface thread only.
+class MessageOwnerScope {
+ public:
+  explicit MessageOwnerScope(QObject* window);
+  ~MessageOwnerScope();
+  MessageOwnerScope(const MessageOwnerScope&) = delete;
+  MessageOwnerScope& operator=(const MessageOwnerScope&) = delete;
+  // The window of the innermost scope; null outside every scope or once that
+  // window is gone.
+  static QObject* current();
+
+ private:
+  QPointer<QObject> window_;
+  MessageOwnerScope* outer_;
+};
 
 // Keeps every message shown and answers from a queue of chosen answers (Ok or
 // Yes once the queue is empty). Installs itself for its lifetime.

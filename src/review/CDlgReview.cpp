@@ -26,6 +26,7 @@
 #include "platform/UiHandoff.h"
 #include "review/EventListText.h"
 #include "widgets/CiPlotX.h"
+#include "widgets/WindowModal.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ constexpr int kRoiRows = ReviewRecording::kRoiCount;
 
 QString defaultChooser(QWidget* parent, CDlgReview::FileDialogKind kind) {
   const std::unique_ptr<QFileDialog> dialog = CDlgReview::makeFileDialog(parent, kind);
-  if (dialog->exec() != QDialog::Accepted) return QString();
+  if (runWindowModal(*dialog) != QDialog::Accepted) return QString();
   const QStringList chosen = dialog->selectedFiles();
   return chosen.isEmpty() ? QString() : chosen.front();
 }

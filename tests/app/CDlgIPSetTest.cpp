@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <vector>
 
 #include "../monitor/CameraPeer.h"
 #include "../monitor/UnitViewFixture.h"
@@ -256,9 +257,11 @@ TEST_F(IPSetTest, OkOnAConnectedCameraStopsItAndKeepsTheFlagForTheWatchdog) {
 }
 
 TEST_F(IPSetTest, UnlinkStopsClearsTheFlagAndDropsTheEdits) {
+  std::vector<int> shownUnlinked;
   CDlgLive& u = linkedUnit(3);
   view.m_bLink[3] = 1;
   CDlgIPSet dlg(view, 3);
+  dlg.setUnlinkShown([&](int camera) { shownUnlinked.push_back(camera); });
   dlg.addressEdit()->setText(QStringLiteral("10.9.9.9"));
   dlg.OnBnClickedUnlink();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -267,12 +270,15 @@ TEST_F(IPSetTest, UnlinkStopsClearsTheFlagAndDropsTheEdits) {
   EXPECT_EQ(u.m_strIP, QStringLiteral("192.168.1.14"));
   EXPECT_FALSE(QFile::exists(view.m_strIniPath));
 
-  // A camera that is not connected only loses its flag.
+  // A camera that is not connected only loses its flag; both are shown
+  // unlinked in the grids.
   view.m_bLink[4] = 1;
   CDlgIPSet other(view, 4);
+  other.setUnlinkShown([&](int camera) { shownUnlinked.push_back(camera); });
   other.OnBnClickedUnlink();
   EXPECT_FALSE(view.m_bLink[4]);
   EXPECT_FALSE(unit(4).linked());
+  EXPECT_EQ(shownUnlinked, (std::vector<int>{3, 4}));
 }
 
 TEST_F(IPSetTest, EnterSavesFromAnyControlEscAndTheCloseBoxSaveNothing) {

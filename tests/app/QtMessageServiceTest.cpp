@@ -12,7 +12,8 @@
 
 namespace {
 
-// The program's display name as main() sets it, for the test's duration.
+// A display name set for the program, for the test's duration: the platform
+// appends it to every title.
 class DisplayName {
  public:
   DisplayName() : previous_(QGuiApplication::applicationDisplayName()) {
@@ -33,6 +34,8 @@ int boldWidthPx(const QString& text) {
 }  // namespace
 
 TEST(QtMessageService, TitleIsShownAsTheTitleBarShowsIt) {
+  // The program sets none: a title stands as it is.
+  EXPECT_EQ(QtMessageService::shownTitle(QStringLiteral("확인!")), QStringLiteral("확인!"));
   DisplayName name;
   EXPECT_EQ(QtMessageService::shownTitle(QStringLiteral("확인!")),
             QStringLiteral("확인! \u2014 YRA-Sentiv"));

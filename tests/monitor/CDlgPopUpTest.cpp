@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <climits>
 #include <opencv2/core.hpp>
@@ -18,9 +21,11 @@
 #include "camera/Palette.h"
 #include "monitor/CellPictureBoard.h"
 #include "monitor/PictureFrame.h"
+#include "monitor/PopupCascade.h"
 #include "platform/AlarmSound.h"
 #include "platform/MessageService.h"
 #include "widgets/CSSPNCtrl.h"
+#include "widgets/WindowModal.h"
 
 namespace {
 
@@ -364,60 +369,77 @@ TEST_F(PopupTest, EnterAndEscNeverCloseThePopupNorPressItsButtons) {
 
 }  // namespace
 
-// Popups of many cameras at once: each stands where no other does, wholly
-// on the screen, however many there are; a popup that comes back takes a
-// free place again.
-TEST_F(PopupTest, EveryPopupShownStandsApartAndWhollyOnTheScreen) {
-  QWidget owner;
-  owner.show();
-  const QRect screen = owner.screen()->availableGeometry();
-  std::vector<CDlgPopUp*> popups{popup};
-  for (int i = 1; i < 8; ++i) {
-    auto owned = std::make_unique<CDlgPopUp>(unit(i), view, &owner);
+// Popups of many cameras at once, sharing the program's cascade over a grid:
+// each stands on a place of its own inside the grid, sized so that a cascade
+// of them fits; a popup that comes back takes its place again.
+TEST_F(PopupTest, PopupsOverAGridStandEachOnItsOwnPlaceInsideIt) {
+  QWidget main;
+  main.resize(800, 600);
+  auto* grid = new QWidget(&main);
+  grid->setGeometry(300, 150, 480, 440);
+  main.show();
+  const QRect area(grid->mapToGlobal(QPoint(0, 0)), grid->size());
+  const auto cascade = std::make_shared<PopupCascade>(grid);
+  std::vector<CDlgPopUp*> popups;
+  for (int i = 1; i <= popupplacement::kPlacesInView + 2; ++i) {
+    auto owned = std::make_unique<CDlgPopUp>(unit(i), view, cascade);
     popups.push_back(owned.get());
     unit(i).m_pPopup = std::move(owned);
   }
-  for (std::size_t i = 0; i < popups.size(); ++i) popups[i]->Raise(int(i), 0, 90.0f, 1);
+  for (std::size_t i = 0; i < popups.size(); ++i) popups[i]->Raise(int(i) + 1, 0, 90.0f, 1);
   std::set<std::pair<int, int>> corners;
-  for (CDlgPopUp* p : popups) {
-    const QRect frame = p->frameGeometry();
-    EXPECT_TRUE(screen.contains(frame))
+  for (std::size_t i = 0; i < popups.size(); ++i) {
+    const QRect frame = popups[i]->frameGeometry();
+    EXPECT_TRUE(area.contains(frame))
         << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     corners.insert({frame.x(), frame.y()});
+    // The first cascade runs down and to the right, one step a popup.
+    if (i < std::size_t(popupplacement::kPlacesInView)) {
+      EXPECT_EQ(frame.topLeft(),
+                area.topLeft() + QPoint(int(i), int(i)) * popupplacement::kCascadePx);
+    }
   }
   EXPECT_EQ(corners.size(), popups.size());
+  // The picture fills the window below the buttons.
+  const CDlgPopUp& first = *popups[0];
+  EXPECT_EQ(first.picture()->geometry(), QRect(0, CDlgPopUp::kResizedPictureTop, first.width(),
+                                               first.height() - CDlgPopUp::kResizedPictureTop));
 
-  // The third goes and comes back: it takes the place it left, the only free one.
+  // The third goes and comes back while the others stay: it takes its place again.
   const QPoint left = popups[2]->frameGeometry().topLeft();
   popups[2]->OnClose();
   popups[2]->hide();
-  popups[2]->Raise(2, 0, 91.0f, 1);
+  popups[2]->Raise(3, 0, 91.0f, 1);
   EXPECT_EQ(popups[2]->frameGeometry().topLeft(), left);
+  EXPECT_EQ(cascade->placeOf(popups[2]), 2);
   for (CDlgPopUp* p : popups) p->hide();
 }
 
-// The popup is a dialog of its owner's window, which the window manager
-// keeps above that window; a new alarm brings a shown popup to the front.
-TEST_F(PopupTest, APopupStaysAboveItsOwnerAndComesToTheFrontAtEveryRaise) {
+// The popup is a window of its own that stays on top: a dialog run modally
+// over another window does not block it. (That it leaves the focus where it
+// is needs a window manager: the X-screen tests show it.)
+TEST_F(PopupTest, AModalDialogOfAnotherWindowDoesNotBlockThePopup) {
+  RecordingMessageService messages;
   QWidget main;
   main.show();
-  auto* inside = new QWidget(&main);  // what the application hands over: the view
-  auto owned = std::make_unique<CDlgPopUp>(unit(1), view, inside);
-  CDlgPopUp& p = *owned;
-  unit(1).m_pPopup = std::move(owned);
-  EXPECT_EQ(p.windowType(), Qt::Dialog);
-  p.Raise(1, 0, 90.0f, 1);
-  ASSERT_NE(p.windowHandle(), nullptr);
-  EXPECT_EQ(p.windowHandle()->transientParent(), main.windowHandle());
+  EXPECT_TRUE(popup->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(popup->testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_EQ(popup->windowType(), Qt::Window);
 
-  QWidget other;
-  other.show();
-  other.activateWindow();
-  other.raise();
-  QCoreApplication::processEvents();
-  p.Raise(1, 0, 95.0f, 1);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(QApplication::activeWindow(), &p);
-  EXPECT_EQ(p.windowTitle(), QStringLiteral("CAM2 ROI1 Temp=95.0"));
-  p.hide();
+  QDialog dialog(&main);
+  bool answered = false;
+  QTimer::singleShot(0, [&] {
+    popup->Raise(0, 0, 90.0f, 1);
+    EXPECT_EQ(popup->windowHandle()->transientParent(), nullptr);
+    // A click that goes the way the window system's clicks go, through the
+    // modal checks: Send Message answers.
+    QPushButton* send = popup->sendButton();
+    QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
+                      send->mapTo(popup, send->rect().center()));
+    answered = messages.shown.size() == 1;
+    dialog.reject();
+  });
+  runWindowModal(dialog);
+  EXPECT_TRUE(answered);
+  popup->hide();
 }
