@@ -51,6 +51,15 @@ class DatabaseWorkerTest : public ::testing::Test {
     return *outcome == 1;
   }
 
+  // Gives `rows` rows 20 ms apart, numbered on from `given` (the number goes
+  // in ROI1_max and picks the camera), as the minute ticks of many cameras do.
+  static void give(DatabaseWorker& worker, int& given, int rows) {
+    for (int k = 0; k < rows; ++k, ++given) {
+      worker.Insert(given % 200, Row{float(given), 1, 1});
+      QThread::msleep(20);
+    }
+  }
+
   int rowCount() {
     const QStringList n = server.query(QStringLiteral("SELECT count(*) FROM TB_TEMPERATURE"));
     return n.isEmpty() ? -1 : n.first().toInt();
@@ -237,24 +246,18 @@ TEST_F(DatabaseWorkerTest, RowsWaitThroughAnOutageAndGoInInOrderOnceTheServerIsB
     DatabaseWorker worker(options);
     ASSERT_TRUE(connect(worker, login()));
     int given = 0;
-    auto give = [&](int rows) {
-      for (int k = 0; k < rows; ++k, ++given) {
-        worker.Insert(given % 200, Row{float(given), 1, 1});
-        QThread::msleep(20);
-      }
-    };
-    give(5);
+    give(worker, given, 5);
     ASSERT_TRUE(waitUntil([&] { return worker.counts().written == 5; }, 10000));
 
     // Away for long enough that the worker has to try again more than once.
     server.stop();
-    give(40);
+    give(worker, given, 40);
     EXPECT_EQ(worker.counts().written, 5u);
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     if (c.drainBeforeMore) {
       ASSERT_TRUE(waitUntil([&] { return worker.counts().waiting == 0; }, 30000));
     }
-    give(10);
+    give(worker, given, 10);
 
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -300,23 +303,17 @@ TEST_F(DatabaseWorkerTest, RowsOfALongerOutageAreDroppedCountedAndLoggedNeverWri
   DatabaseWorker worker(options);
   ASSERT_TRUE(connect(worker, login()));
   int given = 0;
-  auto give = [&](int rows) {
-    for (int k = 0; k < rows; ++k, ++given) {
-      worker.Insert(given % 200, Row{float(given), 1, 1});
-      QThread::msleep(20);
-    }
-  };
-  give(3);
+  give(worker, given, 3);
   ASSERT_TRUE(waitUntil([&] { return worker.counts().written == 3; }, 10000));
 
   server.stop();
-  give(20);
+  give(worker, given, 20);
   // Each goes as its lifetime ends, the server still away.
   ASSERT_TRUE(waitUntil([&] { return worker.counts().late == 20; }, 10000));
   EXPECT_EQ(worker.counts().waiting, 0u);
   QThread::msleep(500);
   ASSERT_TRUE(server.start()) << server.error().toStdString();
-  give(5);
+  give(worker, given, 5);
   ASSERT_TRUE(waitUntil([&] { return worker.counts().written == 8; }, 30000));
 
   const auto n = worker.counts();
