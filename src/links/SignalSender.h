@@ -50,9 +50,9 @@ class SignalSender {
   // Nothing waiting and nothing being written.
   bool idle() const;
 
+ private:
   struct Shared;
 
- private:
   void enqueue(State state, bool replacesPatterns);
 
   std::shared_ptr<Shared> shared_;
