@@ -197,12 +197,15 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // if any, is closed after what waits for it (Link) or abandoned (the
   // silence watchdog).
   void connectPlc(bool abandonOld);
-  // The PLC connection closed with nothing more sent (Unlink, the watchdog):
-  // frames not yet taken by the module are dropped, never delivered late.
+  // The PLC connection closed with nothing more sent (the watchdog): frames
+  // not yet taken by the module are dropped, never delivered late.
   void abandonPlc();
-  // The PLC connection showed life since the last second: it stands and the
-  // module has taken everything written to it.
-  bool plcTookEverything() const;
+  // Unlink's close: as abandonPlc, but an all-off already under way on the
+  // connection goes to its end first (its frames are one step).
+  void unlinkPlc();
+  // The stop's last word to the PLC: coils 0 to 7 off (on a connection still
+  // being made once it stands, within a bounded wait), then the close.
+  void switchPlcOffAndClose();
   void startLineServer();
 
   void startServers();
