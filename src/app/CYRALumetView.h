@@ -10,6 +10,7 @@
 #include "camera/ViewRecord.h"
 #include "links/CComPort.h"
 #include "links/CoilWriter.h"
+#include "links/DatabaseWorker.h"
 #include "links/LinkPorts.h"
 
 class CClientSock;
@@ -23,7 +24,6 @@ class CDlgIntro;
 class CSeverSock;
 class CSeverSock2;
 class CUdpSMS;
-class DatabaseWorker;
 class QLabel;
 class QTabBar;
 class SignalDevice;
@@ -55,6 +55,9 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void setLinkPorts(const LinkPorts& ports) { m_ports = ports; }
   const LinkPorts& linkPorts() const { return m_ports; }
   void setPlantDevices(std::unique_ptr<TowerLamp> lamp, std::unique_ptr<SignalDevice> signal);
+  // Before the first ConnectDatabase: the database link's times (tests
+  // shorten a row's minute).
+  void setDatabaseOptions(const DatabaseWorker::Options& options) { m_dbOptions = options; }
 
   void OnInitialUpdate();
   void OnTimer();  // the staging timer
@@ -221,6 +224,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   LinkPorts m_ports = LinkPorts::fromEnvironment();
   std::unique_ptr<AlarmOutputs> m_pViewOutputs;  // installed as m_pAlarmOutputs
   std::unique_ptr<DatabaseWorker> m_pDatabase;   // made by the first ConnectDatabase
+  DatabaseWorker::Options m_dbOptions;
   std::unique_ptr<TowerLamp> m_pLamp;
   std::unique_ptr<SignalSender> m_pSignal;  // the signal device, written on its worker
   QTimer m_stageTimer;

@@ -15,6 +15,8 @@
 #include <memory>
 #include <thread>
 
+#include <csignal>
+
 #include "../camera/UnitFixtures.h"
 #include "PgServer.h"
 #include "PlcModule.h"
@@ -102,7 +104,7 @@ class ProcessStopTest : public ::testing::Test {
   void start() {
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(QStringLiteral(YRALUMET_PROGRAM), {});
+    app.start(program, {});
     ASSERT_TRUE(app.waitForStarted());
   }
   void TearDown() override {
@@ -182,6 +184,7 @@ class ProcessStopTest : public ::testing::Test {
     environment.insert(QStringLiteral("YRALUMET_PLC_PORT"), QString::number(m.port()));
   }
 
+  QString program = QStringLiteral(YRALUMET_PROGRAM);
   unittest::StandIns cameras;
   PlcPeer plc;
   PlcModule* module = nullptr;
@@ -347,6 +350,43 @@ TEST_F(ProcessStopWithFrozenDatabase, LosingTheDisplayStopsThePlantAndEndsWhileT
   EXPECT_GT(plcModule.closes(), 0);
   expectRecordingsClosed();
 }
+
+// The display goes while the program is in the middle of its own code and
+// logs right after the failure, before Qt's event loop has seen it: the
+// database link telling of rows gone late (which it once did under the
+// database thread's lock, the lock the stop takes first), or any warning
+// logged under a camera's lock (which the stop takes to stop that camera).
+// Stopping the plant from inside such a message locked the process up with
+// the outputs on; the stop comes from Qt's own report of the loss, and the
+// process ends with the outputs off while the server is still frozen.
+class DisplayLossWhileLogging : public ProcessStopWithFrozenDatabase,
+                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DisplayLossWhileLogging, StillStopsThePlantAndEndsTheProcess) {
+  PlcModule plcModule;
+  ASSERT_NE(plcModule.port(), 0);
+  usePlcModule(plcModule);
+  useOwnDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  program = QStringLiteral(YRALUMET_DISPLAYLOSS_PROBE);
+  environment.insert(QStringLiteral("YRALUMET_PROBE_LOG"), QString::fromLatin1(GetParam()));
+  hangTheDatabaseThreadInAnInsert();
+  if (HasFatalFailure()) return;
+
+  ASSERT_EQ(::kill(pid_t(app.processId()), SIGUSR1), 0);
+  const bool endedWhileFrozen =
+      waitUntil([&] { return app.state() == QProcess::NotRunning; }, 20000);
+  server.thaw();
+  ASSERT_TRUE(endedWhileFrozen) << "the process hung";
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app.exitCode(), 1);
+  for (int c = 0; c < PlcModule::kCoils; ++c) EXPECT_FALSE(plcModule.coil(c)) << "coil " << c;
+  EXPECT_GT(plcModule.closes(), 0);
+  expectRecordingsClosed();
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderTheLockOf, DisplayLossWhileLogging,
+                         ::testing::Values("database", "camera"));
 
 }  // namespace
 
