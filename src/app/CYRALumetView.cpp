@@ -571,8 +571,9 @@ void CYRALumetView::RelinkSlice(int generation, std::shared_ptr<const std::vecto
   for (size_t k = from; k < end; ++k)
     if (CDlgLive* unit = m_pLive[(*cameras)[k]]) unit->Relink();
   if (end < cameras->size())
-    QTimer::singleShot(0, this,
-                       [this, generation, cameras, end] { RelinkSlice(generation, cameras, end); });
+    QTimer::singleShot(0, this, [this, generation, cameras, end] {
+      RelinkSlice(generation, cameras, end);
+    });
   else
     endLinkWaitCursor();
 }

@@ -74,7 +74,8 @@ void CYRALumetView::runPlantOutputs() {
   }
 
   if (m_bSiemensUse) {
-    const SiemensLineData::Settings settings{m_nSiemensDelay, m_nSiemensInterval, m_nSiemensCount};
+    const SiemensLineData::Settings settings{m_nSiemensDelay, m_nSiemensInterval,
+                                             m_nSiemensCount};
     m_SiemensLine.Tick(
         settings,
         [this](int k) -> std::optional<SiemensLineData::Sample> {

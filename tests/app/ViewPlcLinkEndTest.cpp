@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -44,6 +46,36 @@ QByteArray heardOn(const PlcModule& plc, int connection) {
     if (frame.connection == connection) heard += frame.bytes;
   return heard;
 }
+
+// The view linked to a libmodbus module, coil 5 switched on there, and
+// linked again: Link's new connection is on its way, and what the module
+// hears on it is what counts.
+struct LinkedTwice {
+  PlcModule plc;
+  std::unique_ptr<ViewFixture> f;
+  CYRALumetView* v = nullptr;
+
+  // False with a failure when the first link did not go as it should.
+  bool link() {
+    if (plc.port() == 0) return false;
+    f = std::make_unique<ViewFixture>(ViewFixture::plcAndCheckerSettings(1), plc.port());
+    v = &startedView(*f);
+    v->LinkAll();
+    if (!waitUntil([&] { return plc.requests() == PlcModule::kCoils; })) return false;
+    v->PlcWriteCoil(true, kCoil);
+    if (!waitUntil([&] { return plc.coil(kCoil); })) return false;
+    v->LinkAll();
+    return true;
+  }
+  // Every connection ended, the second having heard coils 0 to 7 off and
+  // nothing else.
+  void expectTheSecondSwitchedEverythingOff() {
+    ASSERT_TRUE(waitUntil([&] { return plc.closes() == 2; }));
+    EXPECT_EQ(heardOn(plc, 2).toHex(' ').toStdString(), allOffFrames().toHex(' ').toStdString());
+    EXPECT_FALSE(plc.coil(kCoil));
+    EXPECT_EQ(plc.connections(), 2);
+  }
+};
 
 // A module whose system takes no new connection until it is told to: its
 // queue of one connection waiting to be taken is kept full, so a connect
@@ -128,21 +160,11 @@ class UnreadyModule {
 TEST(ViewPlcLinkEnd, AStopGivesLinksConnectionItsWaitToStandThenSwitchesEverythingOff) {
   {
     SCOPED_TRACE("taken by the system, not yet seen");
-    PlcModule plc;
-    ASSERT_NE(plc.port(), 0);
-    ViewFixture f{ViewFixture::plcAndCheckerSettings(1), plc.port()};
-    CYRALumetView& v = startedView(f);
-    v.LinkAll();
-    ASSERT_TRUE(waitUntil([&] { return plc.requests() == PlcModule::kCoils; }));
-    v.PlcWriteCoil(true, kCoil);
-    ASSERT_TRUE(waitUntil([&] { return plc.coil(kCoil); }));
-
-    v.LinkAll();
-    ASSERT_EQ(v.m_pPlcClient->state(), QAbstractSocket::ConnectingState);
-    v.Shutdown();
-    ASSERT_TRUE(waitUntil([&] { return plc.closes() == 2; }));
-    EXPECT_EQ(heardOn(plc, 2).toHex(' ').toStdString(), allOffFrames().toHex(' ').toStdString());
-    EXPECT_FALSE(plc.coil(kCoil));
+    LinkedTwice linked;
+    ASSERT_TRUE(linked.link());
+    ASSERT_EQ(linked.v->m_pPlcClient->state(), QAbstractSocket::ConnectingState);
+    linked.v->Shutdown();
+    linked.expectTheSecondSwitchedEverythingOff();
   }
   const struct {
     const char* what;
@@ -172,23 +194,41 @@ TEST(ViewPlcLinkEnd, AStopGivesLinksConnectionItsWaitToStandThenSwitchesEverythi
 // connection stands lets the all-off under way go to its end (2 ms apart)
 // before it closes the connection, and sends nothing of its own.
 TEST(ViewPlcLinkEnd, AnUnlinkDuringLinksAllOffLetsItEndThenSendsNothing) {
-  PlcModule plc;
-  ASSERT_NE(plc.port(), 0);
-  ViewFixture f{ViewFixture::plcAndCheckerSettings(1), plc.port()};
-  CYRALumetView& v = startedView(f);
-  v.LinkAll();
-  ASSERT_TRUE(waitUntil([&] { return plc.requests() == PlcModule::kCoils; }));
-  v.PlcWriteCoil(true, kCoil);
-  ASSERT_TRUE(waitUntil([&] { return plc.coil(kCoil); }));
-
-  v.LinkAll();
+  LinkedTwice linked;
+  ASSERT_TRUE(linked.link());
+  CYRALumetView& v = *linked.v;
   ASSERT_TRUE(
       waitUntil([&] { return v.m_pPlcClient->state() == QAbstractSocket::ConnectedState; }));
   const QPointer<CClientSock> second = v.m_pPlcClient;
   v.Unlink();
   EXPECT_EQ(v.m_pPlcClient, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return second.isNull() && plc.closes() == 2; }));
-  EXPECT_EQ(heardOn(plc, 2).toHex(' ').toStdString(), allOffFrames().toHex(' ').toStdString());
-  EXPECT_FALSE(plc.coil(kCoil));
-  EXPECT_EQ(plc.connections(), 2);
+  EXPECT_TRUE(waitUntil([&] { return second.isNull(); }));
+  linked.expectTheSecondSwitchedEverythingOff();
+}
+
+// Link and Unlink clicked in quick succession, 400 times, with an all-off
+// under way or a connection still being made at each turn: nothing stops
+// the program on the way, and the shutdown still leaves every output off.
+TEST(ViewPlcLinkEnd, FourHundredQuickLinksAndUnlinksEndWithEveryOutputOff) {
+  PlcModule plc;
+  ASSERT_NE(plc.port(), 0);
+  ViewFixture f{ViewFixture::plcAndCheckerSettings(1), plc.port()};
+  CYRALumetView& v = startedView(f);
+  std::mt19937 random(39);
+  std::uniform_int_distribution<int> linkedMs(0, 20), unlinkedMs(0, 4);
+  for (int k = 0; k < 400; ++k) {
+    v.LinkAll();
+    testsupport::pump(linkedMs(random));
+    if (k == 200) v.PlcWriteCoil(true, kCoil);
+    v.Unlink();
+    testsupport::pump(unlinkedMs(random));
+  }
+  v.LinkAll();
+  ASSERT_TRUE(
+      waitUntil([&] { return v.m_pPlcClient->state() == QAbstractSocket::ConnectedState; }));
+  v.PlcWriteCoil(true, kCoil);
+  ASSERT_TRUE(waitUntil([&] { return plc.coil(kCoil); }, 10000));
+  v.Shutdown();
+  EXPECT_TRUE(waitUntil([&] { return !plc.coil(kCoil); }, 10000));
+  RecordProperty("connections_taken", plc.connections());
 }
