@@ -56,7 +56,7 @@ constexpr int kStageTickMs = 11;
 constexpr int kAutoLinkWaitMs = 200;
 constexpr int kInspectionWaitMs = 300;
 constexpr int kLineStatusHeight = 16;
-// How long the shutdown waits for the database thread to close its
+// How long the stops wait for the database thread to close its
 // connection; a hung server keeps it longer, and it is left behind.
 constexpr auto kDatabaseStopWait = std::chrono::milliseconds(2000);
 // How long a PLC connection still being made when the program stops is given,
@@ -378,6 +378,7 @@ void CYRALumetView::Shutdown() {
 
   // The connection closes on its own thread; the wait for it comes last, so
   // that a server that does not answer holds back none of the plant below.
+  const auto databaseAsked = std::chrono::steady_clock::now();
   if (m_pDatabase) m_pDatabase->RequestStop();
   m_Db.m_bConnected = 0;
 
@@ -399,12 +400,8 @@ void CYRALumetView::Shutdown() {
   if (m_pLamp) m_pLamp->Close();
   if (m_pSignal) m_pSignal->SignalDeviceOff();
 
-  // A thread the server still holds is left to end by itself: it owns
-  // everything it uses, and the window thread never waits on a peer for longer.
-  if (m_pDatabase) {
-    m_bDatabaseThreadHeld = !m_pDatabase->Stop(kDatabaseStopWait);
-    m_pDatabase.reset();
-  }
+  awaitDatabaseStop(databaseAsked);
+  m_pDatabase.reset();
 
   if (g_pMainView == this) g_pMainView = nullptr;
   if (g_pViewRecord == this) g_pViewRecord = nullptr;
@@ -417,19 +414,24 @@ void CYRALumetView::StopForExit() {
   // As in the shutdown: the database closes on its own thread meanwhile, and
   // the wait for it comes last, so that a server that does not answer holds
   // back none of the plant.
-  const auto databaseDeadline = std::chrono::steady_clock::now() + kDatabaseStopWait;
+  const auto databaseAsked = std::chrono::steady_clock::now();
   if (m_pDatabase) m_pDatabase->RequestStop();
   for (int i = 0; i < m_nCameraCount; ++i)
     if (m_pLive[i]) m_pLive[i]->StopLink();
   switchPlcOffAndClose();
   if (m_pLamp) m_pLamp->Close();
   if (m_pSignal) m_pSignal->SignalDeviceOff();
-  if (m_pDatabase) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        databaseDeadline - std::chrono::steady_clock::now());
-    m_bDatabaseThreadHeld = !m_pDatabase->Stop(std::max(left, std::chrono::milliseconds(0)));
-  }
+  awaitDatabaseStop(databaseAsked);
   if (g_pMainView == this) g_pMainView = nullptr;
+}
+
+void CYRALumetView::awaitDatabaseStop(std::chrono::steady_clock::time_point askedAt) {
+  if (!m_pDatabase) return;
+  // A thread the server still holds is left to end by itself: it owns
+  // everything it uses, and the window thread never waits on a peer for longer.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      askedAt + kDatabaseStopWait - std::chrono::steady_clock::now());
+  m_bDatabaseThreadHeld = !m_pDatabase->Stop(std::max(left, std::chrono::milliseconds(0)));
 }
 
 void CYRALumetView::StopAtProcessEnd(int exitCode) {

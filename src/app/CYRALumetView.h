@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -209,6 +210,9 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // The stop's last word to the PLC: coils 0 to 7 off (on a connection still
   // being made once it stands, within a bounded wait), then the close.
   void switchPlcOffAndClose();
+  // The stops' wait for the database thread, asked to stop at `askedAt`: what
+  // is left of 2 s from then, so that the plant's own waits come out of it.
+  void awaitDatabaseStop(std::chrono::steady_clock::time_point askedAt);
   void startLineServer();
 
   void startServers();
