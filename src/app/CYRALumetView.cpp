@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <unistd.h>
 
@@ -55,9 +56,14 @@ constexpr int kStageTickMs = 11;
 constexpr int kAutoLinkWaitMs = 200;
 constexpr int kInspectionWaitMs = 300;
 constexpr int kLineStatusHeight = 16;
-// How long the shutdown waits for the database thread to close its
+// How long the stops wait for the database thread to close its
 // connection; a hung server keeps it longer, and it is left behind.
 constexpr auto kDatabaseStopWait = std::chrono::milliseconds(2000);
+// How long a PLC connection still being made when the program stops is given,
+// from its start, to stand for the all-off: time for the system to send a
+// lost connect request once more (after a second). A module that cannot be
+// reached in that time gets nothing.
+constexpr auto kPlcStandWait = std::chrono::milliseconds(2000);
 
 const QString kSet = QStringLiteral("SET");
 
@@ -372,6 +378,7 @@ void CYRALumetView::Shutdown() {
 
   // The connection closes on its own thread; the wait for it comes last, so
   // that a server that does not answer holds back none of the plant below.
+  const auto databaseAsked = std::chrono::steady_clock::now();
   if (m_pDatabase) m_pDatabase->RequestStop();
   m_Db.m_bConnected = 0;
 
@@ -386,23 +393,15 @@ void CYRALumetView::Shutdown() {
   m_pServer2 = nullptr;
   dropClient(m_pSiemensClient);
 
-  // Nothing watches the outputs once the program has gone: coils 0 to 7 go
-  // off, and the connection is closed after them.
-  PlcWriteCoil(false, 0);
-  m_plcCoils.flushNow();
-  dropClient(m_pPlcClient);
+  switchPlcOffAndClose();
   m_ComPort.ClosePort();
   dropClient(m_pCheckerClient);
 
   if (m_pLamp) m_pLamp->Close();
   if (m_pSignal) m_pSignal->SignalDeviceOff();
 
-  // A thread the server still holds is left to end by itself: it owns
-  // everything it uses, and the window thread never waits on a peer for longer.
-  if (m_pDatabase) {
-    m_bDatabaseThreadHeld = !m_pDatabase->Stop(kDatabaseStopWait);
-    m_pDatabase.reset();
-  }
+  awaitDatabaseStop(databaseAsked);
+  m_pDatabase.reset();
 
   if (g_pMainView == this) g_pMainView = nullptr;
   if (g_pViewRecord == this) g_pViewRecord = nullptr;
@@ -415,23 +414,24 @@ void CYRALumetView::StopForExit() {
   // As in the shutdown: the database closes on its own thread meanwhile, and
   // the wait for it comes last, so that a server that does not answer holds
   // back none of the plant.
-  const auto databaseDeadline = std::chrono::steady_clock::now() + kDatabaseStopWait;
+  const auto databaseAsked = std::chrono::steady_clock::now();
   if (m_pDatabase) m_pDatabase->RequestStop();
   for (int i = 0; i < m_nCameraCount; ++i)
     if (m_pLive[i]) m_pLive[i]->StopLink();
-  if (m_pPlcClient) PlcWriteCoil(false, 0);
-  m_plcCoils.flushNow();
-  // Closed so that the frames reach the module: the end of the process would
-  // reset a connection with replies still unread, and a reset can lose them.
-  dropClient(m_pPlcClient);
+  switchPlcOffAndClose();
   if (m_pLamp) m_pLamp->Close();
   if (m_pSignal) m_pSignal->SignalDeviceOff();
-  if (m_pDatabase) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        databaseDeadline - std::chrono::steady_clock::now());
-    m_bDatabaseThreadHeld = !m_pDatabase->Stop(std::max(left, std::chrono::milliseconds(0)));
-  }
+  awaitDatabaseStop(databaseAsked);
   if (g_pMainView == this) g_pMainView = nullptr;
+}
+
+void CYRALumetView::awaitDatabaseStop(std::chrono::steady_clock::time_point askedAt) {
+  if (!m_pDatabase) return;
+  // A thread the server still holds is left to end by itself: it owns
+  // everything it uses, and the window thread never waits on a peer for longer.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      askedAt + kDatabaseStopWait - std::chrono::steady_clock::now());
+  m_bDatabaseThreadHeld = !m_pDatabase->Stop(std::max(left, std::chrono::milliseconds(0)));
 }
 
 void CYRALumetView::StopAtProcessEnd(int exitCode) {
@@ -454,6 +454,20 @@ void CYRALumetView::dropClient(CClientSock*& client) {
   client = nullptr;
 }
 
+void CYRALumetView::switchPlcOffAndClose() {
+  // Nothing watches the outputs once the program has gone: coils 0 to 7 go
+  // off, also on a connection that Link is still making once it stands.
+  if (m_pPlcClient) {
+    m_pPlcClient->disconnect(this);  // Link's own all-off is this one now
+    m_pPlcClient->StandWithin(kPlcStandWait);
+    PlcWriteCoil(false, 0);
+  }
+  m_plcCoils.flushNow();
+  // Closed so that the frames reach the module: the end of the process would
+  // reset a connection with replies still unread, and a reset can lose them.
+  dropClient(m_pPlcClient);
+}
+
 void CYRALumetView::abandonPlc() {
   m_plcCoils.discard();
   if (!m_pPlcClient) return;
@@ -463,9 +477,15 @@ void CYRALumetView::abandonPlc() {
   m_pPlcClient = nullptr;
 }
 
-bool CYRALumetView::plcTookEverything() const {
-  return m_pPlcClient && m_pPlcClient->state() == QAbstractSocket::ConnectedState &&
-         !m_plcCoils.waiting() && m_pPlcClient->bytesNotTaken() == 0;
+void CYRALumetView::unlinkPlc() {
+  if (!m_pPlcClient) return;
+  const QPointer<CClientSock> client = std::exchange(m_pPlcClient, nullptr);
+  client->disconnect(this);
+  m_plcCoils.closeAfterSequence(client, [client] {
+    if (!client) return;
+    client->Abandon();
+    delete client.data();
+  });
 }
 
 void CYRALumetView::watchClient(CClientSock* socket) {
@@ -531,6 +551,8 @@ void CYRALumetView::connectPlc(bool abandonOld) {
     m_plcCoils.flushNow();
     dropClient(m_pPlcClient);
   }
+  // A new connection is silent from its making, however long the old one was.
+  m_nPlcSilence = 0;
   if (m_strPlcIP.isEmpty()) return;
   m_pPlcClient = new CClientSock(this);
   watchClient(m_pPlcClient);
@@ -578,8 +600,9 @@ void CYRALumetView::Unlink() {
   }
   // Nothing is painted while this loop runs: one repaint shows every cell.
   redrawGrid();
-  // The plant keeps its outputs: the link is closed, not switched off.
-  abandonPlc();
+  // The plant keeps its outputs: the link is closed, not switched off (an
+  // all-off already under way is one step, and ends first).
+  unlinkPlc();
   m_ComPort.ClosePort();
   delete m_pSms;
   m_pSms = nullptr;

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "camera/ViewRecord.h"
 #include "links/CComPort.h"
 #include "links/CoilWriter.h"
+#include "links/DatabaseWorker.h"
 #include "links/LinkPorts.h"
 
 class CClientSock;
@@ -23,7 +25,6 @@ class CDlgIntro;
 class CSeverSock;
 class CSeverSock2;
 class CUdpSMS;
-class DatabaseWorker;
 class QLabel;
 class QTabBar;
 class SignalDevice;
@@ -55,6 +56,9 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void setLinkPorts(const LinkPorts& ports) { m_ports = ports; }
   const LinkPorts& linkPorts() const { return m_ports; }
   void setPlantDevices(std::unique_ptr<TowerLamp> lamp, std::unique_ptr<SignalDevice> signal);
+  // Before the first ConnectDatabase: the database link's times (tests
+  // shorten a row's minute).
+  void setDatabaseOptions(const DatabaseWorker::Options& options) { m_dbOptions = options; }
 
   void OnInitialUpdate();
   void OnTimer();  // the staging timer
@@ -197,12 +201,18 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // if any, is closed after what waits for it (Link) or abandoned (the
   // silence watchdog).
   void connectPlc(bool abandonOld);
-  // The PLC connection closed with nothing more sent (Unlink, the watchdog):
-  // frames not yet taken by the module are dropped, never delivered late.
+  // The PLC connection closed with nothing more sent (the watchdog): frames
+  // not yet taken by the module are dropped, never delivered late.
   void abandonPlc();
-  // The PLC connection showed life since the last second: it stands and the
-  // module has taken everything written to it.
-  bool plcTookEverything() const;
+  // Unlink's close: as abandonPlc, but an all-off already under way on the
+  // connection goes to its end first (its frames are one step).
+  void unlinkPlc();
+  // The stop's last word to the PLC: coils 0 to 7 off (on a connection still
+  // being made once it stands, within a bounded wait), then the close.
+  void switchPlcOffAndClose();
+  // The stops' wait for the database thread, asked to stop at `askedAt`: what
+  // is left of 2 s from then, so that the plant's own waits come out of it.
+  void awaitDatabaseStop(std::chrono::steady_clock::time_point askedAt);
   void startLineServer();
 
   void startServers();
@@ -218,6 +228,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   LinkPorts m_ports = LinkPorts::fromEnvironment();
   std::unique_ptr<AlarmOutputs> m_pViewOutputs;  // installed as m_pAlarmOutputs
   std::unique_ptr<DatabaseWorker> m_pDatabase;   // made by the first ConnectDatabase
+  DatabaseWorker::Options m_dbOptions;
   std::unique_ptr<TowerLamp> m_pLamp;
   std::unique_ptr<SignalSender> m_pSignal;  // the signal device, written on its worker
   QTimer m_stageTimer;

@@ -8,11 +8,14 @@
 // (held by a server that does not answer) and the camera receive thread. Any
 // stop left to exit() would come after them.
 //
-// Qt reports the broken connection (a warning) just before it calls exit().
-// install() watches the messages for that moment: a message on the window
-// thread while the display connection has failed runs `beforeExit` once,
-// there and then, with every global still in place. The message itself is
-// passed on as before. Window thread, once, after the QApplication.
+// Qt reports the broken connection (a warning) just before it calls exit(),
+// from its event loop. install() watches the messages for that report and
+// for nothing else: Qt's warning that the connection broke, on the window
+// thread, while the display connection has indeed failed, runs `beforeExit`
+// once, there and then, with every global still in place. Any other message,
+// whoever logs it and whatever that caller holds, passes untouched, so the
+// program is never re-entered from the middle of its own code. Every message
+// is passed on as before. Window thread, once, after the QApplication.
 namespace displayloss {
 
 void install(void (*beforeExit)());

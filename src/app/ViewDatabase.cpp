@@ -6,7 +6,7 @@
 #include "platform/UiHandoff.h"
 
 void CYRALumetView::ConnectDatabase() {
-  if (!m_pDatabase) m_pDatabase = std::make_unique<DatabaseWorker>();
+  if (!m_pDatabase) m_pDatabase = std::make_unique<DatabaseWorker>(m_dbOptions);
   DatabaseWorker::Login login;
   login.driver = DatabaseWorker::DriverName();
   login.server = m_Db.m_strIP;

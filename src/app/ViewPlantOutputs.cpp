@@ -17,8 +17,10 @@ int g_nMeterChannel = 0;
 
 namespace {
 
-// A PLC connection without a sign of life for longer is rebuilt: the module
-// reset it, or stopped taking frames, or its host is gone.
+// A PLC connection whose module has not answered for longer is rebuilt: the
+// module reset it, hung (its system may still take frames), or its host is
+// gone. Frames go out every second and a module answers each, so a healthy
+// one is never silent that long.
 constexpr int kPlcSilentSeconds = 30;
 constexpr int kLineSilentSeconds = 6;  // rebuilt once silent for this long
 constexpr int kMeterChannels = 4;
@@ -46,9 +48,6 @@ void CYRALumetView::runPlantOutputs() {
   }
 
   if (m_bPlcUse) {
-    // Looked at before this second's frames go: a module that has taken
-    // every frame of the seconds before is there, whether it answers or not.
-    if (plcTookEverything()) m_nPlcSilence = 0;
     if (const std::optional<int> coil = PlcDangerCoil(cameras))
       PlcWriteCoil(true, *coil);
     else

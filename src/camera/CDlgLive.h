@@ -96,14 +96,15 @@ class CDlgLive : public QObject, public CameraEventSink {
   // watchdog, then TickActions, then one wake-up of the worker; re-arms the
   // tick timer when OnInitDialog armed it.
   void OnUnitTick();
-  // Tick step 1: counts ticks without a camera event while the view marks
-  // the camera linked and it has a port and an address; above 450 it relinks.
+  // The tick's link watchdog: counts ticks without a camera event while the
+  // view marks the camera linked and it has a port and an address; above 450
+  // it relinks.
   void TickWatchdog();
-  // Tick steps 2 to 6: for a linked, connected camera the manual range once
-  // per link, the drawing of its cells and the alarm actions (popup, sound,
-  // Siemens frame; their counts reset when the alarm ends); for every unit a
-  // pending event-ring entry and the SMS count. Sends go through the view's
-  // AlarmOutputs, whose implementations queue them.
+  // The rest of the tick, after the watchdog: for a linked, connected camera
+  // the manual range once per link, the drawing of its cells and the alarm
+  // actions (popup, sound, Siemens frame; their counts reset when the alarm
+  // ends); for every unit a pending event-ring entry and the SMS count. Sends
+  // go through the view's AlarmOutputs, whose implementations queue them.
   void TickActions();
   // The database tick (ROI temperatures and snapshots); see TickActions.
   void LogRoiTemperatures();

@@ -38,7 +38,17 @@ CClientSock::CClientSock(QObject* parent, int slot) : QTcpSocket(parent), slot_(
   });
 }
 
-void CClientSock::ConnectTo(const QString& address, quint16 port) { connectToHost(address, port); }
+void CClientSock::ConnectTo(const QString& address, quint16 port) {
+  connecting_.start();
+  connectToHost(address, port);
+}
+
+bool CClientSock::StandWithin(std::chrono::milliseconds wait) {
+  if (state() == QAbstractSocket::ConnectedState) return true;
+  if (state() != QAbstractSocket::ConnectingState || !connecting_.isValid()) return false;
+  const qint64 leftMs = wait.count() - connecting_.elapsed();
+  return leftMs > 0 && waitForConnected(int(leftMs));
+}
 
 void CClientSock::CloseAfterWrites() {
   if (state() == QAbstractSocket::ConnectedState) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <algorithm>
+#include <chrono>
 
 // One TCP connection of the plant links: a Modbus client accepted by the
 // server, the input-line device, or an outgoing connection to the PLC module,
@@ -27,6 +29,11 @@ class CClientSock : public QTcpSocket {
   // Starts a non-blocking connect; the outcome is not watched (a device that
   // does not answer leaves the connection pending or closed, silently).
   void ConnectTo(const QString& address, quint16 port);
+  // For a process that is stopping: a connect still being made is given
+  // what is left of `wait`, counted from its start, to stand; the caller
+  // blocks meanwhile. True when the connection stands. A name still being
+  // looked up is not waited for: the lookup could not be cut short.
+  bool StandWithin(std::chrono::milliseconds wait);
 
   // Closes so that what was written reaches the peer: the bytes go to the
   // kernel, the end of the stream follows them, and whatever the peer sent
@@ -60,6 +67,7 @@ class CClientSock : public QTcpSocket {
 
  private:
   int slot_;
+  QElapsedTimer connecting_;  // since ConnectTo
   bool readQueued_ = false;
   qint64 mostReadInOneTurn_ = 0;
 };

@@ -11,11 +11,17 @@ CoilWriter::CoilWriter(QObject* parent) : QObject(parent) {
   connect(&pause_, &QTimer::timeout, this, &CoilWriter::writeNext);
 }
 
+CoilWriter::~CoilWriter() { discard(); }
+
 bool CoilWriter::take(QTcpSocket* connection) {
   if (!connection || connection->state() != QAbstractSocket::ConnectedState) return false;
   if (connection_ != connection) {
+    // The connection being closed gets the rest of its sequence first: its
+    // module must not be left with the outputs half switched off.
+    if (close_) flushNow();
     waiting_.clear();
     pause_.stop();
+    midSequence_ = false;
     connection_ = connection;
   }
   return true;
@@ -23,14 +29,32 @@ bool CoilWriter::take(QTcpSocket* connection) {
 
 void CoilWriter::switchOn(QTcpSocket* connection, int coil) {
   if (!take(connection)) return;
-  waiting_.push_back({CoilWriteFrame(coil, true), false});
+  waiting_.push_back({CoilWriteFrame(coil, true), false, false});
   if (!pause_.isActive()) writeNext();
 }
 
 void CoilWriter::switchAllOff(QTcpSocket* connection) {
   if (!take(connection)) return;
-  for (int c = 0; c < kPlcCoilCount; ++c) waiting_.push_back({CoilWriteFrame(c, false), true});
+  for (int c = 0; c < kPlcCoilCount; ++c)
+    waiting_.push_back({CoilWriteFrame(c, false), true, c == kPlcCoilCount - 1});
   if (!pause_.isActive()) writeNext();
+}
+
+void CoilWriter::closeAfterSequence(QTcpSocket* connection, std::function<void()> close) {
+  if (close_) runClose();  // an earlier connection's: it waits no longer
+  close_ = std::move(close);
+  if (connection_ != connection || !pause_.isActive()) {
+    discard();
+    return;
+  }
+  // Under way: the rest of the sequence stays, what follows it goes. In the
+  // pause after its last frame nothing of it is left.
+  auto end = waiting_.begin();
+  if (midSequence_) {
+    while (end != waiting_.end() && !end->endsSequence) ++end;
+    if (end != waiting_.end()) ++end;
+  }
+  waiting_.erase(end, waiting_.end());
 }
 
 void CoilWriter::writeNext() {
@@ -41,15 +65,18 @@ void CoilWriter::writeNext() {
     // connection starts with its own all-off.
     if (!connection_ || connection_->state() != QAbstractSocket::ConnectedState) {
       waiting_.clear();
-      return;
+      midSequence_ = false;
+      break;
     }
     connection_->write(frame.bytes);
     connection_->flush();
+    midSequence_ = frame.pauseAfter && !frame.endsSequence;
     if (frame.pauseAfter) {
       pause_.start();
       return;
     }
   }
+  if (close_) runClose();
 }
 
 void CoilWriter::flushNow() {
@@ -58,12 +85,22 @@ void CoilWriter::flushNow() {
       pause_.stop();
       std::this_thread::sleep_for(kPause);
     }
-    if (waiting_.empty()) return;
+    if (waiting_.empty()) break;
     writeNext();
   }
+  if (close_) runClose();
 }
 
 void CoilWriter::discard() {
   pause_.stop();
   waiting_.clear();
+  midSequence_ = false;
+  if (close_) runClose();
+}
+
+void CoilWriter::runClose() {
+  // Taken out first: the close may ask this writer for frames again.
+  const std::function<void()> close = std::move(close_);
+  close_ = nullptr;
+  close();
 }

@@ -54,10 +54,18 @@ struct DatabaseWorker::Shared {
   void run();
   // Under the lock: rows past their lifetime leave the queue. The queue holds
   // the rows in the order given (a row put back goes first, and it is the
-  // oldest), so the late ones are the first rows in it.
-  void dropLateRows(Clock::time_point now);
-  // Under the lock: what dropLateRows has not logged yet, logged now.
-  void logLateRows(Clock::time_point now);
+  // oldest), so the late ones are the first rows in it. Returns the line
+  // that tells of them when one is due (lateNote).
+  QString dropLateRows(Clock::time_point now);
+  // Under the lock: `late` more rows went late.
+  void countLate(unsigned long late);
+  // Under the lock: the line that tells of the late rows not told yet, when
+  // one is due (the first as rows go late, then one a minute) or `now` is
+  // the time to tell them all; empty otherwise. It is logged (log) once the
+  // lock is let go: a log may block (a full pipe, a stalled journal) or run
+  // code that needs this lock, and neither may hold the thread that asks.
+  QString lateNote(Clock::time_point now, bool tellAll = false);
+  static void log(const QString& line);
 
  private:
   // Thread-only state.
@@ -107,7 +115,12 @@ DatabaseWorker::Shared::Next DatabaseWorker::Shared::next(std::unique_lock<std::
                                                           Job& job) {
   for (;;) {
     if (stopping) return Next::kStop;
-    dropLateRows(Clock::now());
+    if (const QString note = dropLateRows(Clock::now()); !note.isEmpty()) {
+      hold.unlock();
+      log(note);
+      hold.lock();
+      continue;
+    }
     if (jobs.empty()) {
       wake.wait(hold);
       continue;
@@ -142,7 +155,7 @@ DatabaseWorker::Shared::Next DatabaseWorker::Shared::next(std::unique_lock<std::
   }
 }
 
-void DatabaseWorker::Shared::dropLateRows(Clock::time_point now) {
+QString DatabaseWorker::Shared::dropLateRows(Clock::time_point now) {
   unsigned long late = 0;
   for (auto it = jobs.begin(); it != jobs.end();) {
     if (it->connect) {
@@ -154,24 +167,32 @@ void DatabaseWorker::Shared::dropLateRows(Clock::time_point now) {
     --queuedRows;
     ++late;
   }
-  if (late == 0) return;
-  counts.late += late;
-  lateNotLogged_ += late;
-  if (now >= nextLateLog_) logLateRows(now);
+  countLate(late);
+  return lateNote(now);
 }
 
-void DatabaseWorker::Shared::logLateRows(Clock::time_point now) {
-  if (lateNotLogged_ == 0) return;
+void DatabaseWorker::Shared::countLate(unsigned long late) {
+  counts.late += late;
+  lateNotLogged_ += late;
+}
+
+QString DatabaseWorker::Shared::lateNote(Clock::time_point now, bool tellAll) {
+  if (lateNotLogged_ == 0 || (!tellAll && now < nextLateLog_)) return QString();
   const auto lifetimeSeconds =
       std::chrono::duration_cast<std::chrono::seconds>(options.rowLifetime).count();
-  qWarning().noquote() << QStringLiteral(
-                              "database: %1 rows could not be written within %2 s of being "
-                              "given and were dropped (%3 in all)")
-                              .arg(lateNotLogged_)
-                              .arg(lifetimeSeconds)
-                              .arg(counts.late);
+  const QString line = QStringLiteral(
+                           "database: %1 rows could not be written within %2 s of being "
+                           "given and were dropped (%3 in all)")
+                           .arg(lateNotLogged_)
+                           .arg(lifetimeSeconds)
+                           .arg(counts.late);
   lateNotLogged_ = 0;
   nextLateLog_ = now + kLateLogPeriod;
+  return line;
+}
+
+void DatabaseWorker::Shared::log(const QString& line) {
+  if (!line.isEmpty()) qWarning().noquote() << line;
 }
 
 void DatabaseWorker::Shared::connect(Job& job) {
@@ -202,16 +223,24 @@ void DatabaseWorker::Shared::backOff() {
 
 void DatabaseWorker::Shared::insert(Job job) {
   using Outcome = TemperatureSession::Outcome;
-  Outcome outcome = session_.Insert(job.camera, job.values);
+  // The server dates the row when it commits it: past the row's minute it is
+  // taken back instead, also when the server held it all that time.
+  Outcome outcome = session_.Insert(job.camera, job.values, job.due);
   if (outcome == Outcome::kRefused) {
     std::this_thread::sleep_for(kRetryPause);
-    outcome = session_.Insert(job.camera, job.values);
+    outcome = session_.Insert(job.camera, job.values, job.due);
   }
-  if (outcome == Outcome::kWritten) {
+  if (outcome == Outcome::kWritten || outcome == Outcome::kTooLate) {
+    QString note;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      if (outcome == Outcome::kTooLate) countLate(1);
+      // Rows flow again: the rest of the outage's late rows are told now.
+      note = lateNote(Clock::now(), outcome == Outcome::kWritten);
+    }
+    log(note);
+    if (outcome == Outcome::kTooLate) return;
     wroteSinceOpen_ = true;
-    // Rows flow again: the rest of the outage's late rows are told now.
-    std::lock_guard<std::mutex> hold(lock);
-    logLateRows(Clock::now());
   }
   if (outcome == Outcome::kNotLinked) {
     // The connection broke under the row: it waits for the next one, first
@@ -228,6 +257,8 @@ void DatabaseWorker::Shared::insert(Job job) {
     }
     if (++job.brokenConnections < kMostBrokenConnections) return requeue(std::move(job));
   }
+  // A written row is counted once its line is out: whoever sees it counted
+  // sees what was told before it.
   count(outcome == Outcome::kWritten ? &Counts::written : &Counts::failed);
 }
 
@@ -268,8 +299,11 @@ void DatabaseWorker::Shared::run() {
   }
   session_.Close();
   secret::wipe(login_.storedPassword);
-  std::lock_guard<std::mutex> hold(lock);
-  logLateRows(Clock::now());
+  std::unique_lock<std::mutex> hold(lock);
+  const QString note = lateNote(Clock::now(), true);
+  hold.unlock();
+  log(note);
+  hold.lock();
   counts.dropped += queuedRows;
   jobs.clear();
   queuedRows = 0;
@@ -328,10 +362,10 @@ void DatabaseWorker::Insert(int cameraIndex, const AlarmOutputs::RoiTemperatures
   job.values = values;
   const Clock::time_point now = Clock::now();
   job.due = now + shared_->options.rowLifetime;
-  std::lock_guard<std::mutex> hold(shared_->lock);
+  std::unique_lock<std::mutex> hold(shared_->lock);
   if (shared_->stopping) return;
   // Counted as they go late even while the server holds the thread.
-  shared_->dropLateRows(now);
+  const QString note = shared_->dropLateRows(now);
   auto& jobs = shared_->jobs;
   if (shared_->queuedRows >= shared_->options.maxQueuedRows) {
     for (auto it = jobs.begin(); it != jobs.end(); ++it) {
@@ -345,6 +379,8 @@ void DatabaseWorker::Insert(int cameraIndex, const AlarmOutputs::RoiTemperatures
   jobs.push_back(std::move(job));
   ++shared_->queuedRows;
   shared_->wake.notify_one();
+  hold.unlock();
+  Shared::log(note);
 }
 
 void DatabaseWorker::RequestStop() {

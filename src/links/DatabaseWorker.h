@@ -17,7 +17,10 @@
 // the table has no time column, so the server's clock dates it, and a row
 // written later would be history under the wrong time. A row not tried within
 // `rowLifetime` of being given is therefore dropped (counted as late, and
-// logged at most once a minute with the number), never written late. Rows
+// logged at most once a minute with the number), never written late; so is a
+// row whose insert the server answers only after that time (it is committed
+// only within it, and rolled back otherwise). Nothing is logged while the
+// worker's lock is held. Rows
 // wait in a bounded queue meanwhile: when it is full, the oldest row goes
 // (counted as dropped). A row the server refuses for itself (a constraint, a
 // permission, a value too wide) is tried once more 2 ms later, then counted as

@@ -123,14 +123,26 @@ void TemperatureSession::Close() {
 }
 
 TemperatureSession::Outcome TemperatureSession::Insert(
-    int cameraIndex, const AlarmOutputs::RoiTemperatures& values) {
+    int cameraIndex, const AlarmOutputs::RoiTemperatures& values,
+    std::chrono::steady_clock::time_point commitBy) {
   if (!query_) return Outcome::kNotLinked;
+  QSqlDatabase db = QSqlDatabase::database(name_, false);
+  if (!db.transaction()) return Outcome::kNotLinked;
   query_->bindValue(0, cameraIndex);
   for (size_t k = 0; k < values.size(); ++k)
     query_->bindValue(static_cast<int>(k + 1), StoredValue(values[k]));
   Outcome outcome = Outcome::kWritten;
   if (!query_->exec())
     outcome = connectionFailed(*query_) ? Outcome::kNotLinked : Outcome::kRefused;
+  else if (std::chrono::steady_clock::now() > commitBy)
+    outcome = Outcome::kTooLate;
   query_->finish();
+  // A commit that fails leaves it open whether the server kept the row; the
+  // connection is taken as broken, as for any failure that tells nothing.
+  if (outcome == Outcome::kWritten) {
+    if (!db.commit()) outcome = Outcome::kNotLinked;
+  } else if (!db.rollback() && outcome != Outcome::kNotLinked) {
+    outcome = Outcome::kNotLinked;
+  }
   return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <memory>
 
 #include "camera/AlarmOutputs.h"
@@ -27,12 +28,18 @@ class TemperatureSession {
 
   enum class Outcome {
     kWritten,
-    kRefused,   // the server refused this row (permission, constraint, value ...)
-    kNotLinked  // no connection, or it broke or timed out on the way
+    kRefused,    // the server refused this row (permission, constraint, value ...)
+    kNotLinked,  // no connection, or it broke or timed out on the way
+    kTooLate     // the server took it only after `commitBy`: taken back, not written
   };
-  // One row. Each value goes as its "%.1f" text gives; one that is not a
-  // number goes as -100.0 (no result).
-  Outcome Insert(int cameraIndex, const AlarmOutputs::RoiTemperatures& values);
+  // One row, in a transaction of its own that is committed only while the
+  // steady clock has not passed `commitBy`: a server that hangs with the row
+  // in hand (the driver waits however long it takes) is rolled back when it
+  // answers late, so the row never reaches the table after its time. Each
+  // value goes as its "%.1f" text gives; one that is not a number goes as
+  // -100.0 (no result).
+  Outcome Insert(int cameraIndex, const AlarmOutputs::RoiTemperatures& values,
+                 std::chrono::steady_clock::time_point commitBy);
 
  private:
   QString name_;

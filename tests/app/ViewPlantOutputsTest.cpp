@@ -513,28 +513,59 @@ class PlcWatchdog : public ::testing::Test {
   CYRALumetView* v = nullptr;
 };
 
-// A module that takes every frame is there, whether it answers or not: a
-// steady alarm keeps its output on, on the one connection, for far longer
-// than the watchdog's 30 seconds.
-TEST_F(PlcWatchdog, AModuleThatHasNothingToSayKeepsItsConnectionAndItsOutput) {
-  PlcModule::Options silent;
-  silent.answers = false;
-  silent.acknowledgesAtOnce = true;
-  PlcModule plc(silent);
-  ASSERT_NE(plc.port(), 0);
-  link(plc);
-  constexpr int kSeconds = 45;
-  for (int s = 0; s < kSeconds; ++s) {
-    second(20);
-    ASSERT_TRUE(waitUntil([&] { return plc.coil(kDangerCoil); })) << "second " << s;
+// Only the module's answer is its sign of life. One that answers every frame
+// keeps its connection and its output however long the alarm lasts; one that
+// reads every frame and says nothing (its Modbus task hung while its system
+// still takes, and acknowledges, what is sent) is rebuilt after 31 silent
+// seconds, and the new connection starts all off before the output goes on
+// again.
+TEST_F(PlcWatchdog, AModuleIsKeptWhileItAnswersAndRebuiltAfter31SilentSeconds) {
+  const struct {
+    const char* what;
+    bool answers;
+    int seconds;      // stepped, at most
+    int connections;  // taken by the module in all
+  } cases[] = {{"answers", true, 120, 1}, {"says nothing", false, 40, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlcModule::Options options;
+    options.answers = c.answers;
+    options.acknowledgesAtOnce = true;
+    PlcModule plc(options);
+    ASSERT_NE(plc.port(), 0);
+    link(plc);
+    const QPointer<CClientSock> first = v->m_pPlcClient;
+    int seconds = 0;
+    for (; !first.isNull() && seconds < c.seconds; ++seconds) {
+      second(20);
+      ASSERT_TRUE(first.isNull() || waitUntil([&] { return plc.coil(kDangerCoil); }))
+          << "second " << seconds;
+    }
+    if (c.connections == 1) {
+      EXPECT_FALSE(first.isNull());
+      EXPECT_EQ(plc.closes(), 0);
+      // Nothing but the output on, once a second, after the link's all-off.
+      ASSERT_TRUE(waitUntil([&] { return plc.requests() == PlcModule::kCoils + c.seconds; }));
+      const std::vector<PlcModule::Frame> frames = plc.frames();
+      for (size_t k = PlcModule::kCoils; k < frames.size(); ++k)
+        EXPECT_EQ(frames[k].bytes, CoilWriteFrame(kDangerCoil, true)) << k;
+    } else {
+      EXPECT_TRUE(first.isNull());
+      EXPECT_EQ(seconds, 31);
+      second(20);
+      ASSERT_TRUE(waitUntil([&] { return plc.connections() == 2; }));
+      const QByteArray onAgain = allOffFrames() + CoilWriteFrame(kDangerCoil, true);
+      ASSERT_TRUE(waitUntil([&] {
+        QByteArray heard;
+        for (const PlcModule::Frame& frame : plc.frames())
+          if (frame.connection == 2) heard += frame.bytes;
+        return heard == onAgain;
+      }));
+      EXPECT_TRUE(plc.coil(kDangerCoil));
+    }
+    EXPECT_EQ(plc.connections(), c.connections);
+    f.reset();
   }
-  EXPECT_EQ(plc.connections(), 1);
-  EXPECT_EQ(plc.closes(), 0);
-  // Nothing but the output on, once a second, after the link's all-off.
-  ASSERT_TRUE(waitUntil([&] { return plc.requests() == PlcModule::kCoils + kSeconds; }));
-  const std::vector<PlcModule::Frame> frames = plc.frames();
-  for (size_t k = PlcModule::kCoils; k < frames.size(); ++k)
-    EXPECT_EQ(frames[k].bytes, CoilWriteFrame(kDangerCoil, true)) << k;
 }
 
 // The module resets its connection during an alarm while SCADA polls once a

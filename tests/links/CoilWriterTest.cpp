@@ -72,10 +72,11 @@ struct WriteTimes {
 };
 
 // Every frame of the all-off sequence is followed by the module's pause
-// before the next frame, however late the machine runs the timer.
-void expectPausesAfterEachOffFrame(const WriteTimes& times) {
+// before the next frame, however late the machine runs the timer; `gapCount`
+// pauses in all (eight off frames and a coil after them by default).
+void expectPausesAfterEachOffFrame(const WriteTimes& times, int gapCount = kPlcCoilCount) {
   const auto gaps = times.gaps();
-  ASSERT_EQ(gaps.size(), size_t(kPlcCoilCount));  // eight off frames, then the coil
+  ASSERT_EQ(gaps.size(), size_t(gapCount));
   for (size_t i = 0; i < gaps.size(); ++i)
     EXPECT_GE(gaps[i], CoilWriter::kPause) << "after frame " << i;
 }
@@ -134,4 +135,48 @@ TEST(CoilWriter, NothingForAConnectionThatIsNotUpAndNothingLeftForAnOldOne) {
   testsupport::pump(20);
   EXPECT_EQ(other.received, CoilWriteFrame(4, true));
   EXPECT_EQ(link.received, CoilWriteFrame(0, false));
+}
+
+// A connection closed with nothing more of its own (Unlink) still gets the
+// rest of an all-off under way, its pauses kept, and nothing asked after
+// it; the close runs once the sequence has ended, or at once when none is
+// under way. A sequence of another connection asked for meanwhile first
+// ends the waiting one's at once.
+TEST(CoilWriter, AClosingConnectionGetsTheRestOfItsSequenceAndNothingAfterIt) {
+  const struct {
+    const char* what;
+    bool sequence;    // an all-off under way when the close is asked for
+    bool otherAsked;  // another connection asks for its all-off right after
+  } cases[] = {{"under way", true, false},
+               {"nothing under way", false, false},
+               {"another connection asks", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlcPair link, other;
+    ASSERT_TRUE(link.open() && other.open());
+    CoilWriter writer;
+    WriteTimes times(link.plc);
+    if (c.sequence) writer.switchAllOff(&link.plc);
+    writer.switchOn(&link.plc, 5);
+    int closes = 0;
+    writer.closeAfterSequence(&link.plc, [&] {
+      ++closes;
+      link.plc.close();
+    });
+    EXPECT_EQ(closes, c.sequence ? 0 : 1);
+    if (c.otherAsked) {
+      writer.switchAllOff(&other.plc);
+      EXPECT_EQ(closes, 1);  // the rest went out at once, its pauses slept
+    }
+    ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
+    const QByteArray expected = c.sequence ? allOff() : CoilWriteFrame(5, true);
+    ASSERT_TRUE(waitUntil([&] { return link.received.size() >= expected.size(); }));
+    testsupport::pump(20);
+    EXPECT_EQ(link.received.toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+    if (c.sequence) expectPausesAfterEachOffFrame(times, kPlcCoilCount - 1);
+    if (c.otherAsked) {
+      ASSERT_TRUE(waitUntil([&] { return other.received.size() >= allOff().size(); }));
+      EXPECT_EQ(other.received, allOff());
+    }
+  }
 }

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <QThread>
 
@@ -22,6 +24,55 @@ using testsupport::waitUntil;
 namespace {
 
 using Row = AlarmOutputs::RoiTemperatures;
+
+// The worker's warnings while it lives, and for each whether the worker's
+// lock was free while it was logged: asked for from another thread, as a
+// stop does. A log may block (a full pipe) or run code that takes that lock
+// (a stop when the display has gone), so it must never be held then.
+class WorkerLog {
+ public:
+  explicit WorkerLog(const DatabaseWorker& worker) : worker_(worker) {
+    active_ = this;
+    previous_ = qInstallMessageHandler(handle);
+  }
+  ~WorkerLog() {
+    qInstallMessageHandler(previous_);
+    active_ = nullptr;
+  }
+  QStringList lines() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return lines_;
+  }
+  int loggedUnderTheLock() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return underTheLock_;
+  }
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    WorkerLog* self = active_;
+    if (!self || type != QtWarningMsg || !text.startsWith(QStringLiteral("database:"))) {
+      if (self && self->previous_) self->previous_(type, context, text);
+      return;
+    }
+    auto probe = std::async(std::launch::async, [&worker = self->worker_] { worker.counts(); });
+    const bool free = probe.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    std::lock_guard<std::mutex> hold(self->lock_);
+    self->lines_ << text;
+    if (!free) ++self->underTheLock_;
+    // Kept, not waited for here: the lock it waits for may be held by the
+    // caller of this log.
+    self->probes_.push_back(std::move(probe));
+  }
+
+  static inline WorkerLog* active_ = nullptr;
+  const DatabaseWorker& worker_;
+  QtMessageHandler previous_ = nullptr;
+  mutable std::mutex lock_;
+  QStringList lines_;
+  int underTheLock_ = 0;
+  std::vector<std::future<void>> probes_;
+};
 
 class DatabaseWorkerTest : public ::testing::Test {
  protected:
@@ -283,24 +334,12 @@ TEST_F(DatabaseWorkerTest, RowsWaitThroughAnOutageAndGoInInOrderOnceTheServerIsB
 // counted and logged; none of them reaches the table when it is back, and
 // the rows given then go in as ever.
 TEST_F(DatabaseWorkerTest, RowsOfALongerOutageAreDroppedCountedAndLoggedNeverWrittenLate) {
-  static std::mutex logLock;
-  static QStringList logged;
-  logged.clear();
-  const QtMessageHandler previous =
-      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        std::lock_guard<std::mutex> hold(logLock);
-        if (type == QtWarningMsg && text.startsWith(QStringLiteral("database:"))) logged << text;
-      });
-  struct Restore {
-    QtMessageHandler handler;
-    ~Restore() { qInstallMessageHandler(handler); }
-  } restore{previous};
-
   DatabaseWorker::Options options;
   options.rowLifetime = std::chrono::milliseconds(1500);
   options.reconnectFirst = std::chrono::milliseconds(100);
   options.reconnectMost = std::chrono::milliseconds(400);
   DatabaseWorker worker(options);
+  WorkerLog log(worker);
   ASSERT_TRUE(connect(worker, login()));
   int given = 0;
   give(worker, given, 3);
@@ -323,13 +362,57 @@ TEST_F(DatabaseWorkerTest, RowsOfALongerOutageAreDroppedCountedAndLoggedNeverWri
   EXPECT_EQ(server.query(QStringLiteral("SELECT ROI1_max FROM TB_TEMPERATURE ORDER BY ROI1_max")),
             (QStringList{"0", "1", "2", "23", "24", "25", "26", "27"}));
   // Logged as they went, then the rest once rows went in again: every late
-  // row is told, the last line with the whole count.
-  std::lock_guard<std::mutex> hold(logLock);
+  // row is told, the last line with the whole count, never under the lock.
+  const QStringList logged = log.lines();
+  EXPECT_EQ(log.loggedUnderTheLock(), 0);
   ASSERT_FALSE(logged.isEmpty());
   int told = 0;
   for (const QString& line : logged) told += line.section(QLatin1Char(' '), 1, 1).toInt();
   EXPECT_EQ(told, 20) << logged.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(logged.last().endsWith(QStringLiteral("(20 in all)"))) << logged.last().toStdString();
+}
+
+// The server hangs (every process of it stopped) with a row in hand: the
+// driver waits as long as the server does, however long that is. When it
+// answers after the row's minute the row is taken back, not written, and
+// counted late with the rows that went late meanwhile while it was held;
+// the camera's next row, given within its minute, is written. So no minute
+// has two rows of one camera. The late rows are told from the thread that
+// gave the next row (the database thread was held) and from the database
+// thread, and neither holds the worker's lock while it logs.
+TEST_F(DatabaseWorkerTest, ARowTheServerTakesOnlyAfterItsMinuteIsTakenBackAndCountedLate) {
+  DatabaseWorker::Options options;
+  options.rowLifetime = std::chrono::milliseconds(1500);
+  DatabaseWorker worker(options);
+  WorkerLog log(worker);
+  ASSERT_TRUE(connect(worker, login()));
+  worker.Insert(3, Row{1, 1, 1});
+  ASSERT_TRUE(waitUntil([&] { return worker.counts().written == 1; }, 10000));
+
+  server.freeze();
+  worker.Insert(3, Row{2, 1, 1});  // in the server's hands when it stopped
+  ASSERT_TRUE(waitUntil([&] { return worker.counts().waiting == 0; }));
+  worker.Insert(4, Row{3, 1, 1});  // waits behind it, and goes late there
+  QThread::msleep(2000);
+  worker.Insert(3, Row{4, 1, 1});  // camera 3's next minute
+  EXPECT_EQ(worker.counts().late, 1u);
+  server.thaw();
+  ASSERT_TRUE(waitUntil([&] { return worker.counts().written == 2; }, 20000));
+
+  const auto n = worker.counts();
+  EXPECT_EQ(n.late, 2u);
+  EXPECT_EQ(n.failed, 0u);
+  EXPECT_EQ(n.dropped, 0u);
+  EXPECT_EQ(server
+                .query(QStringLiteral("SELECT CamNo, ROI1_max FROM TB_TEMPERATURE ORDER BY "
+                                      "ROI1_max"))
+                .join(QLatin1Char(' '))
+                .toStdString(),
+            "3|1 3|4");
+  const QStringList logged = log.lines();
+  EXPECT_EQ(log.loggedUnderTheLock(), 0) << logged.join(QLatin1Char('\n')).toStdString();
+  ASSERT_FALSE(logged.isEmpty());
+  EXPECT_TRUE(logged.last().endsWith(QStringLiteral("(2 in all)"))) << logged.last().toStdString();
 }
 
 TEST_F(DatabaseWorkerTest, AFrozenServerHoldsOnlyTheDatabaseThread) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QtGlobal>
 #include <functional>
 
 namespace testsupport {
@@ -67,6 +68,24 @@ class FileSizeLimit {
   unsigned long long oldCurrent_ = 0;
   void (*oldHandler_)(int) = nullptr;
   bool ok_ = false;
+};
+
+// A loopback TCP port held for a program that the test starts: bound, with
+// the address reusable, but not listening. No other program is given the
+// port while it is held, and the program started, which binds its listening
+// socket the same way (as Qt's server does), can still take it. 0 when no
+// port could be had.
+class HeldPort {
+ public:
+  HeldPort();
+  ~HeldPort();
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+  quint16 port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  quint16 port_ = 0;
 };
 
 }  // namespace testsupport
