@@ -57,3 +57,9 @@ MessageOwnerScope::~MessageOwnerScope() { g_ownerScope = outer_; }
 QObject* MessageOwnerScope::current() {
   return g_ownerScope ? g_ownerScope->window_.data() : nullptr;
 }
+
+MessageOwnerScope::Claim::Claim() : window_(current()), suspended_(g_ownerScope) {
+  g_ownerScope = nullptr;
+}
+
+MessageOwnerScope::Claim::~Claim() { g_ownerScope = suspended_; }

@@ -28,8 +28,8 @@ MessageService& messageService();
 MsgAnswer messageBox(const QString& text, const QString& caption = QString(),
                      MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None);
 
-// While one lives, the boxes shown belong to `window`: a window that the
-// service would not choose by itself (an alarm popup whose button asked)
+// While one lives, the boxes its code shows belong to `window`: a window that
+// the service would not choose by itself (an alarm popup whose button asked)
 // gets its answer over itself. Scopes nest; user-interface thread only.
 class MessageOwnerScope {
  public:
@@ -40,6 +40,23 @@ class MessageOwnerScope {
   // The window of the innermost scope; null outside every scope or once that
   // window is gone.
   static QObject* current();
+
+  // Taken by a service for the one box it shows: the box belongs to the
+  // scope's window, and while it waits for its answer (the event loop runs
+  // on) no scope is current, so that a box some other code raises meanwhile
+  // (a refused password, a notice) does not go over the window that asked.
+  class Claim {
+   public:
+    Claim();
+    ~Claim();
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+    QObject* window() const { return window_.data(); }
+
+   private:
+    QPointer<QObject> window_;
+    MessageOwnerScope* suspended_;
+  };
 
  private:
   QPointer<QObject> window_;

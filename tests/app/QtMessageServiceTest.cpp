@@ -9,6 +9,10 @@
 #include <QTimer>
 
 #include "TestSupport.h"
+#include "app/CMainFrame.h"
+#include "camera/CDlgLive.h"
+#include "camera/ViewRecord.h"
+#include "monitor/CDlgPopUp.h"
 
 namespace {
 
@@ -70,6 +74,56 @@ TEST(QtMessageService, BoxIsWideEnoughForItsWholeTitle) {
   testsupport::pump(50);
   EXPECT_LE(huge->width(), huge->screen()->availableGeometry().width());
   huge->close();
+}
+
+// A popup's Send Message answer goes over that popup; a box that other code
+// raises while the answer waits (the second window's refused password, a
+// notice) goes over the main window, not over the popup or its answer, where
+// it would hold both until answered.
+TEST(QtMessageService, OnlyThePopupsOwnAnswerGoesOverThePopup) {
+  ViewRecord view;
+  CDlgLive unit(0);
+  CDlgPopUp popup(unit, view);
+  CMainFrame frame;
+  frame.show();
+  popup.show();
+  QtMessageService service;
+  MessageService& previous = messageService();
+  setMessageService(&service);
+
+  // Each box is gone once answered: what is checked is kept while it is up.
+  QWidget* answerOwner = nullptr;
+  QWidget* otherOwner = nullptr;
+  bool otherShown = false;
+  auto newBox = [](const QWidget* besides) {
+    QWidget* box = nullptr;
+    testsupport::waitUntil([&] {
+      box = QApplication::activeModalWidget();
+      return box && box != besides && box->isVisible();
+    });
+    return box;
+  };
+  QTimer::singleShot(0, [&] {
+    QWidget* answer = newBox(nullptr);
+    if (!answer) return;
+    answerOwner = answer->parentWidget();
+    QTimer::singleShot(0, [&] {
+      QWidget* other = newBox(answer);
+      if (!other) return;
+      otherShown = true;
+      otherOwner = other->parentWidget();
+      other->close();
+    });
+    messageBox(QStringLiteral("PW Error!"));
+    answer->close();
+  });
+  popup.OnBnClickedSendMessage();
+  setMessageService(&previous);
+
+  EXPECT_EQ(answerOwner, &popup);
+  ASSERT_TRUE(otherShown);
+  EXPECT_EQ(otherOwner, &frame);
+  popup.hide();
 }
 
 // On a real X screen with a window manager (scripts/x-window-check), the box
