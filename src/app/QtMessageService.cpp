@@ -8,10 +8,17 @@
 #include <QSpacerItem>
 
 #include "app/CMainFrame.h"
+#include "app/NoticeWindow.h"
 #include "monitor/CDlgPopUp.h"
 #include "widgets/WindowModal.h"
 
 namespace {
+
+QWidget* mainWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<CMainFrame*>(w) && w->isVisible()) return w;
+  return nullptr;
+}
 
 // Whether `window` is an alarm popup or a window over one (its answer box).
 bool ofPopup(const QWidget* window) {
@@ -30,9 +37,7 @@ QWidget* boxOwner(QObject* askedBy) {
   if (active && !ofPopup(active)) return active;
   QWidget* modal = QApplication::activeModalWidget();
   if (modal && !ofPopup(modal)) return modal;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (qobject_cast<CMainFrame*>(w) && w->isVisible()) return w;
-  return nullptr;
+  return mainWindow();
 }
 
 // The title bar's window icon and its iconify, maximise and close buttons,
@@ -43,6 +48,15 @@ constexpr int kTitleBarControlsPx = 110;
 constexpr int kScreenMarginPx = 40;
 
 }  // namespace
+
+QtMessageService::QtMessageService() = default;
+
+QtMessageService::~QtMessageService() = default;
+
+void QtMessageService::notify(const Notice& notice) {
+  if (!notices_) notices_ = std::make_unique<NoticeWindow>();
+  notices_->post(notice, mainWindow());
+}
 
 QString QtMessageService::shownTitle(const QString& title) {
   // Unset, the display name reads as the application name, which Qt appends

@@ -16,6 +16,9 @@ class QuietService : public MessageService {
     std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(caption), qUtf8Printable(text));
     return defaultAnswer(buttons);
   }
+  void notify(const Notice& notice) override {
+    std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(notice.topic), qUtf8Printable(notice.text));
+  }
 };
 
 QuietService g_quiet;
@@ -33,6 +36,8 @@ MsgAnswer messageBox(const QString& text, const QString& caption, MsgButtons but
   return messageService().show(text, caption, buttons, icon);
 }
 
+void notify(const Notice& notice) { messageService().notify(notice); }
+
 RecordingMessageService::RecordingMessageService() : previous_(g_service) {
   setMessageService(this);
 }
@@ -47,6 +52,8 @@ MsgAnswer RecordingMessageService::show(const QString& text, const QString& capt
   answers.pop_front();
   return a;
 }
+
+void RecordingMessageService::notify(const Notice& notice) { notices.push_back(notice); }
 
 MessageOwnerScope::MessageOwnerScope(QObject* window) : window_(window), outer_(g_ownerScope) {
   g_ownerScope = this;
