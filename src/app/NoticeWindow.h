@@ -24,8 +24,11 @@ class QVBoxLayout;
 // always stands below them, and the popups cover the middle of the main
 // window where a notice is wanted. An alarm that fires later may still put
 // its popup above it (every alarm comes out above whatever is open); a click
-// on it brings it forward again. It never takes the keyboard: a key the
-// operator meant for another window would otherwise answer it unseen.
+// on it brings it forward again. It never takes the keyboard, not even when
+// the window manager restores it from minimised: a key the operator meant
+// for another window would otherwise answer it unseen (a box that took the
+// focus as it came up was closed so by a Return typed a moment later). Its
+// button and close box answer the mouse.
 //
 // Closing it forgets every row and count; the next notice opens it afresh.
 // User-interface thread only.

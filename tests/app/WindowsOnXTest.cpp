@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -29,7 +30,9 @@
 #include "app/CDlgIPSet.h"
 #include "app/CDlgInfo.h"
 #include "app/CDlgSet.h"
+#include "app/NoticeWindow.h"
 #include "app/QtMessageService.h"
+#include "app/ViewAlarmOutputs.h"
 #include "camera/CDlgLive.h"
 #include "monitor/CDlgList.h"
 #include "monitor/CDlgLiveSet.h"
@@ -521,4 +524,94 @@ TEST(UnlinkedCellsOnX, ShowNoPictureInEitherGridUntilLinkedAgain) {
   EXPECT_TRUE(cellsDark(1));
   EXPECT_TRUE(cellsLit(0));
   shot(QStringLiteral("address-dialog-unlink"));
+}
+
+// A record root freed and filled again and again while alarms are up: every
+// notice comes in one window, above the popups (one of them moved over the
+// middle of the main window, where the notice comes up, and the last one the
+// operator clicked) and above the main window, without taking the keyboard;
+// the main window answers real clicks meanwhile. Minimised, the window comes
+// back with the next notice; closed with its close box, it opens afresh.
+TEST(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
+  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
+  Plant plant;
+  ASSERT_TRUE(plant.ok);
+  CMainFrame& frame = plant.frame();
+  CYRALumetView& view = plant.view();
+  view.m_pDlgSubView->hide();
+  QtMessageService service;
+  MessageService* previous = &messageService();
+  setMessageService(&service);
+
+  for (int k = 0; k < kCameras; ++k) plant.popup(k).Raise(k, 0, 90.0f + k, 1);
+  for (int k = 0; k < kCameras; ++k) ASSERT_TRUE(settled(plant.popup(k))) << k;
+  CDlgPopUp& covering = plant.popup(kCameras - 1);
+  covering.move(frame.geometry().center() - QPoint(covering.width(), covering.height()) / 2);
+  ASSERT_TRUE(settled(covering));
+  ASSERT_TRUE(clickAt(globalRect(covering).center()));
+  pump(300);
+
+  NoticeWindow* notices = nullptr;
+  auto inSight = [&] {
+    notices = service.noticeWindow();
+    if (!notices || !notices->isVisible() || notices->isMinimized() || stackIndex(*notices) < 0)
+      return false;
+    for (int k = 0; k < kCameras; ++k)
+      if (!above(*notices, plant.popup(k))) return false;
+    return above(*notices, frame);
+  };
+  auto windowsShown = [] {
+    int shown = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && (dynamic_cast<NoticeWindow*>(w) || qobject_cast<QMessageBox*>(w)))
+        ++shown;
+    return shown;
+  };
+  AlarmOutputs& outputs = *view.m_pAlarmOutputs;
+  const QString folder = QStringLiteral("/rec/20261218/CAM%1/EVENT");
+  const ToolCommand layouts[] = {ToolCommand::View4, ToolCommand::View9};
+  WId window = 0;
+  for (int cycle = 1; cycle <= 4; ++cycle) {
+    SCOPED_TRACE(cycle);
+    QWidget* working = QApplication::activeWindow();
+    outputs.RecordingsFailing(folder.arg(cycle));
+    ASSERT_TRUE(waitUntil(inSight));
+    ASSERT_TRUE(settled(*notices));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(frameRect(*notices)));
+    if (window == 0) window = notices->winId();
+    EXPECT_EQ(notices->winId(), window);
+    EXPECT_EQ(windowsShown(), 1);
+    ASSERT_EQ(notices->rowCount(), 1);
+    EXPECT_EQ(notices->rowText(0), ViewAlarmOutputs::recordingsFailingText(1, folder.arg(cycle)));
+    EXPECT_EQ(notices->rowFailures(0), cycle);
+    EXPECT_EQ(QApplication::activeWindow(), working);  // the keyboard stayed where it was
+    shot(QStringLiteral("notice-%1").arg(cycle));
+
+    // The main window answers: a layout button of its toolbar, clicked.
+    const ToolCommand layout = layouts[cycle % 2];
+    ASSERT_TRUE(clickButton(*frame.toolBar()->widgetForAction(frame.action(layout))));
+    EXPECT_TRUE(waitUntil(
+        [&] { return view.m_pDlgView->layoutCode() == kToolCommands[size_t(layout)].layoutCode; }));
+
+    outputs.RecordingsResumed();
+    EXPECT_TRUE(waitUntil(
+        [&] { return notices->rowText(0) == ViewAlarmOutputs::recordingsResumedText(1); }));
+    EXPECT_TRUE(waitUntil(inSight));
+    EXPECT_EQ(windowsShown(), 1);
+    EXPECT_EQ(notices->rowFailures(0), cycle);
+
+    if (cycle == 2) {  // the next notice brings it back
+      ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QString::number(notices->winId())}));
+      ASSERT_TRUE(waitUntil([&] { return notices->isMinimized(); }));
+    }
+  }
+
+  ASSERT_TRUE(clickCloseBox(*notices));
+  ASSERT_TRUE(waitUntil([&] { return !notices->isVisible(); }));
+  outputs.RecordingsFailing(folder.arg(9));
+  ASSERT_TRUE(waitUntil(inSight));
+  EXPECT_EQ(notices->rowFailures(0), 1);
+  shot(QStringLiteral("notice-after-closing"));
+  notices->close();
+  setMessageService(previous);
 }
