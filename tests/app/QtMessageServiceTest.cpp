@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QDir>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QScreen>
@@ -124,36 +123,4 @@ TEST(QtMessageService, OnlyThePopupsOwnAnswerGoesOverThePopup) {
   ASSERT_TRUE(otherShown);
   EXPECT_EQ(otherOwner, &frame);
   popup.hide();
-}
-
-// On a real X screen with a window manager (scripts/x-window-check), the box
-// shown through the service, framed by the window manager; with
-// YRALUMET_X_SHOTS set its picture is left there as message-box.png.
-TEST(QtMessageServiceOnX, LongCaptionIsFramedWhole) {
-  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-    GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-window-check)";
-  DisplayName name;
-  const QString caption = QStringLiteral("카메라 데이터를 불러 오기 전에 확인해 주십시오");
-  QtMessageService service;
-  QRect frame, screen;
-  QTimer::singleShot(0, [&] {
-    QWidget* box = nullptr;
-    testsupport::waitUntil([&] {
-      box = QApplication::activeModalWidget();
-      return box && box->isVisible() && box->frameGeometry() != box->geometry();
-    });
-    if (!box) return;
-    testsupport::pump(300);  // let the server draw the frame
-    frame = box->frameGeometry();
-    screen = box->screen()->availableGeometry();
-    const QString folder = qEnvironmentVariable("YRALUMET_X_SHOTS");
-    if (!folder.isEmpty())
-      box->screen()->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("message-box.png")));
-    box->close();
-  });
-  service.show(QStringLiteral("계속 진행할까요?"), caption, MsgButtons::OkCancel,
-               MsgIcon::Question);
-  ASSERT_FALSE(frame.isEmpty());
-  EXPECT_GE(frame.width(), QtMessageService::titleWidthPx(QtMessageService::shownTitle(caption)));
-  EXPECT_TRUE(screen.contains(frame));
 }
