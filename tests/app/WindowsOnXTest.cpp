@@ -575,7 +575,8 @@ TEST(UnlinkedCellsOnX, ShowNoPictureInEitherGridUntilLinkedAgain) {
 // middle of the main window, where the notice comes up, and the last one the
 // operator clicked) and above the main window, without taking the keyboard;
 // the main window answers real clicks meanwhile. Minimised, the window comes
-// back with the next notice; closed with its close box, it opens afresh.
+// back with the next notice; closed with its close box, it opens afresh; its
+// button closes it too.
 TEST(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
   if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
   Plant plant;
@@ -656,6 +657,9 @@ TEST(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
   ASSERT_TRUE(waitUntil(inSight));
   EXPECT_EQ(notices->rowFailures(0), 1);
   shot(QStringLiteral("notice-after-closing"));
+  // Its button answers the mouse, though the window never takes the keyboard.
+  ASSERT_TRUE(clickButton(*notices->findChild<QPushButton*>()));
+  EXPECT_TRUE(waitUntil([&] { return !notices->isVisible(); }));
   notices->close();
   setMessageService(previous);
 }
