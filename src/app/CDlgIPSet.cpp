@@ -211,10 +211,13 @@ void CDlgIPSet::OnBnClickedLink() {
 
 void CDlgIPSet::OnBnClickedUnlink() {
   if (CDlgLive* u = unit()) {
-    if (u->m_bConnected) u->StopLink();
+    // Only a connected camera is stopped and its cells darkened: one that
+    // never answered has no live cells to darken, and loses only its flag.
+    if (u->m_bConnected) {
+      u->StopLink();
+      if (unlinkShown_) unlinkShown_(m_nCamIndex);
+    }
     view_.m_bLink[m_nCamIndex] = 0;
-    // Unlinked now, stopped or not: its cells stop looking live.
-    if (unlinkShown_) unlinkShown_(m_nCamIndex);
   }
   accept();
 }

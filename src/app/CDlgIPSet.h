@@ -54,7 +54,8 @@ class CDlgIPSet : public QDialog {
   // their fixed order; false when they could not be saved.
   bool WriteCameraSettings() const;
 
-  // What shows the camera unlinked in the grids, run by Unlink.
+  // What shows the camera unlinked in the grids, run by Unlink once it has
+  // stopped a connected camera.
   void setUnlinkShown(std::function<void(int camera)> show) { unlinkShown_ = std::move(show); }
 
   int cameraIndex() const { return m_nCamIndex; }

@@ -8,23 +8,36 @@
 #include <QSpacerItem>
 
 #include "app/CMainFrame.h"
+#include "app/NoticeWindow.h"
 #include "monitor/CDlgPopUp.h"
 #include "widgets/WindowModal.h"
 
 namespace {
 
-// The window a box goes over: the one that asked for it; else the window the
-// operator works in (the active one, or the modal window on top); else the
-// main window. Never an alarm popup that did not ask: a box over it would
-// hold its close box until answered.
-QWidget* boxOwner() {
-  if (auto* asked = qobject_cast<QWidget*>(MessageOwnerScope::current())) return asked->window();
-  QWidget* active = QApplication::activeWindow();
-  if (active && !qobject_cast<CDlgPopUp*>(active)) return active;
-  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+QWidget* mainWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (qobject_cast<CMainFrame*>(w) && w->isVisible()) return w;
   return nullptr;
+}
+
+// Whether `window` is an alarm popup or a window over one (its answer box).
+bool ofPopup(const QWidget* window) {
+  for (const QWidget* w = window; w; w = w->parentWidget())
+    if (qobject_cast<const CDlgPopUp*>(w)) return true;
+  return false;
+}
+
+// The window a box goes over: the one that asked for it; else the window the
+// operator works in (the active one, or the modal window on top); else the
+// main window. Never an alarm popup that did not ask, nor a box over one: a
+// box there would hold the popup's close box until answered.
+QWidget* boxOwner(QObject* askedBy) {
+  if (auto* asked = qobject_cast<QWidget*>(askedBy)) return asked->window();
+  QWidget* active = QApplication::activeWindow();
+  if (active && !ofPopup(active)) return active;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && !ofPopup(modal)) return modal;
+  return mainWindow();
 }
 
 // The title bar's window icon and its iconify, maximise and close buttons,
@@ -35,6 +48,15 @@ constexpr int kTitleBarControlsPx = 110;
 constexpr int kScreenMarginPx = 40;
 
 }  // namespace
+
+QtMessageService::QtMessageService() = default;
+
+QtMessageService::~QtMessageService() = default;
+
+void QtMessageService::notify(const Notice& notice) {
+  if (!notices_) notices_ = std::make_unique<NoticeWindow>();
+  notices_->post(notice, mainWindow());
+}
 
 QString QtMessageService::shownTitle(const QString& title) {
   // Unset, the display name reads as the application name, which Qt appends
@@ -107,7 +129,9 @@ std::unique_ptr<QMessageBox> QtMessageService::makeBox(const QString& text, cons
 
 MsgAnswer QtMessageService::show(const QString& text, const QString& caption, MsgButtons buttons,
                                  MsgIcon icon) {
-  const std::unique_ptr<QMessageBox> box = makeBox(text, caption, buttons, icon, boxOwner());
+  const MessageOwnerScope::Claim claim;
+  const std::unique_ptr<QMessageBox> box =
+      makeBox(text, caption, buttons, icon, boxOwner(claim.window()));
   // Modal over its owner only, so the alarm popups keep answering; before
   // the main window exists there is nothing else to keep.
   const int answer = box->parentWidget() ? runWindowModal(*box) : box->exec();

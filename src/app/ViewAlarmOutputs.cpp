@@ -7,7 +7,6 @@
 #include "monitor/CDlgSubView.h"
 #include "monitor/CDlgView.h"
 #include "platform/MessageService.h"
-#include "platform/UiHandoff.h"
 
 namespace {
 
@@ -74,19 +73,18 @@ QString ViewAlarmOutputs::recordingsResumedText(int language) {
 }
 
 void ViewAlarmOutputs::RecordingsFailing(const QString& folder) {
-  tell(recordingsFailingText(view_.m_nLang, folder), MsgIcon::Warning);
+  tell({kRecordingsTopic, recordingsFailingText(view_.m_nLang, folder), true, view_.m_nLang});
 }
 
 void ViewAlarmOutputs::RecordingsResumed() {
-  tell(recordingsResumedText(view_.m_nLang), MsgIcon::Information);
+  tell({kRecordingsTopic, recordingsResumedText(view_.m_nLang), false, view_.m_nLang});
 }
 
-void ViewAlarmOutputs::tell(const QString& text, MsgIcon icon) {
-  const auto show = [text, icon] { messageBox(text, QString(), MsgButtons::Ok, icon); };
-  if (view_.startupComplete()) return show();
-  // As the start-up's own notices do, the box waits until every window is
-  // shown; and it is not shown from inside the start-up's last step.
+void ViewAlarmOutputs::tell(const Notice& notice) {
+  if (view_.startupComplete()) return notify(notice);
+  // As the start-up's own notices do, the notice waits until every window is
+  // shown, so that it comes up over the main window.
   QObject::connect(
-      &view_, &CYRALumetView::startupFinished, &view_, [this, show] { postToUi(&view_, show); },
+      &view_, &CYRALumetView::startupFinished, &view_, [notice] { notify(notice); },
       Qt::SingleShotConnection);
 }

@@ -34,17 +34,19 @@ class ViewAlarmOutputs : public AlarmOutputs {
   SmsSendResult SendSms(const QString& text) override;
   // Queued for the database thread; nothing before the first connect.
   void InsertTemperature(int cameraIndex, const RoiTemperatures& values) override;
-  // A message box each, in the view's language, over whatever window is up.
+  // A notice each, in the view's language, under one topic: the operator
+  // sees the last of them, with how often the recordings failed.
   void RecordingsFailing(const QString& folder) override;
   void RecordingsResumed() override;
+  static inline const QString kRecordingsTopic = QStringLiteral("recordings");
 
   // `language`: the view's flag, 0 English, anything else Korean.
   static QString recordingsFailingText(int language, const QString& folder);
   static QString recordingsResumedText(int language);
 
  private:
-  // A message box now, or once the start-up has shown every window.
-  void tell(const QString& text, MsgIcon icon);
+  // The notice now, or once the start-up has shown every window.
+  void tell(const Notice& notice);
 
   CYRALumetView& view_;
   SmsSender sms_;

@@ -25,10 +25,6 @@ QString unreadableText(int language, const QString& path) {
              : QStringLiteral("이벤트 목록을 읽을 수 없습니다. %1 파일을 확인해 주세요.").arg(path);
 }
 
-void tellLater(const QString& text) {
-  postToUi([text] { messageBox(text, QString(), MsgButtons::Ok, MsgIcon::Warning); });
-}
-
 }  // namespace eventring
 
 namespace {
@@ -38,7 +34,10 @@ namespace {
 void tellNotSaved(ViewRecord& view, const QString& path) {
   if (view.m_bEventRingFaultTold) return;
   view.m_bEventRingFaultTold = true;
-  eventring::tellLater(eventring::notSavedText(view.m_nLang, path));
+  // From the queue: the tick that found the fault goes on at once.
+  const Notice notice{eventring::kNoticeTopic, eventring::notSavedText(view.m_nLang, path), true,
+                      view.m_nLang};
+  postToUi([notice] { notify(notice); });
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ class ViewRecord;
 //
 // User-interface thread only (the units' ticks). A ring file that cannot be
 // read whole is never written over: the entry is not saved, and the operator
-// is told, naming the file, once until an entry is saved again.
+// gets a notice naming the file, once until an entry is saved again.
 namespace eventring {
 inline constexpr int kEntries = 100;
 
@@ -22,9 +22,8 @@ inline constexpr int kEntries = 100;
 QString notSavedText(int language, const QString& path);
 // What the review says when it cannot read the ring file whole.
 QString unreadableText(int language, const QString& path);
-// Shows `text` through the message service from the user-interface thread's
-// queue, so that the tick or window that found the fault is not held up.
-void tellLater(const QString& text);
+// The topic of the notices on the ring.
+inline const QString kNoticeTopic = QStringLiteral("event-list");
 }  // namespace eventring
 
 // Writes one entry at the view's ring position (ViewRecord::m_nEventCnt):

@@ -16,6 +16,9 @@ class QuietService : public MessageService {
     std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(caption), qUtf8Printable(text));
     return defaultAnswer(buttons);
   }
+  void notify(const Notice& notice) override {
+    std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(notice.topic), qUtf8Printable(notice.text));
+  }
 };
 
 QuietService g_quiet;
@@ -33,6 +36,8 @@ MsgAnswer messageBox(const QString& text, const QString& caption, MsgButtons but
   return messageService().show(text, caption, buttons, icon);
 }
 
+void notify(const Notice& notice) { messageService().notify(notice); }
+
 RecordingMessageService::RecordingMessageService() : previous_(g_service) {
   setMessageService(this);
 }
@@ -48,6 +53,8 @@ MsgAnswer RecordingMessageService::show(const QString& text, const QString& capt
   return a;
 }
 
+void RecordingMessageService::notify(const Notice& notice) { notices.push_back(notice); }
+
 MessageOwnerScope::MessageOwnerScope(QObject* window) : window_(window), outer_(g_ownerScope) {
   g_ownerScope = this;
 }
@@ -57,3 +64,9 @@ MessageOwnerScope::~MessageOwnerScope() { g_ownerScope = outer_; }
 QObject* MessageOwnerScope::current() {
   return g_ownerScope ? g_ownerScope->window_.data() : nullptr;
 }
+
+MessageOwnerScope::Claim::Claim() : window_(current()), suspended_(g_ownerScope) {
+  g_ownerScope = nullptr;
+}
+
+MessageOwnerScope::Claim::~Claim() { g_ownerScope = suspended_; }

@@ -213,13 +213,21 @@ void CDlgReview::OnInitDialog() {
 
 void CDlgReview::ReadEventLog() {
   log_.ReadEventLog();
-  events_->clear();
-  events_->addItems(log_.labels());
+  ShowEventList();
   // Told once the window is up: the list may lack entries the file holds.
   if (!log_.faultPath().isEmpty()) {
     const QString text = eventring::unreadableText(view_.m_nLang, log_.faultPath());
     postToUi(this, [text] { messageBox(text, QString(), MsgButtons::Ok, MsgIcon::Warning); });
   }
+}
+
+void CDlgReview::ShowEventList() {
+  const QStringList labels = log_.labels();
+  QStringList shown;
+  for (int row = 0; row < events_->count(); ++row) shown << events_->item(row)->text();
+  if (shown == labels) return;
+  events_->clear();
+  events_->addItems(labels);
 }
 
 void CDlgReview::FillRoiList() {
@@ -303,8 +311,7 @@ void CDlgReview::OnBnClickedDelete() {
   // when it takes the focus.
   const QList<QListWidgetItem*> selected = events_->selectedItems();
   if (selected.isEmpty() || !log_.DeleteEvent(events_->row(selected.first()))) return;
-  events_->clear();
-  events_->addItems(log_.labels());
+  ShowEventList();
   if (!log_.faultPath().isEmpty()) {
     const int language = view_.m_nLang;
     messageBox(log_.faultWasSave() ? eventring::notSavedText(language, log_.faultPath())

@@ -81,6 +81,9 @@ class CDlgReview : public QDialog {
  private:
   void OnInitDialog();
   void ReadEventLog();
+  // The listed entries' labels into the event list; a list that shows them
+  // already is left alone, with the operator's selection.
+  void ShowEventList();
   void FillRoiList();
   // Every text of the ROI list whole and every column in sight.
   void FitRoiList();

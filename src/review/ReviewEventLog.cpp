@@ -77,11 +77,17 @@ bool ReviewEventLog::DeleteEvent(int row) {
   // again, so that an entry logged since is kept and the chosen one is found
   // where it is now (or not at all, once the ring has moved over it).
   const EventRecord chosen = table_[size_t(row)];
+  const std::array<EventRecord, kTableSize> listed = table_;
+  const int listedBefore = read_;
   ReadEventLog();
   // Rewriting the sections from a table that lacks what could not be read
   // would lose those entries; and lowering the position alone would drop a
-  // listed entry from the list though its section stays. Nothing changes.
+  // listed entry from the list though its section stays. Nothing changes,
+  // the list included: what could be read now is no better than what it
+  // shows.
   if (!faultPath_.isEmpty()) {
+    table_ = listed;
+    read_ = listedBefore;
     faultWasSave_ = true;
     return true;
   }
@@ -97,19 +103,21 @@ bool ReviewEventLog::DeleteEvent(int row) {
 
   // The last ring section stays as it is: the slots after the listed ones
   // hold fresh records and are written as such. The sections go first: a
-  // ring that does not take them keeps the entry, and so does the position.
+  // ring that does not take them keeps the entry, and so does the position
+  // and the table as the ring holds it.
   const int last = kRingEntries - 1;
   if (row < last) {
-    for (int i = row; i < last; ++i) table_[size_t(i)] = table_[size_t(i) + 1];
+    std::array<EventRecord, kTableSize> shifted = table_;
+    for (int i = row; i < last; ++i) shifted[size_t(i)] = shifted[size_t(i) + 1];
     const bool saved = updateIniFile(view_.m_strEventPath, [&](IniFile& ring) {
-      for (int i = row; i < last; ++i) writeSection(ring, i, table_[size_t(i)]);
+      for (int i = row; i < last; ++i) writeSection(ring, i, shifted[size_t(i)]);
     });
     if (!saved) {
-      ReadEventLog();
       faultPath_ = view_.m_strEventPath;
       faultWasSave_ = true;
       return true;
     }
+    table_ = shifted;
   }
   view_.m_nEventCnt = count;
   read_ = count;

@@ -270,15 +270,21 @@ TEST_F(IPSetTest, UnlinkStopsClearsTheFlagAndDropsTheEdits) {
   EXPECT_EQ(u.m_strIP, QStringLiteral("192.168.1.14"));
   EXPECT_FALSE(QFile::exists(view.m_strIniPath));
 
-  // A camera that is not connected only loses its flag; both are shown
-  // unlinked in the grids.
-  view.m_bLink[4] = 1;
-  CDlgIPSet other(view, 4);
-  other.setUnlinkShown([&](int camera) { shownUnlinked.push_back(camera); });
-  other.OnBnClickedUnlink();
-  EXPECT_FALSE(view.m_bLink[4]);
-  EXPECT_FALSE(unit(4).linked());
-  EXPECT_EQ(shownUnlinked, (std::vector<int>{3, 4}));
+  EXPECT_EQ(shownUnlinked, (std::vector<int>{3}));
+
+  // A camera that is not connected, linked and never answering or never
+  // linked at all, only loses its flag: its cells keep their colours.
+  for (const bool linkFlag : {true, false}) {
+    SCOPED_TRACE(linkFlag ? "linked, never answered" : "never linked");
+    view.m_bLink[4] = linkFlag ? 1 : 0;
+    CDlgIPSet other(view, 4);
+    other.setUnlinkShown([&](int camera) { shownUnlinked.push_back(camera); });
+    other.OnBnClickedUnlink();
+    EXPECT_EQ(other.result(), QDialog::Accepted);
+    EXPECT_FALSE(view.m_bLink[4]);
+    EXPECT_FALSE(unit(4).linked());
+    EXPECT_EQ(shownUnlinked, (std::vector<int>{3}));
+  }
 }
 
 TEST_F(IPSetTest, EnterSavesFromAnyControlEscAndTheCloseBoxSaveNothing) {

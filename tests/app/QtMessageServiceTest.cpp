@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QDir>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
 #include "TestSupport.h"
+#include "app/CMainFrame.h"
+#include "camera/CDlgLive.h"
+#include "camera/ViewRecord.h"
+#include "monitor/CDlgPopUp.h"
 
 namespace {
 
@@ -72,34 +75,52 @@ TEST(QtMessageService, BoxIsWideEnoughForItsWholeTitle) {
   huge->close();
 }
 
-// On a real X screen with a window manager (scripts/x-window-check), the box
-// shown through the service, framed by the window manager; with
-// YRALUMET_X_SHOTS set its picture is left there as message-box.png.
-TEST(QtMessageServiceOnX, LongCaptionIsFramedWhole) {
-  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-    GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-window-check)";
-  DisplayName name;
-  const QString caption = QStringLiteral("카메라 데이터를 불러 오기 전에 확인해 주십시오");
+// A popup's Send Message answer goes over that popup; a box that other code
+// raises while the answer waits (the second window's refused password, a
+// notice) goes over the main window, not over the popup or its answer, where
+// it would hold both until answered.
+TEST(QtMessageService, OnlyThePopupsOwnAnswerGoesOverThePopup) {
+  ViewRecord view;
+  CDlgLive unit(0);
+  CDlgPopUp popup(unit, view);
+  CMainFrame frame;
+  frame.show();
+  popup.show();
   QtMessageService service;
-  QRect frame, screen;
-  QTimer::singleShot(0, [&] {
+  MessageService& previous = messageService();
+  setMessageService(&service);
+
+  // Each box is gone once answered: what is checked is kept while it is up.
+  QWidget* answerOwner = nullptr;
+  QWidget* otherOwner = nullptr;
+  bool otherShown = false;
+  auto newBox = [](const QWidget* besides) {
     QWidget* box = nullptr;
     testsupport::waitUntil([&] {
       box = QApplication::activeModalWidget();
-      return box && box->isVisible() && box->frameGeometry() != box->geometry();
+      return box && box != besides && box->isVisible();
     });
-    if (!box) return;
-    testsupport::pump(300);  // let the server draw the frame
-    frame = box->frameGeometry();
-    screen = box->screen()->availableGeometry();
-    const QString folder = qEnvironmentVariable("YRALUMET_X_SHOTS");
-    if (!folder.isEmpty())
-      box->screen()->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("message-box.png")));
-    box->close();
+    return box;
+  };
+  QTimer::singleShot(0, [&] {
+    QWidget* answer = newBox(nullptr);
+    if (!answer) return;
+    answerOwner = answer->parentWidget();
+    QTimer::singleShot(0, [&] {
+      QWidget* other = newBox(answer);
+      if (!other) return;
+      otherShown = true;
+      otherOwner = other->parentWidget();
+      other->close();
+    });
+    messageBox(QStringLiteral("PW Error!"));
+    answer->close();
   });
-  service.show(QStringLiteral("계속 진행할까요?"), caption, MsgButtons::OkCancel,
-               MsgIcon::Question);
-  ASSERT_FALSE(frame.isEmpty());
-  EXPECT_GE(frame.width(), QtMessageService::titleWidthPx(QtMessageService::shownTitle(caption)));
-  EXPECT_TRUE(screen.contains(frame));
+  popup.OnBnClickedSendMessage();
+  setMessageService(&previous);
+
+  EXPECT_EQ(answerOwner, &popup);
+  ASSERT_TRUE(otherShown);
+  EXPECT_EQ(otherOwner, &frame);
+  popup.hide();
 }

@@ -69,9 +69,9 @@ TEST(ViewAlarmOutputs, WithoutConnectionsNothingIsSentAndNothingFails) {
             QByteArray("<start=0000&0>$cmd=00#switch=799#"));
 }
 
-// The recorders' notices are message boxes in the view's language. One that
-// comes while the program is still starting waits until every window is
-// shown, and the notices keep their order.
+// The recorders' notices are notices of one topic in the view's language,
+// never message boxes. One that comes while the program is still starting
+// waits until every window is shown, and the notices keep their order.
 TEST(ViewAlarmOutputs, RecordingNoticesWaitForTheStartUpAndKeepTheirOrder) {
   RecordingMessageService messages;
   ViewFixture f(ViewFixture::baseSettings());
@@ -81,13 +81,17 @@ TEST(ViewAlarmOutputs, RecordingNoticesWaitForTheStartUpAndKeepTheirOrder) {
   ASSERT_FALSE(v.startupComplete());
   const QString folder = QStringLiteral("/data/rec/20261217/CAM1/ALWAYS");
   v.m_pAlarmOutputs->RecordingsFailing(folder);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.notices.empty());
 
   ASSERT_TRUE(waitUntil([&] { return v.startupComplete(); }, 10000));
-  ASSERT_TRUE(waitUntil([&] { return !messages.shown.empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !messages.notices.empty(); }));
   v.m_pAlarmOutputs->RecordingsResumed();
-  ASSERT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[0].text, ViewAlarmOutputs::recordingsFailingText(1, folder));
-  EXPECT_TRUE(messages.shown[0].text.contains(folder));
-  EXPECT_EQ(messages.shown[1].text, ViewAlarmOutputs::recordingsResumedText(1));
+  EXPECT_TRUE(messages.shown.empty());
+  ASSERT_EQ(messages.notices.size(), 2u);
+  EXPECT_EQ(messages.notices[0].text, ViewAlarmOutputs::recordingsFailingText(1, folder));
+  EXPECT_TRUE(messages.notices[0].text.contains(folder));
+  EXPECT_TRUE(messages.notices[0].fault);
+  EXPECT_EQ(messages.notices[1].text, ViewAlarmOutputs::recordingsResumedText(1));
+  EXPECT_FALSE(messages.notices[1].fault);
+  EXPECT_EQ(messages.notices[0].topic, messages.notices[1].topic);
 }

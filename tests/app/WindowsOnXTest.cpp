@@ -1,7 +1,8 @@
 // The windows on a real X screen, framed, placed and stacked by a real window
 // manager: the alarm popups over every other window of the program and
-// answering whatever window is open, their places over the camera grid, and
-// the cells of unlinked cameras. The offscreen platform has neither an X
+// answering whatever window is open, their places over the camera grid, the
+// cells of unlinked cameras, the notice window over the popups, and a message
+// box's title as the window manager draws it. The offscreen platform has neither an X
 // server nor a window manager, so these suites (named *OnX) run only under
 // scripts/x-screen (Xvfb at 1280 x 800 with openbox), which the test run
 // uses. With YRALUMET_X_SHOTS set to a folder a picture of the screen at
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -29,7 +31,9 @@
 #include "app/CDlgIPSet.h"
 #include "app/CDlgInfo.h"
 #include "app/CDlgSet.h"
+#include "app/NoticeWindow.h"
 #include "app/QtMessageService.h"
+#include "app/ViewAlarmOutputs.h"
 #include "camera/CDlgLive.h"
 #include "monitor/CDlgList.h"
 #include "monitor/CDlgLiveSet.h"
@@ -205,6 +209,49 @@ double litShare(const QRect& area) {
     for (int x = 0; x < image.width(); ++x)
       if ((image.pixel(x, y) & 0xFFFFFF) != kDark) ++lit;
   return double(lit) / (image.width() * image.height());
+}
+
+// The title bar of `w` as the screen shows it, the frame's whole width.
+QImage titleBar(const QWidget& w) {
+  const QRect frame = frameRect(w);
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(0, frame.x(), frame.y(), frame.width(), w.geometry().top() - frame.top())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The title's text as the window manager drew it on `w`: the pixels of its
+// title bar that change when the title the window manager reads from the
+// window is made blank behind Qt's back, cut to the columns that hold any.
+// Null when nothing changed.
+QImage drawnTitle(const QWidget& w) {
+  const QImage drawn = titleBar(w);
+  Display* d = xDisplay();
+  const QByteArray blank(" ");
+  XChangeProperty(d, w.winId(), XInternAtom(d, "_NET_WM_NAME", False),
+                  XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(blank.constData()), int(blank.size()));
+  XSync(d, False);
+  QImage bare;
+  waitUntil([&] {
+    bare = titleBar(w);
+    return bare.size() == drawn.size() && bare != drawn;
+  });
+  if (bare.size() != drawn.size() || bare == drawn) return {};
+  QImage text(drawn.size(), QImage::Format_Mono);
+  text.fill(0);
+  int left = drawn.width(), right = -1;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) {
+      const QRgb a = drawn.pixel(x, y), b = bare.pixel(x, y);
+      const int change = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                         std::abs(qBlue(a) - qBlue(b));
+      if (change < 48) continue;
+      text.setPixel(x, y, 1);
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  return right < left ? QImage() : text.copy(left, 0, right - left + 1, text.height());
 }
 
 // The main window on six stand-in cameras of 160 x 120 that it links at
@@ -521,4 +568,147 @@ TEST(UnlinkedCellsOnX, ShowNoPictureInEitherGridUntilLinkedAgain) {
   EXPECT_TRUE(cellsDark(1));
   EXPECT_TRUE(cellsLit(0));
   shot(QStringLiteral("address-dialog-unlink"));
+}
+
+// A record root freed and filled again and again while alarms are up: every
+// notice comes in one window, above the popups (one of them moved over the
+// middle of the main window, where the notice comes up, and the last one the
+// operator clicked) and above the main window, without taking the keyboard;
+// the main window answers real clicks meanwhile. Minimised, the window comes
+// back with the next notice; closed with its close box, it opens afresh; its
+// button closes it too.
+TEST(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
+  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
+  Plant plant;
+  ASSERT_TRUE(plant.ok);
+  CMainFrame& frame = plant.frame();
+  CYRALumetView& view = plant.view();
+  view.m_pDlgSubView->hide();
+  QtMessageService service;
+  MessageService* previous = &messageService();
+  setMessageService(&service);
+
+  for (int k = 0; k < kCameras; ++k) plant.popup(k).Raise(k, 0, 90.0f + k, 1);
+  for (int k = 0; k < kCameras; ++k) ASSERT_TRUE(settled(plant.popup(k))) << k;
+  CDlgPopUp& covering = plant.popup(kCameras - 1);
+  covering.move(frame.geometry().center() - QPoint(covering.width(), covering.height()) / 2);
+  ASSERT_TRUE(settled(covering));
+  ASSERT_TRUE(clickAt(globalRect(covering).center()));
+  pump(300);
+
+  NoticeWindow* notices = nullptr;
+  auto inSight = [&] {
+    notices = service.noticeWindow();
+    if (!notices || !notices->isVisible() || notices->isMinimized() || stackIndex(*notices) < 0)
+      return false;
+    for (int k = 0; k < kCameras; ++k)
+      if (!above(*notices, plant.popup(k))) return false;
+    return above(*notices, frame);
+  };
+  auto windowsShown = [] {
+    int shown = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && (dynamic_cast<NoticeWindow*>(w) || qobject_cast<QMessageBox*>(w)))
+        ++shown;
+    return shown;
+  };
+  AlarmOutputs& outputs = *view.m_pAlarmOutputs;
+  const QString folder = QStringLiteral("/rec/20261218/CAM%1/EVENT");
+  const ToolCommand layouts[] = {ToolCommand::View4, ToolCommand::View9};
+  WId window = 0;
+  for (int cycle = 1; cycle <= 4; ++cycle) {
+    SCOPED_TRACE(cycle);
+    QWidget* working = QApplication::activeWindow();
+    outputs.RecordingsFailing(folder.arg(cycle));
+    ASSERT_TRUE(waitUntil(inSight));
+    ASSERT_TRUE(settled(*notices));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(frameRect(*notices)));
+    if (window == 0) window = notices->winId();
+    EXPECT_EQ(notices->winId(), window);
+    EXPECT_EQ(windowsShown(), 1);
+    ASSERT_EQ(notices->rowCount(), 1);
+    EXPECT_EQ(notices->rowText(0), ViewAlarmOutputs::recordingsFailingText(1, folder.arg(cycle)));
+    EXPECT_EQ(notices->rowFailures(0), cycle);
+    EXPECT_EQ(QApplication::activeWindow(), working);  // the keyboard stayed where it was
+    shot(QStringLiteral("notice-%1").arg(cycle));
+
+    // The main window answers: a layout button of its toolbar, clicked.
+    const ToolCommand layout = layouts[cycle % 2];
+    ASSERT_TRUE(clickButton(*frame.toolBar()->widgetForAction(frame.action(layout))));
+    EXPECT_TRUE(waitUntil(
+        [&] { return view.m_pDlgView->layoutCode() == kToolCommands[size_t(layout)].layoutCode; }));
+
+    outputs.RecordingsResumed();
+    EXPECT_TRUE(waitUntil(
+        [&] { return notices->rowText(0) == ViewAlarmOutputs::recordingsResumedText(1); }));
+    EXPECT_TRUE(waitUntil(inSight));
+    EXPECT_EQ(windowsShown(), 1);
+    EXPECT_EQ(notices->rowFailures(0), cycle);
+
+    if (cycle == 2) {  // the next notice brings it back
+      ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QString::number(notices->winId())}));
+      ASSERT_TRUE(waitUntil([&] { return notices->isMinimized(); }));
+    }
+  }
+
+  ASSERT_TRUE(clickCloseBox(*notices));
+  ASSERT_TRUE(waitUntil([&] { return !notices->isVisible(); }));
+  outputs.RecordingsFailing(folder.arg(9));
+  ASSERT_TRUE(waitUntil(inSight));
+  EXPECT_EQ(notices->rowFailures(0), 1);
+  shot(QStringLiteral("notice-after-closing"));
+  // Its button answers the mouse, though the window never takes the keyboard.
+  ASSERT_TRUE(clickButton(*notices->findChild<QPushButton*>()));
+  EXPECT_TRUE(waitUntil([&] { return !notices->isVisible(); }));
+  notices->close();
+  setMessageService(previous);
+}
+
+// A message box with a long title under a short text, shown through the
+// service and framed by the window manager: the title bar shows the whole
+// title, drawn exactly as on a window wide enough for any title (a cut title
+// ends early, in an ellipsis). With YRALUMET_X_SHOTS set its picture is left
+// there as message-box.png.
+TEST(QtMessageServiceOnX, LongCaptionIsFramedWhole) {
+  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
+  const QString caption = QStringLiteral("카메라 데이터를 불러 오기 전에 확인해 주십시오");
+  QtMessageService service;
+  QImage boxTitle;
+  QRect frame, screen;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = nullptr;
+    const bool up = waitUntil([&] {
+      box = QApplication::activeModalWidget();
+      return box && box->isActiveWindow();
+    });
+    if (!up || !settled(*box)) {
+      if (box) box->close();
+      return;
+    }
+    frame = frameRect(*box);
+    screen = box->screen()->availableGeometry();
+    shot(QStringLiteral("message-box"));
+    boxTitle = drawnTitle(*box);
+    box->close();
+  });
+  service.show(QStringLiteral("계속 진행할까요?"), caption, MsgButtons::OkCancel,
+               MsgIcon::Question);
+  ASSERT_FALSE(frame.isEmpty());
+  EXPECT_TRUE(screen.contains(frame));
+  ASSERT_FALSE(boxTitle.isNull());
+
+  // The same title on a wide window, active as the box was.
+  QWidget wide;
+  wide.setWindowTitle(caption);
+  wide.setGeometry(20, 100, screen.width() - 60, 120);
+  wide.show();
+  ASSERT_TRUE(settled(wide));
+  wide.activateWindow();
+  ASSERT_TRUE(waitUntil([&] { return wide.isActiveWindow(); }));
+  pump(200);
+  const QImage wholeTitle = drawnTitle(wide);
+  ASSERT_FALSE(wholeTitle.isNull());
+  EXPECT_GT(wholeTitle.width(), 200);
+  EXPECT_EQ(boxTitle.width(), wholeTitle.width());
+  EXPECT_TRUE(boxTitle == wholeTitle) << "the box's title is drawn otherwise than in full";
 }

@@ -83,8 +83,8 @@ TEST_F(EventRingTest, NothingIsWrittenWhileNoEntryIsPending) {
 
 // One byte in neither encoding makes the ring unreadable as a whole: it is
 // never written over, the position stays (the next entry takes the place),
-// and the operator is told once, naming the file, until an entry is saved
-// again; a new fault is told again.
+// and the operator gets a notice once, naming the file, until an entry is
+// saved again; a new fault brings another.
 TEST_F(EventRingTest, AnUnreadableRingIsNeverWrittenOverAndTheOperatorIsToldOnce) {
   RecordingMessageService messages;
   const QByteArray damaged = "[EVENT0]\nCAM=1\nNAME=\xFF\n";
@@ -92,15 +92,18 @@ TEST_F(EventRingTest, AnUnreadableRingIsNeverWrittenOverAndTheOperatorIsToldOnce
   scope.view.m_nEventCnt = 1;
   write();
   write();
-  EXPECT_TRUE(messages.shown.empty()) << "a box shown from within the tick";
+  EXPECT_TRUE(messages.notices.empty()) << "a notice from within the tick";
   ViewScope::drainUi();
 
   EXPECT_EQ(fileBytes(scope.view.m_strEventPath), damaged);
   EXPECT_EQ(scope.view.m_nEventCnt, 1);
   EXPECT_EQ(savedCount(), "");
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, eventring::notSavedText(1, scope.view.m_strEventPath));
-  EXPECT_TRUE(messages.shown[0].text.contains(scope.view.m_strEventPath));
+  EXPECT_TRUE(messages.shown.empty());
+  ASSERT_EQ(messages.notices.size(), 1u);
+  EXPECT_EQ(messages.notices[0].topic, eventring::kNoticeTopic);
+  EXPECT_TRUE(messages.notices[0].fault);
+  EXPECT_EQ(messages.notices[0].text, eventring::notSavedText(1, scope.view.m_strEventPath));
+  EXPECT_TRUE(messages.notices[0].text.contains(scope.view.m_strEventPath));
 
   scope.home.write("Event.ini", "[EVENT0]\nCAM=1\n");
   write();
@@ -111,7 +114,7 @@ TEST_F(EventRingTest, AnUnreadableRingIsNeverWrittenOverAndTheOperatorIsToldOnce
   scope.home.write("Event.ini", damaged);
   write();
   ViewScope::drainUi();
-  EXPECT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.notices.size(), 2u);
   EXPECT_EQ(fileBytes(scope.view.m_strEventPath), damaged);
 }
 
@@ -131,9 +134,10 @@ TEST_F(EventRingTest, APositionTheSettingsFileDoesNotTakeIsToldNamingThatFile) {
   EXPECT_EQ(fileBytes(scope.view.m_strIniPath), damaged);
   EXPECT_EQ(sections(), QStringList({"EVENT4", "EVENT5"}));
   EXPECT_EQ(scope.view.m_nEventCnt, 6);
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, eventring::notSavedText(0, scope.view.m_strIniPath));
-  EXPECT_TRUE(messages.shown[0].text.startsWith("The event list was not saved"));
+  ASSERT_EQ(messages.notices.size(), 1u);
+  EXPECT_EQ(messages.notices[0].text, eventring::notSavedText(0, scope.view.m_strIniPath));
+  EXPECT_TRUE(messages.notices[0].text.startsWith("The event list was not saved"));
+  EXPECT_EQ(messages.notices[0].language, 0);
 }
 
 TEST_F(EventRingTest, WithoutAViewNothingIsWritten) {

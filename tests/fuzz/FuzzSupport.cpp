@@ -20,6 +20,7 @@ class SilentMessages : public MessageService {
     return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgAnswer::Yes
                                                                              : MsgAnswer::Ok;
   }
+  void notify(const Notice&) override {}
 };
 
 }  // namespace

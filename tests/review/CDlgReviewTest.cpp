@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
+#include <functional>
 #include <opencv2/videoio.hpp>
 
 #include "ReviewFiles.h"
@@ -386,6 +387,64 @@ TEST_F(CDlgReviewTest, OpeningAnUnreadableRingSaysSo) {
   EXPECT_EQ(readAll(view.m_strEventPath), ring);
   ASSERT_EQ(messages.shown.size(), 2u);
   EXPECT_EQ(messages.shown[1].text, eventring::notSavedText(1, view.m_strEventPath));
+}
+
+// The ring was read whole when the review opened and can no longer be read
+// when Delete re-reads it (nothing of it at all, or one camera number in
+// neither encoding): no file changes, the operator is told, and the list,
+// its selection and Make File's lines stay exactly as they were.
+TEST_F(CDlgReviewTest, ADeleteOnARingThatTurnedUnreadableKeepsTheListAsItWas) {
+  const struct {
+    const char* name;
+    std::function<void(const QString& ring)> spoil;
+  } cases[] = {
+      {"a folder in its place",
+       [](const QString& ring) {
+         QFile::remove(ring);
+         QDir().mkpath(ring);
+       }},
+      {"a camera number in neither encoding",
+       [](const QString& ring) {
+         QByteArray bytes = readAll(ring);
+         bytes.replace("CAM=3", "CAM=\xFF");
+         QFile f(ring);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write(bytes);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(view.m_strEventPath).removeRecursively();
+    QFile::remove(view.m_strEventPath);
+    view.m_nEventCnt = 0;
+    logEvents(3);
+    CDlgReview dlg(view);
+    const QString exported = home.file("events.txt");
+    dlg.setPathChooser([&](CDlgReview::FileDialogKind) { return exported; });
+    dlg.OnBnClickedMakeFile();
+    const QByteArray lines = readAll(exported);
+    ASSERT_EQ(lines.count('\n'), 3);
+    QStringList labels;
+    for (int i = 0; i < dlg.eventList().count(); ++i) labels << dlg.eventList().item(i)->text();
+
+    c.spoil(view.m_strEventPath);
+    const QByteArray settings = readAll(view.m_strIniPath);
+    messages.shown.clear();
+    dlg.eventList().setCurrentRow(1);
+    dlg.OnBnClickedDelete();
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, eventring::notSavedText(1, view.m_strEventPath));
+    EXPECT_EQ(readAll(view.m_strIniPath), settings);
+    EXPECT_EQ(view.m_nEventCnt, 3);
+    QStringList shown;
+    for (int i = 0; i < dlg.eventList().count(); ++i) shown << dlg.eventList().item(i)->text();
+    EXPECT_EQ(shown.join(u' ').toStdString(), labels.join(u' ').toStdString());
+    EXPECT_EQ(dlg.eventList().currentRow(), 1);
+    QFile::remove(exported);
+    dlg.OnBnClickedMakeFile();
+    EXPECT_EQ(readAll(exported).toStdString(), lines.toStdString());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "platform/MessageService.h"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// The one window in which the program tells the operator of the faults it
+// finds by itself (Notice): a row for each topic, holding the topic's last
+// text, the time it came and how often the topic failed since the operator
+// last closed the window. A later notice updates its row in place, so a
+// fault that comes and goes never piles up windows.
+//
+// It blocks no window: the operator goes on working while it is up. Each
+// notice brings it up where it can be read: shown when hidden, restored when
+// minimised, and raised above the program's windows, the alarm popups
+// included. For that it stays on top, as the popups do: a normal window
+// always stands below them, and the popups cover the middle of the main
+// window where a notice is wanted. An alarm that fires later may still put
+// its popup above it (every alarm comes out above whatever is open); a click
+// on it brings it forward again. It never takes the keyboard, not even when
+// the window manager restores it from minimised: a key the operator meant
+// for another window would otherwise answer it unseen (a box that took the
+// focus as it came up was closed so by a Return typed a moment later). Its
+// button and close box answer the mouse.
+//
+// Closing it forgets every row and count; the next notice opens it afresh.
+// User-interface thread only.
+class NoticeWindow : public QWidget {
+ public:
+  NoticeWindow();
+
+  // Puts the notice in its topic's row (a new row for a new topic) with the
+  // time `at`, counts a fault, and brings the window up. A window that comes
+  // up from hidden is centred over `over` when that is on the screen (the
+  // main window), else on the screen; a window already up stays where the
+  // operator left it.
+  void post(const Notice& notice, const QWidget* over,
+            const QDateTime& at = QDateTime::currentDateTime());
+
+  // The rows as shown, in the order their topics first came.
+  int rowCount() const { return int(rows_.size()); }
+  QString rowText(int row) const;
+  QString rowStatus(int row) const;
+  int rowFailures(int row) const { return rows_[size_t(row)].failures; }
+
+  // A row's line under its text: the time and, once the topic failed, how
+  // often since the window was last closed.
+  static QString statusText(int language, const QDateTime& at, int failures);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct Row {
+    QString topic;
+    QLabel* icon = nullptr;
+    QLabel* text = nullptr;
+    QLabel* status = nullptr;
+    int failures = 0;
+  };
+  Row& rowFor(const QString& topic);
+  void bringUp(const QWidget* over);
+
+  std::vector<Row> rows_;
+  QVBoxLayout* rowsLayout_ = nullptr;
+  QPushButton* close_ = nullptr;
+};
