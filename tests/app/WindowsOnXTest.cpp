@@ -91,6 +91,11 @@ bool workIn(QWidget& w) {
   return waitUntil([&] { return hasKeyboard(w) && w.isActiveWindow(); });
 }
 
+// A real double-click on the first row of a list.
+bool doubleClickFirstRow(const QTableWidget& list) {
+  return doubleClickAt(list.viewport()->mapToGlobal(list.visualItemRect(list.item(0, 0)).center()));
+}
+
 QPushButton* buttonOf(const QWidget& window, const QString& text) {
   for (QPushButton* b : window.findChildren<QPushButton*>())
     if (b->text() == text && b->isVisible()) return b;
@@ -148,6 +153,17 @@ struct Plant {
     for (int k = 0; k < kCameras; ++k)
       if (!view().m_pLive[k]->m_bConnected) return false;
     return true;
+  }
+  // Set-up window 0 for camera 1, opened from the main grid and placed at
+  // `at`, on the screen and ready for the mouse.
+  CDlgLiveSet& openSetup(QPoint at) {
+    CDlgLiveSet& setup = *view().m_pDlgLiveSet[0];
+    view().m_bSetupInUse[0] = 1;
+    view().openSetupWindow(0, 0, 0);
+    setup.move(at);
+    EXPECT_TRUE(waitUntil([&] { return stackIndex(setup) >= 0 && settled(setup); }));
+    pump(1000);  // the editor takes the mouse after the first redraws
+    return setup;
   }
   // The second window where the operator had it, shown.
   CDlgSubView& showSecond(QRect where = QRect(0, 0, 600, 700)) {
@@ -254,14 +270,6 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
   auto closeBox = [](QWidget& open) { ASSERT_TRUE(clickCloseBox(open)); };
 
   CDlgLiveSet& setup = *view.m_pDlgLiveSet[0];
-  auto openSetup = [&] {
-    view.m_bSetupInUse[0] = 1;
-    view.openSetupWindow(0, 0, 0);
-    setup.move(60, 60);
-    pump(1000);  // the editor takes the mouse after the first redraws
-    EXPECT_TRUE(workIn(setup));
-    EXPECT_TRUE(waitUntil([&] { return stackIndex(setup) >= 0 && settled(setup); }));
-  };
   int roisBefore = 0;
 
   enum Kind { Window, Dialog };
@@ -269,151 +277,158 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
     const char* name;
     Kind kind;
     std::function<void(const Body&)> open;
-    std::optional<QPoint> inside = std::nullopt;  // windows: where a click does nothing
-    std::function<void(QWidget&)> answer = {};    // dialogs: a real click or key
-    std::function<bool()> answered = {};          // what the answer did, seen once all is closed
+    std::optional<QPoint> inside = std::nullopt;           // windows: where a click does nothing
+    std::function<void(QWidget&)> answer = {};             // dialogs: a real click or key
+    std::function<bool()> answered = [] { return true; };  // seen once all is closed
     // Where the keyboard goes back when the dialog closes: the dialog it
-    // opened over, which stays open (null for none), and the window the
-    // operator works in once everything is closed (null: not a dialog's
+    // opened over, which stays open (none: null), and the window the
+    // operator works in once everything is closed (none: not a dialog's
     // business, the set-up window closing last).
-    std::function<QWidget*()> backTo = {};
+    std::function<QWidget*()> backTo = [] { return nullptr; };
     QWidget* finallyIn = nullptr;
-    std::function<QWidget*()> blocked = {};  // a window the dialog blocks
+    QWidget* blocked = nullptr;  // a window the dialog blocks
   } cases[] = {
-      {"main-window", Window, [&](const Body& body) { body(frame); },
-       QPoint(200, frame.height() - 8)},  // the status bar
-      {"second-window", Window,
-       [&](const Body& body) {
-         second.raise();
-         second.activateWindow();
-         ASSERT_TRUE(waitUntil([&] { return above(second, frame); }));
-         body(second);
-       },
-       QPoint(520, 60)},  // the band, right of its buttons
-      {"inspection-password",
-       Dialog,
-       toolbar(ToolCommand::Inspection),
-       std::nullopt,
-       [](QWidget& open) {
-         auto& prompt = dynamic_cast<CDlgInspectPW&>(open);
-         ASSERT_TRUE(typeText(QStringLiteral("x7")));
-         EXPECT_TRUE(waitUntil([&] { return prompt.passwordEdit()->text() == "x7"; }))
-             << prompt.passwordEdit()->text().toStdString();
-         ASSERT_TRUE(pressKey(QStringLiteral("Return")));
-       },
-       [&] { return !answered.shown.empty() && answered.shown.back().text == "PW Error!"; },
-       {},
-       &frame,
-       [&] { return &frame; }},
-      {"settings",
-       Dialog,
-       toolbar(ToolCommand::Set),
-       std::nullopt,
-       clickOn(QStringLiteral("Apply")),
-       [] { return true; },
-       {},
-       &frame,
-       [&] { return &frame; }},
-      {"group-name-over-settings", Dialog,
-       [&](const Body& body) {
-         toolbar(ToolCommand::Set)([&](QWidget& settings) {
-           outer = &settings;
-           auto& set = dynamic_cast<CDlgSet&>(settings);
-           set.groupList->setCurrentCell(1, 0);
-           modal([&set] { set.OnNMDblclkGroupList(); })(body);
-         });
-       },
-       std::nullopt,
-       [&](QWidget& open) {
-         auto& dialog = dynamic_cast<CDlgGroupName&>(open);
-         dialog.nameEdit()->clear();
-         ASSERT_TRUE(typeText(QStringLiteral("Hall7")));
-         EXPECT_TRUE(waitUntil([&] { return dialog.nameEdit()->text() == "Hall7"; }));
-         clickOn(QStringLiteral("확인"))(open);
-       },
-       [&] { return view.m_strGroupName[2] == QStringLiteral("Hall7"); },
-       [&] { return outer.data(); }, &frame, [&] { return &frame; }},
-      {"camera-address",
-       Dialog,
-       modal([&] {
+      {.name = "main-window",
+       .kind = Window,
+       .open = [&](const Body& body) { body(frame); },
+       .inside = QPoint(200, frame.height() - 8)},  // the status bar
+      {.name = "second-window",
+       .kind = Window,
+       .open =
+           [&](const Body& body) {
+             second.raise();
+             second.activateWindow();
+             ASSERT_TRUE(waitUntil([&] { return above(second, frame); }));
+             body(second);
+           },
+       .inside = QPoint(520, 60)},  // the band, right of its buttons
+      {.name = "inspection-password",
+       .kind = Dialog,
+       .open = toolbar(ToolCommand::Inspection),
+       .answer =
+           [](QWidget& open) {
+             auto& prompt = dynamic_cast<CDlgInspectPW&>(open);
+             ASSERT_TRUE(typeText(QStringLiteral("x7")));
+             EXPECT_TRUE(waitUntil([&] { return prompt.passwordEdit()->text() == "x7"; }))
+                 << prompt.passwordEdit()->text().toStdString();
+             ASSERT_TRUE(pressKey(QStringLiteral("Return")));
+           },
+       .answered =
+           [&] { return !answered.shown.empty() && answered.shown.back().text == "PW Error!"; },
+       .finallyIn = &frame,
+       .blocked = &frame},
+      {.name = "settings",
+       .kind = Dialog,
+       .open = toolbar(ToolCommand::Set),
+       .answer = clickOn(QStringLiteral("Apply")),
+       .finallyIn = &frame,
+       .blocked = &frame},
+      {.name = "group-name-over-settings",
+       .kind = Dialog,
+       .open =
+           [&](const Body& body) {
+             toolbar(ToolCommand::Set)([&](QWidget& settings) {
+               outer = &settings;
+               auto& set = dynamic_cast<CDlgSet&>(settings);
+               set.groupList->setCurrentCell(1, 0);
+               modal([&set] { set.OnNMDblclkGroupList(); })(body);
+             });
+           },
+       .answer =
+           [&](QWidget& open) {
+             auto& dialog = dynamic_cast<CDlgGroupName&>(open);
+             dialog.nameEdit()->clear();
+             ASSERT_TRUE(typeText(QStringLiteral("Hall7")));
+             EXPECT_TRUE(waitUntil([&] { return dialog.nameEdit()->text() == "Hall7"; }));
+             clickOn(QStringLiteral("확인"))(open);
+           },
+       .answered = [&] { return view.m_strGroupName[2] == QStringLiteral("Hall7"); },
+       .backTo = [&] { return outer.data(); },
+       .finallyIn = &frame,
+       .blocked = &frame},
+      {.name = "camera-address",
+       .kind = Dialog,
+       .open = modal([&] {
          view.m_pDlgList->list()->selectRow(0);
          view.m_pDlgList->OnNMDblclkCameraList();
        }),
-       std::nullopt,
-       closeBox,
-       [] { return true; },
-       {},
-       &frame,
-       [&] { return &frame; }},
-      {"one-roi-of-the-setup-window", Dialog,
-       [&](const Body& body) {
-         openSetup();
-         modal([&] {
-           setup.roiList()->setCurrentCell(0, 0);
-           emit setup.roiList()->cellDoubleClicked(0, 0);
-         })(body);
-       },
-       std::nullopt, closeBox, [] { return true; }, [&] { return &setup; }, nullptr,
-       [&] { return &setup; }},
-      {"roi-question-of-the-setup-window", Dialog,
-       [&](const Body& body) {
-         roisBefore = view.m_pLive[0]->m_nRoiCnt;
-         // The operator draws in the set-up window.
-         ASSERT_TRUE(workIn(setup));
-         box([&] {
-           // An ROI drawn on the picture asks whether to keep it.
-           const QPoint from(RoiEditGeometry::kOriginX + 20, RoiEditGeometry::kOriginY + 20);
-           setup.OnLButtonDown(0, from);
-           setup.OnMouseMove(CDlgLiveSet::kMkLButton, from + QPoint(80, 60));
-           setup.OnLButtonUp(0, from + QPoint(80, 60));
-         })(body);
-         setup.close();
-       },
-       std::nullopt, key(QStringLiteral("Escape")),
-       [&] { return view.m_pLive[0]->m_nRoiCnt == roisBefore; }, [&] { return &setup; }, nullptr,
-       [&] { return &setup; }},
-      {"reload-question",
-       Dialog,
-       box([&] { view.m_pDlgList->OnBnClickedReload(); }),
-       std::nullopt,
-       clickOn(QStringLiteral("Cancel")),
-       [&] { return plant.allConnected(); },
-       {},
-       &frame,
-       [&] { return &frame; }},
-      {"settings-apply-with-a-short-repeat",
-       Dialog,
-       [&](const Body& body) {
-         toolbar(ToolCommand::Set)([&](QWidget& settings) {
-           auto& set = dynamic_cast<CDlgSet&>(settings);
-           set.realarm->setText(QStringLiteral("5"));
-           box([&set] { set.OnBnClickedApply(); })(body);
-         });
-       },
-       std::nullopt,
-       key(QStringLiteral("Return")),
-       [&] { return view.m_nRealarm == 60; },
-       {},
-       &frame,
-       [&] { return &frame; }},
-      {"review-report", Dialog,
-       [&](const Body& body) {
-         toolbar(ToolCommand::Review)([&](QWidget& review) {
-           outer = &review;
-           box([&review] { dynamic_cast<CDlgReview&>(review).OnBnClickedReport(); })(body);
-         });
-       },
-       std::nullopt, key(QStringLiteral("Return")), [] { return true; },
-       [&] { return outer.data(); }, &frame, [&] { return &frame; }},
-      {"message-box",
-       Dialog,
-       box([] { messageBox(QStringLiteral("Look here first")); }),
-       std::nullopt,
-       clickOn(QStringLiteral("OK")),
-       [] { return true; },
-       {},
-       &frame,
-       [&] { return &frame; }},
+       .answer = closeBox,
+       .finallyIn = &frame,
+       .blocked = &frame},
+      {.name = "one-roi-of-the-setup-window",
+       .kind = Dialog,
+       .open =
+           [&](const Body& body) {
+             plant.openSetup(QPoint(60, 60));
+             EXPECT_TRUE(workIn(setup));
+             modal([&] {
+               setup.roiList()->setCurrentCell(0, 0);
+               emit setup.roiList()->cellDoubleClicked(0, 0);
+             })(body);
+           },
+       .answer = closeBox,
+       .backTo = [&] { return &setup; },
+       .blocked = &setup},
+      {.name = "roi-question-of-the-setup-window",
+       .kind = Dialog,
+       .open =
+           [&](const Body& body) {
+             roisBefore = view.m_pLive[0]->m_nRoiCnt;
+             // The operator draws in the set-up window.
+             ASSERT_TRUE(workIn(setup));
+             box([&] {
+               // An ROI drawn on the picture asks whether to keep it.
+               const QPoint from(RoiEditGeometry::kOriginX + 20, RoiEditGeometry::kOriginY + 20);
+               setup.OnLButtonDown(0, from);
+               setup.OnMouseMove(CDlgLiveSet::kMkLButton, from + QPoint(80, 60));
+               setup.OnLButtonUp(0, from + QPoint(80, 60));
+             })(body);
+             setup.close();
+           },
+       .answer = key(QStringLiteral("Escape")),
+       .answered = [&] { return view.m_pLive[0]->m_nRoiCnt == roisBefore; },
+       .backTo = [&] { return &setup; },
+       .blocked = &setup},
+      {.name = "reload-question",
+       .kind = Dialog,
+       .open = box([&] { view.m_pDlgList->OnBnClickedReload(); }),
+       .answer = clickOn(QStringLiteral("Cancel")),
+       .answered = [&] { return plant.allConnected(); },
+       .finallyIn = &frame,
+       .blocked = &frame},
+      {.name = "settings-apply-with-a-short-repeat",
+       .kind = Dialog,
+       .open =
+           [&](const Body& body) {
+             toolbar(ToolCommand::Set)([&](QWidget& settings) {
+               auto& set = dynamic_cast<CDlgSet&>(settings);
+               set.realarm->setText(QStringLiteral("5"));
+               box([&set] { set.OnBnClickedApply(); })(body);
+             });
+           },
+       .answer = key(QStringLiteral("Return")),
+       .answered = [&] { return view.m_nRealarm == 60; },
+       .finallyIn = &frame,
+       .blocked = &frame},
+      {.name = "review-report",
+       .kind = Dialog,
+       .open =
+           [&](const Body& body) {
+             toolbar(ToolCommand::Review)([&](QWidget& review) {
+               outer = &review;
+               box([&review] { dynamic_cast<CDlgReview&>(review).OnBnClickedReport(); })(body);
+             });
+           },
+       .answer = key(QStringLiteral("Return")),
+       .backTo = [&] { return outer.data(); },
+       .finallyIn = &frame,
+       .blocked = &frame},
+      {.name = "message-box",
+       .kind = Dialog,
+       .open = box([] { messageBox(QStringLiteral("Look here first")); }),
+       .answer = clickOn(QStringLiteral("OK")),
+       .finallyIn = &frame,
+       .blocked = &frame},
   };
 
   int camera = 0;
@@ -457,15 +472,14 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
         shot(QStringLiteral("clicked-over-the-popups-%1").arg(QLatin1String(c.name)));
         // The operator clicks the window the dialog blocks: the keys still
         // go to the dialog.
-        if (c.blocked) {
-          QWidget* blocked = c.blocked();
+        if (QWidget* blocked = c.blocked) {
           const std::optional<QPoint> there = pointInSight(*blocked);
           ASSERT_TRUE(there);
           ASSERT_TRUE(clickAt(*there));
           pump(300);
           EXPECT_TRUE(waitUntil([&] { return hasKeyboard(open); }));
         }
-        QWidget* backTo = c.backTo ? c.backTo() : nullptr;
+        QWidget* backTo = c.backTo();
         QPointer<QWidget> dialog(&open);
         c.answer(open);
         EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
@@ -590,7 +604,6 @@ TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
   };
   CDlgLiveSet& setup = *view.m_pDlgLiveSet[0];
 
-  auto closeBox = [](QWidget& open) { ASSERT_TRUE(clickCloseBox(open)); };
   auto settingsKey = [&](const char* key) {
     IniFile ini;
     ini.load(view.m_strIniPath);
@@ -604,78 +617,85 @@ TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
     std::function<bool()> nothingElse = [] { return true; };
     // Done in the dialog before the command, and its answer after it.
     std::function<void(QWidget&)> before = [](QWidget&) {};
-    std::function<void(QWidget&)> answer = {};
+    std::function<void(QWidget&)> answer = [](QWidget& open) { ASSERT_TRUE(clickCloseBox(open)); };
     std::function<bool()> afterwards = [] { return true; };
   } cases[] = {
-      {"settings-then-the-second-windows-set", toolbar(ToolCommand::Set),
-       secondWindows(QStringLiteral("SET")), [] { return true; },
-       [](QWidget& open) { typeInto(*dynamic_cast<CDlgSet&>(open).shift, QStringLiteral("7")); },
-       [](QWidget& open) {
-         auto& set = dynamic_cast<CDlgSet&>(open);
-         typeInto(*set.delay, QStringLiteral("2"));
-         ASSERT_TRUE(clickButton(*set.apply[0]));
-       },
-       [&] { return settingsKey("SHIFT") == "7" && settingsKey("DELAY") == "2"; }},
-      {"inspection-then-the-second-windows-review", toolbar(ToolCommand::Inspection),
-       secondWindows(QStringLiteral("Review"))},
-      {"review-then-the-second-windows-ins", toolbar(ToolCommand::Review),
-       secondWindows(QStringLiteral("INS"))},
-      {"settings-then-a-cell-of-the-second-window", toolbar(ToolCommand::Set),
-       [&] {
-         turnToSecond();
-         ASSERT_TRUE(doubleClickAt(cellPicture(second, view.m_pLive[0]->m_nSubCell).center()));
-       },
-       [&] {
-         return !setup.isVisible() && view.m_bSetupInUse[0] == 0 && view.m_bSetupInUse[1] == 0;
-       }},
-      {"the-second-windows-ins-then-the-toolbars-set", modal([&] { second.OnBnClickedIns(); }),
-       [&] {
-         QWidget* set = frame.toolBar()->widgetForAction(frame.action(ToolCommand::Set));
-         ASSERT_NE(set, nullptr);
-         ASSERT_TRUE(clickButton(*set));
-       }},
-      {"the-second-windows-ins-then-the-camera-list", modal([&] { second.OnBnClickedIns(); }),
-       [&] {
-         QTableWidget& list = *view.m_pDlgList->list();
-         ASSERT_TRUE(doubleClickAt(
-             list.viewport()->mapToGlobal(list.visualItemRect(list.item(0, 0)).center())));
-       }},
-      {"one-roi-then-the-second-windows-set",
-       [&](const Body& body) {
-         view.m_bSetupInUse[0] = 1;
-         view.openSetupWindow(0, 0, 0);
-         setup.move(700, 40);
-         ASSERT_TRUE(waitUntil([&] { return stackIndex(setup) >= 0 && settled(setup); }));
-         modal([&] {
-           setup.roiList()->setCurrentCell(0, 0);
-           emit setup.roiList()->cellDoubleClicked(0, 0);
-         })(body);
-         setup.close();
-       },
-       secondWindows(QStringLiteral("SET")), [&] { return setup.isVisible(); }},
-      {"review-then-the-setup-windows-roi-list",
-       [&](const Body& body) {
-         view.m_bSetupInUse[0] = 1;
-         view.openSetupWindow(0, 0, 0);
-         setup.move(700, 40);
-         ASSERT_TRUE(waitUntil([&] { return stackIndex(setup) >= 0 && settled(setup); }));
-         toolbar(ToolCommand::Review)(body);
-         setup.close();
-       },
-       [&] {
-         ASSERT_TRUE(activateByWindowManager(setup));
-         ASSERT_TRUE(waitUntil([&] { return windowsOver(setup).empty(); }));
-         QTableWidget& list = *setup.roiList();
-         ASSERT_TRUE(doubleClickAt(
-             list.viewport()->mapToGlobal(list.visualItemRect(list.item(0, 0)).center())));
-       }},
-      {"settings-then-a-popups-send-message", toolbar(ToolCommand::Set),
-       [&] {
-         CDlgPopUp& popup = plant.alarm(0);
-         ASSERT_TRUE(waitUntil([&] { return windowsOver(popup).empty(); }));
-         ASSERT_TRUE(clickButton(*popup.sendButton()));
-       },
-       [&] { return answered.shown.empty(); }},
+      {.name = "settings-then-the-second-windows-set",
+       .open = toolbar(ToolCommand::Set),
+       .command = secondWindows(QStringLiteral("SET")),
+       .before =
+           [](QWidget& open) {
+             typeInto(*dynamic_cast<CDlgSet&>(open).shift, QStringLiteral("7"));
+           },
+       .answer =
+           [](QWidget& open) {
+             auto& set = dynamic_cast<CDlgSet&>(open);
+             typeInto(*set.delay, QStringLiteral("2"));
+             ASSERT_TRUE(clickButton(*set.apply[0]));
+           },
+       .afterwards = [&] { return settingsKey("SHIFT") == "7" && settingsKey("DELAY") == "2"; }},
+      {.name = "inspection-then-the-second-windows-review",
+       .open = toolbar(ToolCommand::Inspection),
+       .command = secondWindows(QStringLiteral("Review"))},
+      {.name = "review-then-the-second-windows-ins",
+       .open = toolbar(ToolCommand::Review),
+       .command = secondWindows(QStringLiteral("INS"))},
+      {.name = "settings-then-a-cell-of-the-second-window",
+       .open = toolbar(ToolCommand::Set),
+       .command =
+           [&] {
+             turnToSecond();
+             ASSERT_TRUE(doubleClickAt(cellPicture(second, view.m_pLive[0]->m_nSubCell).center()));
+           },
+       .nothingElse =
+           [&] {
+             return !setup.isVisible() && view.m_bSetupInUse[0] == 0 && view.m_bSetupInUse[1] == 0;
+           }},
+      {.name = "the-second-windows-ins-then-the-toolbars-set",
+       .open = modal([&] { second.OnBnClickedIns(); }),
+       .command =
+           [&] {
+             QWidget* set = frame.toolBar()->widgetForAction(frame.action(ToolCommand::Set));
+             ASSERT_NE(set, nullptr);
+             ASSERT_TRUE(clickButton(*set));
+           }},
+      {.name = "the-second-windows-ins-then-the-camera-list",
+       .open = modal([&] { second.OnBnClickedIns(); }),
+       .command = [&] { ASSERT_TRUE(doubleClickFirstRow(*view.m_pDlgList->list())); }},
+      {.name = "one-roi-then-the-second-windows-set",
+       .open =
+           [&](const Body& body) {
+             plant.openSetup(QPoint(700, 40));
+             modal([&] {
+               setup.roiList()->setCurrentCell(0, 0);
+               emit setup.roiList()->cellDoubleClicked(0, 0);
+             })(body);
+             setup.close();
+           },
+       .command = secondWindows(QStringLiteral("SET")),
+       .nothingElse = [&] { return setup.isVisible(); }},
+      {.name = "review-then-the-setup-windows-roi-list",
+       .open =
+           [&](const Body& body) {
+             plant.openSetup(QPoint(700, 40));
+             toolbar(ToolCommand::Review)(body);
+             setup.close();
+           },
+       .command =
+           [&] {
+             ASSERT_TRUE(activateByWindowManager(setup));
+             ASSERT_TRUE(waitUntil([&] { return windowsOver(setup).empty(); }));
+             ASSERT_TRUE(doubleClickFirstRow(*setup.roiList()));
+           }},
+      {.name = "settings-then-a-popups-send-message",
+       .open = toolbar(ToolCommand::Set),
+       .command =
+           [&] {
+             CDlgPopUp& popup = plant.alarm(0);
+             ASSERT_TRUE(waitUntil([&] { return windowsOver(popup).empty(); }));
+             ASSERT_TRUE(clickButton(*popup.sendButton()));
+           },
+       .nothingElse = [&] { return answered.shown.empty(); }},
   };
 
   for (const auto& c : cases) {
@@ -693,7 +713,7 @@ TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
           << keyboardWindow().toStdString();
       shot(QStringLiteral("one-dialog-%1").arg(QLatin1String(c.name)));
       QPointer<QWidget> dialog(&open);
-      (c.answer ? c.answer : closeBox)(open);
+      c.answer(open);
       EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
     });
     EXPECT_TRUE(c.afterwards());
