@@ -55,6 +55,12 @@ QWidget* CYRALumetApp::dialogParent() const {
   return g_pMainView;
 }
 
+bool CYRALumetApp::dialogRunsElsewhere() const {
+  // The toolbar's window, or the second window whose buttons these are.
+  const QWidget* opener = frame_ ? frame_.data() : qobject_cast<const QWidget*>(parent());
+  return forwardRunningDialog(opener ? opener : dialogParent());
+}
+
 void CYRALumetApp::OnLink() {
   if (g_pMainView) g_pMainView->LinkAll();
 }
@@ -64,7 +70,7 @@ void CYRALumetApp::OnUnlink() {
 }
 
 void CYRALumetApp::OnInspection() {
-  if (!g_pMainView) return;
+  if (!g_pMainView || dialogRunsElsewhere()) return;
   CDlgInspectPW dialog(g_pMainView->m_strPW, dialogParent());
   runWindowModal(dialog);
   // The view may have gone while the dialog was open (the window closed).
@@ -77,14 +83,15 @@ void CYRALumetApp::OnInspection() {
 }
 
 void CYRALumetApp::OnSet() {
-  if (!g_pMainView) return;
+  // Before the set-up windows hide: one of them may hold the running dialog.
+  if (!g_pMainView || dialogRunsElsewhere()) return;
   g_pMainView->HideSetupWindows();
   CDlgSet dialog(*g_pMainView, dialogParent());
   runWindowModal(dialog);
 }
 
 void CYRALumetApp::OnReview() {
-  if (!g_pMainView) return;
+  if (!g_pMainView || dialogRunsElsewhere()) return;
   CDlgReview dialog(*g_pMainView, dialogParent());
   dialog.setReportHandler([](CDlgReview& review) {
     const ReportPictures pictures{qImageView(review.display().thermalReport()).copy(),

@@ -9,8 +9,9 @@ class CMainFrame;
 class QWidget;
 
 // The toolbar's command handlers. They reach the main view through
-// g_pMainView; the second monitoring window's buttons call the same handlers.
-// UI thread.
+// g_pMainView; the second monitoring window's buttons call the same handlers
+// (an object of their own, whose parent is that window). The dialogs they
+// run go over the main window. UI thread.
 class CYRALumetApp : public QObject {
   Q_OBJECT
  public:
@@ -32,6 +33,9 @@ class CYRALumetApp : public QObject {
 
  private:
   QWidget* dialogParent() const;
+  // One dialog at a time: while one runs that the command's window is not
+  // part of, it comes to the front and the command opens nothing.
+  bool dialogRunsElsewhere() const;
 
   QPointer<CMainFrame> frame_;
 };

@@ -1,7 +1,6 @@
 #include "app/QtMessageService.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QScreen>
@@ -10,6 +9,7 @@
 #include "app/CMainFrame.h"
 #include "app/NoticeWindow.h"
 #include "monitor/CDlgPopUp.h"
+#include "widgets/TitleBarWidth.h"
 #include "widgets/WindowModal.h"
 
 namespace {
@@ -40,10 +40,6 @@ QWidget* boxOwner(QObject* askedBy) {
   return mainWindow();
 }
 
-// The title bar's window icon and its iconify, maximise and close buttons,
-// with the window manager's padding round them (openbox's default theme
-// takes about 90 pixels).
-constexpr int kTitleBarControlsPx = 110;
 // What a box leaves of the screen's width: never wider than the screen.
 constexpr int kScreenMarginPx = 40;
 
@@ -67,12 +63,7 @@ QString QtMessageService::shownTitle(const QString& title) {
   return title.isEmpty() ? app : title + QStringLiteral(" \u2014 ") + app;
 }
 
-int QtMessageService::titleWidthPx(const QString& shown) {
-  // Window managers draw titles in a bold face of about the application's size.
-  QFont font = QApplication::font();
-  font.setBold(true);
-  return QFontMetrics(font).horizontalAdvance(shown) + kTitleBarControlsPx;
-}
+int QtMessageService::titleWidthPx(const QString& shown) { return titleBarWidthPx(shown); }
 
 std::unique_ptr<QMessageBox> QtMessageService::makeBox(const QString& text, const QString& caption,
                                                        MsgButtons buttons, MsgIcon icon,

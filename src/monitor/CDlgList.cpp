@@ -17,6 +17,7 @@
 #include "monitor/EnterEscKeys.h"
 #include "platform/ColorRef.h"
 #include "platform/MessageService.h"
+#include "widgets/WindowModal.h"
 
 namespace {
 
@@ -171,6 +172,9 @@ void CDlgList::OnTimer() {
 }
 
 void CDlgList::OnNMDblclkCameraList() {
+  // The list stays usable under a dialog of the second window or of a set-up
+  // window: that dialog comes forward instead of a second one opening.
+  if (forwardRunningDialog(this)) return;
   int first = -1;
   for (const QModelIndex& index : list_->selectionModel()->selectedRows())
     if (first < 0 || index.row() < first) first = index.row();
@@ -199,6 +203,7 @@ void CDlgList::repaintGrids() {
 }
 
 void CDlgList::OnBnClickedReload() {
+  if (forwardRunningDialog(this)) return;
   const MsgAnswer answer = messageBox(
       QStringLiteral("카메라 데이터를 불러 오기위해 모든 연결을 해지합니다.\n 계속 진행할까요?"),
       QStringLiteral("확인!"), MsgButtons::OkCancel);

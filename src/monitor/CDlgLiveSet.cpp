@@ -364,6 +364,9 @@ QString CDlgLiveSet::language(const QString& korean, const QString& english) con
 }
 
 void CDlgLiveSet::runModal(QDialog& dialog) {
+  // The window stays usable while a dialog of another window runs (Review,
+  // a password prompt): that one comes forward instead of a second opening.
+  if (forwardRunningDialog(this)) return;
   if (runModal_) runModal_(dialog);
 }
 

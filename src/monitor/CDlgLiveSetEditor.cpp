@@ -16,6 +16,7 @@
 #include "monitor/RoiOverlay.h"
 #include "monitor/SaveRoiTables.h"
 #include "platform/SettingsNotSaved.h"
+#include "widgets/WindowModal.h"
 
 CDlgLive* CDlgLiveSet::editedUnit() { return link() ? unit() : nullptr; }
 int CDlgLiveSet::editorAccessLevel() const { return view_.AccessLevel.load(); }
@@ -25,7 +26,11 @@ int CDlgLiveSet::editorPasses() const { return m_nPassesSinceShown; }
 int CDlgLiveSet::editorPictureWidth() const { return kPictureWidth; }
 int CDlgLiveSet::editorPictureHeight() const { return kPictureHeight; }
 
-void CDlgLiveSet::OnLButtonDown(unsigned, QPoint at) { editor_.OnLButtonDown(at.x(), at.y()); }
+void CDlgLiveSet::OnLButtonDown(unsigned, QPoint at) {
+  // A drawn ROI ends in a question: not while another window's dialog runs.
+  if (forwardRunningDialog(this)) return;
+  editor_.OnLButtonDown(at.x(), at.y());
+}
 
 void CDlgLiveSet::OnMouseMove(unsigned flags, QPoint at) {
   editor_.OnMouseMove(at.x(), at.y(), flags == kMkLButton);
@@ -48,7 +53,7 @@ void CDlgLiveSet::OnEditorKey(int key) {
       editor_.OnArrowKey(0, 1);
       break;
     case Qt::Key_Delete:
-      editor_.OnDeleteKey();
+      if (!forwardRunningDialog(this)) editor_.OnDeleteKey();
       break;
     default:
       break;
@@ -109,7 +114,9 @@ void CDlgLiveSet::SaveRoiSettings() {
     tellSettingsNotSaved(view_.m_nLang);
 }
 
-void CDlgLiveSet::OnBnClickedAllRoiDelete() { editor_.OnDeleteAll(); }
+void CDlgLiveSet::OnBnClickedAllRoiDelete() {
+  if (!forwardRunningDialog(this)) editor_.OnDeleteAll();
+}
 
 void CDlgLiveSet::OnBnClickedRoiSave() { SaveRoiSettings(); }
 

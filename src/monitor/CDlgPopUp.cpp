@@ -1,5 +1,6 @@
 #include "monitor/CDlgPopUp.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -20,6 +21,8 @@
 #include "platform/MessageService.h"
 #include "platform/TextNumber.h"
 #include "widgets/CSSPNCtrl.h"
+#include "widgets/TitleBarWidth.h"
+#include "widgets/WindowModal.h"
 
 namespace {
 
@@ -30,6 +33,12 @@ constexpr QRect kBanner(3, 0, 647, 41);
 constexpr QRect kCcdButton(5, 47, 86, 26);
 constexpr QRect kSendButton(93, 47, 86, 26);
 constexpr QRect kPicture(0, 86, 650, 444);
+
+// Room in the title bar for the longest title of a level alarm: shrunk, a
+// popup stays as wide as that.
+int widestLevelTitlePx() { return titleBarWidthPx(QStringLiteral("CAM200 ROI20 Temp=-999.9")); }
+
+constexpr int kKeyboardReturnMs = 1000;
 
 constexpr int kDeltaKind = 3;
 constexpr int kFlameKind = 4;
@@ -87,6 +96,10 @@ CDlgPopUp::CDlgPopUp(CDlgLive& unit, ViewRecord& view, std::shared_ptr<PopupCasc
   connect(send_, &QPushButton::clicked, this, &CDlgPopUp::OnBnClickedSendMessage);
   timer_.setInterval(kTimerMs);
   connect(&timer_, &QTimer::timeout, this, &CDlgPopUp::OnTimer);
+  // Long enough for the window manager to bring the window back; a click of
+  // the operator's on the popup after it keeps the keyboard there.
+  keyboardReturn_.setSingleShot(true);
+  keyboardReturn_.setInterval(kKeyboardReturnMs);
   cascade_->add(this);
 }
 
@@ -104,15 +117,24 @@ void CDlgPopUp::Raise(int cameraIndex, int roi, float temperature, int kind) {
   roi_ = roi;
   temperature_ = temperature;
   kind_ = kind;
-  // Shown already (the unit's flag was cleared behind its back, or a new
-  // alarm while it stayed open): the texts still follow the new alarm, and
-  // the popup stays where the operator may have moved it.
-  if (isVisible()) {
-    OnShowWindow(true);
-  } else {
-    cascade_->place(*this, kWindow.size(), kResizedPictureTop);
+  if (!isVisible()) {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    cascade_->place(*this, kWindow.size(), kResizedPictureTop, widestLevelTitlePx());
     fitContents();
     show();
+  } else if (isMinimized()) {
+    // Out of sight since the operator minimised it: back where it stood
+    // (changeEvent shows the alarm again); there is no task bar to restore
+    // it from. The window manager gives the keyboard to a window it brings
+    // back: it goes back where the operator was typing.
+    keyboardOwner_ = QApplication::activeWindow();
+    keyboardReturn_.start();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+  } else {
+    // Shown already (the unit's flag was cleared behind its back, or a new
+    // alarm while it stayed open): the texts still follow the new alarm, and
+    // the popup stays where the operator may have moved it.
+    OnShowWindow(true);
   }
   cascade_->restack();
 }
@@ -130,14 +152,34 @@ void CDlgPopUp::fitContents() {
 
 void CDlgPopUp::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // A window restored from the task bar is not raised again.
+  // A window restored from minimised is changeEvent's.
   if (!event->spontaneous()) OnShowWindow(true);
 }
 
 void CDlgPopUp::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  // Minimising is no hiding: the popup stays raised for its alarm.
-  if (!event->spontaneous()) OnShowWindow(false);
+  // Minimising is told apart in changeEvent.
+  if (event->spontaneous()) return;
+  minimised_ = false;
+  OnShowWindow(false);
+}
+
+void CDlgPopUp::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && keyboardReturn_.isActive()) {
+    keyboardReturn_.stop();
+    if (keyboardOwner_ && keyboardOwner_ != this && keyboardOwner_->isVisible())
+      keyboardOwner_->activateWindow();
+    return;
+  }
+  if (event->type() != QEvent::WindowStateChange || !isVisible()) return;
+  const bool minimised = isMinimized();
+  if (minimised == minimised_) return;
+  minimised_ = minimised;
+  // Minimised, the alarm is out of sight as if closed (without what closing
+  // resets): the unit counts the popup as not shown, and the alarm's repeat
+  // raises it again. Restored, it shows the alarm again.
+  OnShowWindow(!minimised);
 }
 
 void CDlgPopUp::closeEvent(QCloseEvent* event) {
@@ -207,8 +249,7 @@ void CDlgPopUp::OnShowWindow(bool shown) {
     setWindowTitle(QString());
     banner_->setCaption(QStringLiteral("불꽃 감지!!!!!"));
   } else {
-    setWindowTitle(
-        QStringLiteral("CAM%1 ROI%2 Temp=%3").arg(cam, roi, oneDecimal(temperature_)));
+    setWindowTitle(QStringLiteral("CAM%1 ROI%2 Temp=%3").arg(cam, roi, oneDecimal(temperature_)));
     banner_->setCaption(unit_.m_strPos + QStringLiteral(" 이상온도 알람!"));
   }
   timer_.start();
@@ -255,6 +296,9 @@ void CDlgPopUp::OnBnClickedCcd() {
 }
 
 void CDlgPopUp::OnBnClickedSendMessage() {
+  // Sent whatever dialog runs elsewhere: the alarm's text must not wait for
+  // the operator to finish the settings. Its answer box is the popup's own
+  // and blocks only the popup, so the running dialog answers on beside it.
   // The answer stands over this popup, not under it.
   const MessageOwnerScope owner(this);
   if (!view_.m_Sms.m_bUse) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -59,8 +60,9 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   ~CDlgPopUp() override;
 
   // AlarmPopupHandle: takes the alarm and shows the window on its place of
-  // the cascade, or, shown already, keeps it where it stands; then the
-  // popups are stacked in cascade order. The focus stays where it is.
+  // the cascade, or, shown already, keeps it where it stands (restored when
+  // it was minimised); then the popups are stacked in cascade order. The
+  // focus stays where it is.
   void Raise(int cameraIndex, int roi, float temperature, int kind) override;
 
   // The window's handlers; the Qt events call them, tests may too.
@@ -95,6 +97,7 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -115,6 +118,10 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   QPushButton* send_ = nullptr;
   PictureFrame* picture_ = nullptr;
   QTimer timer_;
+  // While it runs, the popup has just been brought back from minimised and
+  // the keyboard it gets goes back to `keyboardOwner_`.
+  QTimer keyboardReturn_;
+  QPointer<QWidget> keyboardOwner_;
   std::shared_ptr<CellPictureBoard> board_;
   std::shared_ptr<const PopupPicture> shown_;
   std::shared_ptr<PopupCascade> cascade_;
@@ -126,4 +133,5 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   int pictureWidth_ = 0;
   int pictureHeight_ = 0;
   bool showVisible_ = false;
+  bool minimised_ = false;
 };

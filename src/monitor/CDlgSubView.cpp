@@ -17,6 +17,7 @@
 #include "platform/MessageService.h"
 #include "widgets/CSSPNCtrl.h"
 #include "widgets/CiPlotX.h"
+#include "widgets/WindowModal.h"
 
 namespace {
 
@@ -169,29 +170,19 @@ void CDlgSubView::fillGroupSelector() {
 }
 
 void CDlgSubView::OnLButtonDblClk(QPoint at) {
-  const int camera = cellCamera(cellAt(at));
-  if (camera < 0) return;
-  CDlgLive* unit = view_.m_pLive[camera];
-  if (!unit || !unit->m_pLink) return;
-  for (int slot = 0; slot < ViewRecord::kSetupWindows; ++slot) {
-    int idle = 0;
-    if (view_.m_bSetupInUse[slot].compare_exchange_strong(idle, 1)) {
-      emit setupWindowRequested(slot, camera, 1);
-      return;
-    }
-  }
+  if (forwardRunningDialog(this)) return;
+  if (const auto claim = cells_.claimSetupWindow(view_, at))
+    emit setupWindowRequested(claim->slot, claim->camera, 1);
 }
 
 void CDlgSubView::OnBnClickedIns() {
-  auto* dialog = new CDlgInspectPW(view_.m_strPW, this);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  connect(dialog, &QDialog::finished, this, [this, dialog] {
-    if (dialog->verified())
-      emit inspectionToggleConfirmed();
-    else
-      messageBox(CDlgInspectPW::refusedText());
-  });
-  dialog->open();
+  if (forwardRunningDialog(this)) return;
+  CDlgInspectPW dialog(view_.m_strPW, this);
+  runWindowModal(dialog);
+  if (dialog.verified())
+    emit inspectionToggleConfirmed();
+  else
+    messageBox(CDlgInspectPW::refusedText());
 }
 
 void CDlgSubView::resizeEvent(QResizeEvent* event) {

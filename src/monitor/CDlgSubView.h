@@ -58,8 +58,10 @@ class CDlgSubView : public QWidget {
   void ShowUnlinked(int camera);
 
   void OnLButtonDblClk(QPoint at);
-  // Asks for the level-1 password (window-modal, without blocking); a match
-  // emits inspectionToggleConfirmed, anything else shows "PW Error!".
+  // Asks for the level-1 password (modal over this window); a match emits
+  // inspectionToggleConfirmed, anything else shows "PW Error!". While a
+  // dialog of another window runs, that one comes forward instead; so it
+  // does for a double-click that would open a set-up window.
   void OnBnClickedIns();
 
   // The code the next show lays the cells out with (the Subwindow command

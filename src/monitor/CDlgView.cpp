@@ -21,6 +21,7 @@
 #include "platform/ColorRef.h"
 #include "platform/IniFile.h"
 #include "widgets/CSSPNCtrl.h"
+#include "widgets/WindowModal.h"
 
 namespace {
 
@@ -98,17 +99,11 @@ void CDlgView::SetGroupFilter(int group) {
 }
 
 void CDlgView::OnLButtonDblClk(QPoint at) {
-  const int camera = cellCamera(cellAt(at));
-  if (camera < 0) return;
-  CDlgLive* unit = view_.m_pLive[camera];
-  if (!unit || !unit->m_pLink) return;
-  for (int slot = 0; slot < ViewRecord::kSetupWindows; ++slot) {
-    int idle = 0;
-    if (view_.m_bSetupInUse[slot].compare_exchange_strong(idle, 1)) {
-      emit setupWindowRequested(slot, camera, 0);
-      return;
-    }
-  }
+  // A dialog of another window (the second window's, a set-up window's)
+  // comes forward rather than a set-up window opening beside it.
+  if (forwardRunningDialog(this)) return;
+  if (const auto claim = cells_.claimSetupWindow(view_, at))
+    emit setupWindowRequested(claim->slot, claim->camera, 0);
 }
 
 void CDlgView::OnLButtonDown(QPoint at) {
@@ -149,9 +144,9 @@ void CDlgView::DrawCamera(int camera) {
   // The snapshot is of the picture the cell shows, new or not.
   if (view_.m_bErrorView && picture->drawn && unit->m_bInstantRequest.exchange(0))
     takeInstantSnapshot(picture->image, camera);
-  const std::optional<int> tenths =
-      picture->drawn && view_.m_bSiemensUse && camera < 5 && siemens_ ? siemens_(camera)
-                                                                       : std::nullopt;
+  const std::optional<int> tenths = picture->drawn && view_.m_bSiemensUse && camera < 5 && siemens_
+                                        ? siemens_(camera)
+                                        : std::nullopt;
   if (!cells_.takePicture(cell, picture, unit->m_nOptionA, tenths != siemensShown_[cell])) return;
   siemensShown_[cell] = tenths;
   if (tenths) {

@@ -131,6 +131,18 @@ int CellGrid::cellAt(QPoint at) const {
   return -1;
 }
 
+std::optional<CellGrid::SetupClaim> CellGrid::claimSetupWindow(ViewRecord& view, QPoint at) const {
+  const int camera = this->camera(cellAt(at));
+  if (camera < 0) return std::nullopt;
+  const CDlgLive* unit = view.m_pLive[camera];
+  if (!unit || !unit->m_pLink) return std::nullopt;
+  for (int slot = 0; slot < ViewRecord::kSetupWindows; ++slot) {
+    int idle = 0;
+    if (view.m_bSetupInUse[slot].compare_exchange_strong(idle, 1)) return SetupClaim{slot, camera};
+  }
+  return std::nullopt;
+}
+
 void CellGrid::requestPictures(ViewRecord& view, CellPictureBoard::Grid grid,
                                int CDlgLive::*cellIndex, const StyleOf& styleOf) {
   for (CDlgLive* unit : view.m_pLive) {

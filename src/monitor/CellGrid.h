@@ -53,6 +53,13 @@ class CellGrid {
   const QImage& picture(int cell) const;
   // The cell whose picture strictly contains the point, or -1.
   int cellAt(QPoint at) const;
+  // A double-click at `at`: the linked camera of the cell there and a free
+  // set-up window slot, which it now holds; none without either.
+  struct SetupClaim {
+    int slot;
+    int camera;
+  };
+  std::optional<SetupClaim> claimSetupWindow(ViewRecord& view, QPoint at) const;
 
   // Each unit's board hears what this window needs: `styleOf` for the
   // cameras on its page (`cellIndex` not -1), nothing for the others.

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -18,6 +19,10 @@ bool framed(const QMargins& m) { return m.top() > 0 || m.left() > 0; }
 // below a window.
 constexpr int kBorderAllowance = 8;
 
+// How long a restack waits at most for new popups to come on the screen.
+constexpr int kRestackWaitMs = 10;
+constexpr int kRestackWaits = 50;
+
 }  // namespace
 
 PopupCascade::PopupCascade(QWidget* area) : area_(area) {
@@ -26,7 +31,18 @@ PopupCascade::PopupCascade(QWidget* area) : area_(area) {
   QObject::connect(&restack_, &QTimer::timeout, [this] {
     std::vector<Entry> shown;
     for (const Entry& e : popups_)
-      if (e.popup->isVisible()) shown.push_back(e);
+      if (e.popup->isVisible() && !e.popup->isMinimized()) shown.push_back(e);
+    // A raise asked before the window manager has taken a new popup on is
+    // lost, and the popup stays where the manager put it: under the window
+    // that has the keyboard (a dialog in the same layer). Wait for it.
+    const bool mapping = std::any_of(shown.begin(), shown.end(), [](const Entry& e) {
+      return !e.popup->windowHandle() || !e.popup->windowHandle()->isExposed();
+    });
+    if (mapping && ++restackWaits_ < kRestackWaits) {
+      restack_.start(kRestackWaitMs);
+      return;
+    }
+    restackWaits_ = 0;
     std::stable_sort(shown.begin(), shown.end(), [this](const Entry& a, const Entry& b) {
       return popupplacement::stacksBelow(cascade_, a.place, b.place);
     });
@@ -83,18 +99,19 @@ QRect PopupCascade::area(const QWidget& popup) const {
   return over.isEmpty() ? available : over;
 }
 
-void PopupCascade::place(QWidget& popup, const QSize& natural, int pictureTop) {
+void PopupCascade::place(QWidget& popup, const QSize& natural, int pictureTop, int titleWidth) {
   add(&popup);
   const QMargins m = frameMargins();
   // A step must clear a title bar, or the titles of a cascade overlap.
-  const int step = std::max(popupplacement::kCascadePx, m.top() + 4);
+  const int step = std::max(popupplacement::kCascadePx, m.top() + popupplacement::kStepGapPx);
   QRect over = area(popup);
   const QSize extra(m.left() + m.right(), m.top() + m.bottom());
-  // Over the grid the popups shrink until a cascade fits; with no grid in
+  // Over the grid the popups shrink until the places fit; with no grid in
   // sight they keep their size, as far as the screen allows.
-  const QSize client =
-      overGrid() ? popupplacement::clientSize(over.size(), extra, natural, pictureTop, step)
-                 : natural.boundedTo(over.size() - extra).expandedTo(QSize(1, 1));
+  const QSize client = overGrid()
+                           ? popupplacement::clientSize(over.size(), extra, natural, pictureTop,
+                                                        step, titleWidth - extra.width())
+                           : natural.boundedTo(over.size() - extra).expandedTo(QSize(1, 1));
   const QSize frame = client.grownBy(m);
   // A popup taller or wider than the area (a small screen) reaches up or
   // left out of it rather than off the screen.
@@ -121,5 +138,5 @@ void PopupCascade::place(QWidget& popup, const QSize& natural, int pictureTop) {
 }
 
 void PopupCascade::restack() {
-  if (!restack_.isActive()) restack_.start();
+  if (!restack_.isActive()) restack_.start(0);
 }

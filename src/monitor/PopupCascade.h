@@ -15,13 +15,13 @@
 // and out when destroyed).
 //
 // The popups stand over the camera grid of the main window (the area
-// widget), never over its toolbar, camera list or information panel: a
-// cascade over the grid, the popups shrunk until a cascade of
-// popupplacement::kPlacesInView fits (PopupPlacement). Each shown popup
-// holds a place of its own; a popup keeps its place when it hides and takes
-// it again when it comes back, unless another popup stands there by then.
-// After every raise the shown popups are stacked in cascade order, so that
-// every title stays readable.
+// widget), never over its toolbar, camera list or information panel: in
+// lanes of cascades over the grid, the popups shrunk until
+// popupplacement::kPlacesInView places fit (PopupPlacement). Each shown
+// popup holds a place of its own; a popup keeps its place when it hides and
+// takes it again when it comes back, unless another popup stands there by
+// then. After every raise the shown popups are stacked in cascade order, so
+// that every title bar stays in sight.
 //
 // The popups are windows of their own, kept above the program's other
 // windows by the window manager (they stay on top); this only orders them
@@ -39,8 +39,9 @@ class PopupCascade {
 
   // For `popup`, about to be shown: its size (`natural` where the area
   // allows, else smaller with its picture below `pictureTop` kept in
-  // proportion) and its place, which it now holds.
-  void place(QWidget& popup, const QSize& natural, int pictureTop);
+  // proportion, but with its frame at least `titleWidth` wide) and its
+  // place, which it now holds.
+  void place(QWidget& popup, const QSize& natural, int pictureTop, int titleWidth);
   // The shown popups raised one after the other, bottom first, once the
   // event loop comes round: many alarms in one turn restack once.
   void restack();
@@ -67,4 +68,5 @@ class PopupCascade {
   // The frame of the popups as last seen on the screen.
   mutable QMargins known_;
   QTimer restack_;
+  int restackWaits_ = 0;
 };

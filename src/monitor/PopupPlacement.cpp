@@ -14,32 +14,49 @@ constexpr int kSmallestWidth = 260;
 }  // namespace
 
 QSize clientSize(const QSize& area, const QSize& frameExtra, const QSize& natural, int pictureTop,
-                 int step) {
-  const int room = (kPlacesInView - 1) * step;
-  const int height = std::min(
-      natural.height(),
-      std::max(pictureTop + kSmallestPictureHeight, area.height() - room - frameExtra.height()));
+                 int step, int minWidth) {
+  const int lowest = pictureTop + kSmallestPictureHeight;
+  const int narrowest = std::max(kSmallestWidth, minWidth);
   const int naturalPicture = std::max(1, natural.height() - pictureTop);
-  const int proportional = natural.width() * std::max(0, height - pictureTop) / naturalPicture;
-  const int width = std::min(
-      natural.width(),
-      std::max(kSmallestWidth, std::min(proportional, area.width() - room - frameExtra.width())));
-  return {width, height};
+  const int naturalWidth = std::max(1, natural.width());
+  QSize best(narrowest, lowest);
+  long bestPicture = -1;
+  // Fewer lanes give taller popups, more lanes wider ones: the one that
+  // leaves the largest picture.
+  for (int lanes = 1; lanes <= kPlacesInView; ++lanes) {
+    const int rows = (kPlacesInView + lanes - 1) / lanes;
+    const int width = std::min(natural.width(), area.width() / lanes - frameExtra.width());
+    const int room = area.height() - (rows - 1) * step - frameExtra.height();
+    if (width < narrowest || room < lowest) continue;
+    const int height =
+        std::min({natural.height(), room,
+                  std::max(lowest, pictureTop + width * naturalPicture / naturalWidth)});
+    const int shaped = naturalWidth * (height - pictureTop) / naturalPicture;
+    const QSize client(std::clamp(shaped, narrowest, width), height);
+    const long picture = long(client.width()) * (client.height() - pictureTop);
+    if (picture > bestPicture) {
+      best = client;
+      bestPicture = picture;
+    }
+  }
+  return best;
 }
 
 Cascade cascade(const QRect& area, const QSize& frame, int step) {
   Cascade c;
   c.frame = frame;
   step = std::max(1, step);
-  c.columns = std::max(0, area.width() - frame.width()) / step + 1;
+  c.lanes = std::max(1, area.width() / std::max(1, frame.width()));
   c.rows = std::max(0, area.height() - frame.height()) / step + 1;
-  // Cascade n starts n steps right of the top-left corner; its k-th popup is
-  // k steps down and k right, wrapping to the left edge. Over all cascades
-  // this visits every grid position exactly once.
-  for (int n = 0; n < c.columns; ++n) {
-    for (int k = 0; k < c.rows; ++k) {
-      c.places.push_back(area.topLeft() + QPoint((n + k) % c.columns * step, k * step));
-      c.rowOf.push_back(k);
+  const int laneWidth = area.width() / c.lanes;
+  // The cascade runs right only as far as its lane leaves room: a popup
+  // reaching into the next lane would cover a title bar there.
+  const int right =
+      c.rows > 1 ? std::min(step, std::max(0, laneWidth - frame.width()) / (c.rows - 1)) : 0;
+  for (int lane = 0; lane < c.lanes; ++lane) {
+    for (int row = 0; row < c.rows; ++row) {
+      c.places.push_back(area.topLeft() + QPoint(lane * laneWidth + row * right, row * step));
+      c.rowOf.push_back(row);
     }
   }
   return c;

@@ -6,33 +6,41 @@
 #include <vector>
 
 // Where the alarm popups stand over an area of the screen (the main window's
-// camera grid): on a grid of places `step` pixels apart that keep a popup's
-// frame inside the area, handed out as cascades running down and to the
-// right. A step is more than a title bar, so in a cascade every title stays
-// in sight when the later popups stand above the earlier ones. The popups
-// shrink until a cascade of kPlacesInView fits.
+// camera grid): in lanes side by side that never overlap, each a cascade
+// running down, a step apart, and to the right as far as the lane leaves
+// room. A step is more than a title bar, and a popup lower in its lane
+// stands above the ones before it, so no popup covers the title bar (the
+// title and the close box) of another: two popups less than a step apart
+// in height stand in different lanes. The popups shrink until
+// kPlacesInView places fit.
 namespace popupplacement {
 
-inline constexpr int kCascadePx = 30;
-inline constexpr int kPlacesInView = 6;
+// The step where the window frame is not known (no window manager).
+inline constexpr int kCascadePx = 24;
+// What a step leaves of the popup below a title bar, as a seam between two.
+inline constexpr int kStepGapPx = 4;
+inline constexpr int kPlacesInView = 20;
 
 struct Cascade {
   QSize frame;  // a popup with its window frame
-  int columns = 1;
-  int rows = 1;
-  std::vector<QPoint> places;  // frame corners, in the order they are handed out
-  std::vector<int> rowOf;      // the grid row of each place
+  int lanes = 1;
+  int rows = 1;                // places in a lane
+  std::vector<QPoint> places;  // frame corners in the order they are handed out
+  std::vector<int> rowOf;      // the row of each place in its lane
 };
 
-// The popup's client size for an area: the natural size when a cascade of
-// kPlacesInView fits at it; else smaller, the picture below `pictureTop`
-// keeping the natural proportions, but never below room for the banner, the
-// buttons and a small picture.
+// The popup's client size for an area: the natural size when kPlacesInView
+// places fit at it; else the largest smaller one that fits them, the picture
+// below `pictureTop` keeping the natural proportions where the width allows;
+// never narrower than `minWidth` (room for the title) nor lower than room
+// for the banner, the buttons and a small picture.
 QSize clientSize(const QSize& area, const QSize& frameExtra, const QSize& natural, int pictureTop,
-                 int step);
+                 int step, int minWidth);
 
-// The cascade of frames of size `frame` over `area`. A frame larger than
-// the area stands at the area's top-left corner (one place).
+// The places of frames of size `frame` over `area`: as many lanes as the
+// width holds, as many rows as the height holds, handed out lane by lane,
+// top first. A frame larger than the area stands at its top-left corner
+// (one place).
 Cascade cascade(const QRect& area, const QSize& frame, int step);
 
 // The place a popup takes: `preferred` (its place when it was last shown)
@@ -41,8 +49,8 @@ Cascade cascade(const QRect& area, const QSize& frame, int step);
 int choosePlace(const Cascade& cascade, const std::vector<int>& taken, int preferred);
 
 // Stacking order, bottom first: a popup on a lower row stands above those of
-// the rows above it, whose title bars then stay clear; on one row the later
-// place stands above. True when place `a` goes below place `b`.
+// the rows above it, whose title bars then stay clear. True when place `a`
+// goes below place `b`.
 bool stacksBelow(const Cascade& cascade, int a, int b);
 
 }  // namespace popupplacement

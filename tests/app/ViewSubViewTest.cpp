@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "ViewFixture.h"
 #include "app/CDlgInfo.h"
@@ -28,15 +27,19 @@ QString subOpen(const ViewFixture& f) {
                        QStringLiteral("SUBOPEN"));
 }
 
-// Presses INS and answers the password prompt it opens with `typed`.
+// Presses INS and answers the password prompt it runs with `typed`.
 void pressInsAndType(CDlgSubView& sub, const QString& typed) {
-  sub.button(QStringLiteral("INS"))->click();
-  auto* prompt = sub.findChild<CDlgInspectPW*>();
-  ASSERT_NE(prompt, nullptr);
-  ASSERT_TRUE(prompt->isVisible());
-  prompt->passwordEdit()->setText(typed);
-  prompt->OnBnClickedOk();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // it deletes itself
+  bool answered = false;
+  QTimer::singleShot(0, [&] {
+    auto* prompt = sub.findChild<CDlgInspectPW*>();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(prompt->isVisible());
+    prompt->passwordEdit()->setText(typed);
+    prompt->OnBnClickedOk();
+    answered = true;
+  });
+  sub.button(QStringLiteral("INS"))->click();  // returns once the prompt is answered
+  EXPECT_TRUE(answered);
   EXPECT_EQ(sub.findChild<CDlgInspectPW*>(), nullptr);
 }
 
@@ -108,8 +111,8 @@ TEST(ViewSubView, CloseBoxWritesSubopenAndTheCommandTogglesIt) {
 
 TEST(ViewSubView, InsAsksForTheLevelOnePassword) {
   RecordingMessageService messages;
-  ViewFixture f(ViewFixture::baseSettings() + "PW=" +
-                password::hash(QStringLiteral("Gate#7")).toUtf8() +
+  ViewFixture f(ViewFixture::baseSettings() +
+                "PW=" + password::hash(QStringLiteral("Gate#7")).toUtf8() +
                 "\nPW2=" + password::hash(QStringLiteral("Level2")).toUtf8() + "\n");
   ASSERT_TRUE(f.start());
   CYRALumetView& v = *f.view;
@@ -121,8 +124,8 @@ TEST(ViewSubView, InsAsksForTheLevelOnePassword) {
     int inspectionAfter;
     bool refused;
   };
-  const Step steps[] = {{"Level2", 0, true}, {"Gate#7", 1, false}, {"gate#7", 1, true},
-                        {"Gate#7", 0, false}};
+  const Step steps[] = {
+      {"Level2", 0, true}, {"Gate#7", 1, false}, {"gate#7", 1, true}, {"Gate#7", 0, false}};
   for (const Step& s : steps) {
     messages.shown.clear();
     pressInsAndType(sub, QString::fromUtf8(s.typed));

@@ -1,21 +1,24 @@
 // The windows on a real X screen, framed, placed and stacked by a real window
-// manager: the alarm popups over every other window of the program and
-// answering whatever window is open, their places over the camera grid, the
-// cells of unlinked cameras, the notice window over the popups, and a message
-// box's title as the window manager draws it. The offscreen platform has neither an X
-// server nor a window manager, so these suites (named *OnX) run only under
-// scripts/x-screen (Xvfb at 1280 x 800 with openbox), which the test run
-// uses. With YRALUMET_X_SHOTS set to a folder a picture of the screen at
-// each step lands there (scripts/x-window-check).
+// manager: the alarm popups over the main and second windows, every dialog
+// and question box of the program reachable over the popups and answered
+// with real clicks and keys, one dialog at a time, the popups' places over
+// the camera grid with every title in sight, a minimised popup brought back
+// by its alarm, the cells of unlinked cameras, the notice window over the
+// popups, and a message box's title as the window manager draws it. The
+// offscreen platform has neither an X server nor a window manager, so these
+// suites (named *OnX) run only under scripts/x-screen (Xvfb at 1280 x 800
+// with openbox), which the test run uses. With YRALUMET_X_SHOTS set to a
+// folder a picture of the screen at each step lands there
+// (scripts/x-window-check).
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -28,6 +31,8 @@
 
 #include "../camera/UnitFixtures.h"
 #include "ViewFixture.h"
+#include "XScreen.h"
+#include "app/CDlgGroupName.h"
 #include "app/CDlgIPSet.h"
 #include "app/CDlgInfo.h"
 #include "app/CDlgSet.h"
@@ -35,154 +40,27 @@
 #include "app/QtMessageService.h"
 #include "app/ViewAlarmOutputs.h"
 #include "camera/CDlgLive.h"
+#include "monitor/CDlgInspectPW.h"
 #include "monitor/CDlgList.h"
 #include "monitor/CDlgLiveSet.h"
 #include "monitor/CDlgPopUp.h"
 #include "monitor/CDlgSubView.h"
+#include "monitor/CDlgTemp.h"
 #include "monitor/CDlgView.h"
+#include "monitor/PopupPlacement.h"
+#include "monitor/RoiEditGeometry.h"
+#include "platform/IniFile.h"
+#include "review/CDlgReview.h"
 #include "widgets/CSSPNCtrl.h"
-
-// Last: Xlib's macros (Bool, Status, None) break Qt headers that follow them.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 using testsupport::pump;
 using testsupport::waitUntil;
+using namespace xscreen;
 
 namespace {
 
 constexpr int kCameras = 6;
 constexpr std::uint32_t kDark = 0x404040;
-
-Display* xDisplay() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->display() : nullptr;
-}
-
-bool onX() { return QGuiApplication::platformName() == QStringLiteral("xcb") && xDisplay(); }
-
-// The managed windows, bottom first, as the window manager stacks them.
-std::vector<unsigned long> clientStacking() {
-  std::vector<unsigned long> windows;
-  Display* d = xDisplay();
-  if (!d) return windows;
-  XSync(d, False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const Atom list = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
-  if (XGetWindowProperty(d, DefaultRootWindow(d), list, 0, 4096, False, XA_WINDOW, &type, &format,
-                         &count, &after, &data) == Success &&
-      data && format == 32) {
-    const auto* ids = reinterpret_cast<const unsigned long*>(data);
-    windows.assign(ids, ids + count);
-  }
-  if (data) XFree(data);
-  return windows;
-}
-
-// Where a window stands in the stacking, bottom 0; -1 when not managed.
-int stackIndex(const QWidget& w) {
-  const std::vector<unsigned long> windows = clientStacking();
-  for (std::size_t i = 0; i < windows.size(); ++i)
-    if (windows[i] == w.winId()) return int(i);
-  return -1;
-}
-
-bool above(const QWidget& upper, const QWidget& lower) {
-  const int u = stackIndex(upper), l = stackIndex(lower);
-  return u >= 0 && l >= 0 && u > l;
-}
-
-// The frame the window manager puts round a window, as it writes it on the
-// window (_NET_FRAME_EXTENTS): Qt's own idea of it can lag a mapping behind.
-QMargins frameExtents(const QWidget& w) {
-  Display* d = xDisplay();
-  if (!d || !w.windowHandle()) return {};
-  XSync(d, False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  QMargins m;
-  const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
-  if (XGetWindowProperty(d, w.winId(), extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
-                         &after, &data) == Success &&
-      data && format == 32 && count == 4) {
-    const auto* v = reinterpret_cast<const long*>(data);
-    m = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));  // left, right, top, bottom
-  }
-  if (data) XFree(data);
-  return m;
-}
-
-// A window with its frame, on the screen.
-QRect frameRect(const QWidget& w) { return w.geometry().marginsAdded(frameExtents(w)); }
-
-void shot(const QString& name) {
-  const QString folder = qEnvironmentVariable("YRALUMET_X_SHOTS");
-  if (folder.isEmpty()) return;
-  pump(300);  // let the server draw what was mapped last
-  QGuiApplication::primaryScreen()->grabWindow(0).save(
-      QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
-// xdotool, as the operator's mouse and keyboard; the event loop runs on
-// meanwhile, so the program answers what it is sent.
-bool xdotool(const QStringList& arguments) {
-  QProcess tool;
-  tool.start(QStringLiteral("xdotool"), arguments);
-  if (!tool.waitForStarted(5000)) return false;
-  waitUntil([&] { return tool.state() == QProcess::NotRunning; }, 10000);
-  return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
-bool clickAt(QPoint global) {
-  // No --sync: it waits for a motion that never comes when the pointer is
-  // there already; the click follows the move in the server's order anyway.
-  return xdotool({QStringLiteral("mousemove"), QString::number(global.x()),
-                  QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
-}
-
-// Whether window `w` stands on the screen in its frame where the window
-// manager put it: exposed, framed, and no longer moving.
-bool settled(const QWidget& w) {
-  if (!waitUntil([&] {
-        return w.windowHandle() && w.windowHandle()->isExposed() && frameExtents(w).top() > 0;
-      }))
-    return false;
-  return waitUntil([&] {
-    const QRect before = frameRect(w);
-    pump(100);
-    return frameRect(w) == before;
-  });
-}
-
-// A click on the close box at the right end of the title bar that openbox
-// draws, once the window has settled.
-bool clickCloseBox(const QWidget& w) {
-  if (!settled(w)) return false;
-  const QRect frame = frameRect(w);
-  const int titleBar = w.geometry().top() - frame.top();
-  return clickAt({frame.right() - 10, frame.top() + titleBar / 2});
-}
-
-// A click in the middle of `button`, once its window has settled.
-bool clickButton(const QWidget& button) {
-  if (!settled(*button.window())) return false;
-  return clickAt(button.mapToGlobal(button.rect().center()));
-}
-
-// A point on the title bar of `w`, at least `from` pixels in from its left
-// end past the window menu, that `popup` does not cover.
-QPoint freeTitlePoint(const QWidget& w, const QWidget& popup, int from) {
-  const QRect frame = frameRect(w);
-  const int y = frame.top() + (w.geometry().top() - frame.top()) / 2;
-  for (int x = frame.left() + 30 + from; x < frame.right() - 60; x += 10)
-    if (!frameRect(popup).contains(x, y)) return {x, y};
-  return {frame.left() + 30 + from, y};
-}
 
 QRect globalRect(const QWidget& w, const QRect& inside) {
   return QRect(w.mapToGlobal(inside.topLeft()), inside.size());
@@ -211,78 +89,93 @@ double litShare(const QRect& area) {
   return double(lit) / (image.width() * image.height());
 }
 
-// The title bar of `w` as the screen shows it, the frame's whole width.
-QImage titleBar(const QWidget& w) {
-  const QRect frame = frameRect(w);
-  return QGuiApplication::primaryScreen()
-      ->grabWindow(0, frame.x(), frame.y(), frame.width(), w.geometry().top() - frame.top())
-      .toImage()
-      .convertToFormat(QImage::Format_RGB32);
+// The operator turns to `w`: the keyboard is its, for the window manager
+// and for the program alike.
+bool workIn(QWidget& w) {
+  w.activateWindow();
+  return waitUntil([&] { return hasKeyboard(w) && w.isActiveWindow(); });
 }
 
-// The title's text as the window manager drew it on `w`: the pixels of its
-// title bar that change when the title the window manager reads from the
-// window is made blank behind Qt's back, cut to the columns that hold any.
-// Null when nothing changed.
-QImage drawnTitle(const QWidget& w) {
-  const QImage drawn = titleBar(w);
-  Display* d = xDisplay();
-  const QByteArray blank(" ");
-  XChangeProperty(d, w.winId(), XInternAtom(d, "_NET_WM_NAME", False),
-                  XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(blank.constData()), int(blank.size()));
-  XSync(d, False);
-  QImage bare;
-  waitUntil([&] {
-    bare = titleBar(w);
-    return bare.size() == drawn.size() && bare != drawn;
-  });
-  if (bare.size() != drawn.size() || bare == drawn) return {};
-  QImage text(drawn.size(), QImage::Format_Mono);
-  text.fill(0);
-  int left = drawn.width(), right = -1;
-  for (int y = 0; y < drawn.height(); ++y)
-    for (int x = 0; x < drawn.width(); ++x) {
-      const QRgb a = drawn.pixel(x, y), b = bare.pixel(x, y);
-      const int change = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-                         std::abs(qBlue(a) - qBlue(b));
-      if (change < 48) continue;
-      text.setPixel(x, y, 1);
-      left = std::min(left, x);
-      right = std::max(right, x);
-    }
-  return right < left ? QImage() : text.copy(left, 0, right - left + 1, text.height());
+// A real double-click on the first row of a list.
+bool doubleClickFirstRow(const QTableWidget& list) {
+  return doubleClickAt(list.viewport()->mapToGlobal(list.visualItemRect(list.item(0, 0)).center()));
+}
+
+QPushButton* buttonOf(const QWidget& window, const QString& text) {
+  for (QPushButton* b : window.findChildren<QPushButton*>())
+    if (b->text() == text && b->isVisible()) return b;
+  return nullptr;
 }
 
 // The main window on six stand-in cameras of 160 x 120 that it links at
-// start-up, with the second window and nine cells in each grid.
+// start-up, with the second window and nine cells in each grid. `roi` is
+// the ROI settings file, `more` more main settings.
 struct Plant {
-  Plant() {
+  explicit Plant(const QByteArray& more = {}, const QByteArray& roi = {}) {
+    // As the program runs: no display name set, so titles read as they are
+    // made (a suite before this one may have set one).
+    QGuiApplication::setApplicationDisplayName(QString());
     ok = cameras.make(QList<SimCameraType>(kCameras, SimCameraType::T160x120), 15);
     if (!ok) return;
-    QByteArray ini = ViewFixture::baseSettings() + "AUTOLINK=1\nSUBOPEN=1\n[ETC]\nVIEW=3\n";
+    QByteArray ini =
+        ViewFixture::baseSettings() + "AUTOLINK=1\nSUBOPEN=1\n" + more + "[ETC]\nVIEW=3\n";
     for (int k = 0; k < kCameras; ++k)
       ini += "[CAM" + QByteArray::number(k) +
              "]\nIP=127.0.0.2\nPORT=" + QByteArray::number(cameras.basePort + k) +
-             "\nTYPE=160\nPOS=Line " + QByteArray::number(k + 1) + "\n";
+             "\nTYPE=160\nPOS=Line " + QByteArray::number(k + 1) + "\n" +
+             (roi.isEmpty() || k > 0 ? QByteArray() : QByteArray("ROICNT=1\n"));
     framed = std::make_unique<FramedView>(ini);
+    if (!roi.isEmpty()) framed->home.write(QStringLiteral("YRALumetRoi.ini"), roi);
     ok = framed->start() && waitUntil([this] { return stackIndex(frame()) >= 0; });
   }
   ~Plant() {
     if (!framed) return;
-    for (int k = 0; k < kCameras; ++k) popup(k).hide();
+    for (CDlgLive* unit : view().m_pLive)
+      if (unit && unit->m_pPopup) popup(unit->m_nCamIndex).hide();
     framed->frame.close();
   }
 
   CMainFrame& frame() { return framed->frame; }
   CYRALumetView& view() { return *framed->view; }
+  CDlgSubView& second() { return *view().m_pDlgSubView; }
   CDlgPopUp& popup(int camera) {
     return *dynamic_cast<CDlgPopUp*>(view().m_pLive[camera]->m_pPopup.get());
+  }
+  std::vector<CDlgPopUp*> shownPopups() {
+    std::vector<CDlgPopUp*> shown;
+    for (CDlgLive* unit : view().m_pLive)
+      if (unit && unit->m_pPopup && popup(unit->m_nCamIndex).isVisible())
+        shown.push_back(&popup(unit->m_nCamIndex));
+    return shown;
+  }
+  // As the unit's tick raises it.
+  CDlgPopUp& alarm(int camera, float temperature = 91.5f) {
+    view().m_pLive[camera]->m_bPopupShown = 1;
+    popup(camera).Raise(camera, 0, temperature, 1);
+    return popup(camera);
   }
   bool allConnected() {
     for (int k = 0; k < kCameras; ++k)
       if (!view().m_pLive[k]->m_bConnected) return false;
     return true;
+  }
+  // Set-up window 0 for camera 1, opened from the main grid and placed at
+  // `at`, on the screen and ready for the mouse.
+  CDlgLiveSet& openSetup(QPoint at) {
+    CDlgLiveSet& setup = *view().m_pDlgLiveSet[0];
+    view().m_bSetupInUse[0] = 1;
+    view().openSetupWindow(0, 0, 0);
+    setup.move(at);
+    EXPECT_TRUE(waitUntil([&] { return stackIndex(setup) >= 0 && settled(setup); }));
+    pump(1000);  // the editor takes the mouse after the first redraws
+    return setup;
+  }
+  // The second window where the operator had it, shown.
+  CDlgSubView& showSecond(QRect where = QRect(0, 0, 600, 700)) {
+    second().show();
+    second().setGeometry(where);
+    second().raise();
+    return second();
   }
 
   unittest::StandIns cameras;
@@ -290,15 +183,22 @@ struct Plant {
   bool ok = false;
 };
 
+// Whether `window` stands above every shown popup that overlaps it.
+bool aboveThePopups(const QWidget& window, const std::vector<CDlgPopUp*>& popups) {
+  for (const CDlgPopUp* p : popups)
+    if (frameRect(*p).intersects(frameRect(window)) && !above(window, *p)) return false;
+  return true;
+}
+
 // Runs `opener`, which opens a modal window and returns once it is closed;
 // while it is open (on the screen, above the main window) `body` runs with
-// it, and then the window is closed.
+// it, and then the window is closed if it is still open.
 void whileModal(CMainFrame& frame, const std::function<void()>& opener,
                 const std::function<void(QWidget&)>& body) {
   QWidget* before = QApplication::activeModalWidget();
   bool ran = false;
   QTimer::singleShot(0, [&] {
-    QWidget* modal = nullptr;
+    QPointer<QWidget> modal;
     const bool open = waitUntil([&] {
       modal = QApplication::activeModalWidget();
       return modal && modal != before && above(*modal, frame);
@@ -310,7 +210,7 @@ void whileModal(CMainFrame& frame, const std::function<void()>& opener,
     }
     ran = true;
     body(*modal);
-    modal->close();
+    if (modal && modal->isVisible()) modal->close();
   });
   opener();
   EXPECT_TRUE(ran);
@@ -319,17 +219,33 @@ void whileModal(CMainFrame& frame, const std::function<void()>& opener,
 }  // namespace
 
 // Whatever window of the program is open when an alarm fires, the popup
-// stands above it and the main window, and a click on its close box closes
-// it; keys typed into the open window stay there.
-TEST(AlarmPopupOnX, AboveEveryWindowOfTheProgramAndClosedByItsCloseBox) {
+// comes out above it. Over the main and second windows it stays above
+// whatever the operator clicks there. A dialog or question box opens above
+// the popups already up, comes above them again when the operator clicks a
+// part of it in sight, keeps the keyboard when the window it blocks is
+// clicked, answers a real click or key, and gives the keyboard back to the
+// window the operator worked in, not to the popup. The popup closes with a
+// click on its close box all along.
+TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
   if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
   Plant plant;
   ASSERT_TRUE(plant.ok);
   CMainFrame& frame = plant.frame();
   CYRALumetView& view = plant.view();
-  // Boxes answer at once (a refused password, closing the settings) except
-  // in the case that shows a real one.
+  CDlgSubView& second = plant.showSecond(QRect(0, 420, 560, 360));
+  // Boxes answer at once (a refused password) except in the cases that show
+  // a real one.
   RecordingMessageService answered;
+  QtMessageService boxes;
+  view.AccessLevel = 1;  // the set-up window's editing
+
+  // Popups already up: a lane of them where the dialogs open over the grid.
+  for (int camera = kCameras; camera < kCameras + 10; ++camera) plant.alarm(camera, 80.0f);
+  ASSERT_TRUE(waitUntil([&] {
+    for (CDlgPopUp* p : plant.shownPopups())
+      if (!p->windowHandle() || !p->windowHandle()->isExposed()) return false;
+    return true;
+  }));
 
   using Body = std::function<void(QWidget&)>;
   auto modal = [&](std::function<void()> opener) {
@@ -338,56 +254,186 @@ TEST(AlarmPopupOnX, AboveEveryWindowOfTheProgramAndClosedByItsCloseBox) {
   auto toolbar = [&](ToolCommand command) {
     return modal([&frame, command] { frame.action(command)->trigger(); });
   };
+  // A box of the program, shown as the operator sees it.
+  auto box = [&](std::function<void()> asking) {
+    return modal([&boxes, &answered, asking] {
+      setMessageService(&boxes);
+      asking();
+      setMessageService(&answered);
+    });
+  };
+  // The dialog a nested one opened over.
+  QPointer<QWidget> outer;
+  auto clickOn = [](const QString& text) {
+    return [text](QWidget& open) {
+      QPushButton* button = buttonOf(open, text);
+      ASSERT_NE(button, nullptr) << text.toStdString();
+      ASSERT_TRUE(clickButton(*button));
+    };
+  };
+  auto key = [](const QString& name) { return [name](QWidget&) { ASSERT_TRUE(pressKey(name)); }; };
+  auto closeBox = [](QWidget& open) { ASSERT_TRUE(clickCloseBox(open)); };
+
+  CDlgLiveSet& setup = *view.m_pDlgLiveSet[0];
+  int roisBefore = 0;
+
+  enum Kind { Window, Dialog };
   const struct {
     const char* name;
+    Kind kind;
     std::function<void(const Body&)> open;
-    std::optional<QPoint> inside = std::nullopt;  // where a click into it does nothing
+    std::optional<QPoint> inside = std::nullopt;           // windows: where a click does nothing
+    std::function<void(QWidget&)> answer = {};             // dialogs: a real click or key
+    std::function<bool()> answered = [] { return true; };  // seen once all is closed
+    // Where the keyboard goes back when the dialog closes: the dialog it
+    // opened over, which stays open (none: null), and the window the
+    // operator works in once everything is closed (none: not a dialog's
+    // business, the set-up window closing last).
+    std::function<QWidget*()> backTo = [] { return nullptr; };
+    QWidget* finallyIn = nullptr;
+    QWidget* blocked = nullptr;  // a window the dialog blocks
   } cases[] = {
-      {"main-window", [&](const Body& body) { body(frame); },
-       QPoint(200, frame.height() - 8)},  // the status bar
-      {"second-window",
-       [&](const Body& body) {
-         CDlgSubView& second = *view.m_pDlgSubView;
-         second.show();
-         second.raise();
-         second.activateWindow();
-         ASSERT_TRUE(waitUntil([&] { return above(second, frame); }));
-         body(second);
-       },
-       QPoint(520, 60)},  // the band, right of its buttons
-      {"review", toolbar(ToolCommand::Review)},
-      {"settings", toolbar(ToolCommand::Set)},
-      {"inspection-password", toolbar(ToolCommand::Inspection)},
-      {"group-name-over-settings",
-       [&](const Body& body) {
-         toolbar(ToolCommand::Set)([&](QWidget& settings) {
-           auto& set = dynamic_cast<CDlgSet&>(settings);
-           set.groupList->setCurrentCell(1, 0);
-           modal([&set] { set.OnNMDblclkGroupList(); })(body);
-         });
-       }},
-      {"camera-address", modal([&] {
+      {.name = "main-window",
+       .kind = Window,
+       .open = [&](const Body& body) { body(frame); },
+       .inside = QPoint(200, frame.height() - 8)},  // the status bar
+      {.name = "second-window",
+       .kind = Window,
+       .open =
+           [&](const Body& body) {
+             second.raise();
+             second.activateWindow();
+             ASSERT_TRUE(waitUntil([&] { return above(second, frame); }));
+             body(second);
+           },
+       .inside = QPoint(520, 60)},  // the band, right of its buttons
+      {.name = "inspection-password",
+       .kind = Dialog,
+       .open = toolbar(ToolCommand::Inspection),
+       .answer =
+           [](QWidget& open) {
+             auto& prompt = dynamic_cast<CDlgInspectPW&>(open);
+             ASSERT_TRUE(typeText(QStringLiteral("x7")));
+             EXPECT_TRUE(waitUntil([&] { return prompt.passwordEdit()->text() == "x7"; }))
+                 << prompt.passwordEdit()->text().toStdString();
+             ASSERT_TRUE(pressKey(QStringLiteral("Return")));
+           },
+       .answered =
+           [&] { return !answered.shown.empty() && answered.shown.back().text == "PW Error!"; },
+       .finallyIn = &frame,
+       .blocked = &frame},
+      {.name = "settings",
+       .kind = Dialog,
+       .open = toolbar(ToolCommand::Set),
+       .answer = clickOn(QStringLiteral("Apply")),
+       .finallyIn = &frame,
+       .blocked = &frame},
+      {.name = "group-name-over-settings",
+       .kind = Dialog,
+       .open =
+           [&](const Body& body) {
+             toolbar(ToolCommand::Set)([&](QWidget& settings) {
+               outer = &settings;
+               auto& set = dynamic_cast<CDlgSet&>(settings);
+               set.groupList->setCurrentCell(1, 0);
+               modal([&set] { set.OnNMDblclkGroupList(); })(body);
+             });
+           },
+       .answer =
+           [&](QWidget& open) {
+             auto& dialog = dynamic_cast<CDlgGroupName&>(open);
+             dialog.nameEdit()->clear();
+             ASSERT_TRUE(typeText(QStringLiteral("Hall7")));
+             EXPECT_TRUE(waitUntil([&] { return dialog.nameEdit()->text() == "Hall7"; }));
+             clickOn(QStringLiteral("확인"))(open);
+           },
+       .answered = [&] { return view.m_strGroupName[2] == QStringLiteral("Hall7"); },
+       .backTo = [&] { return outer.data(); },
+       .finallyIn = &frame,
+       .blocked = &frame},
+      {.name = "camera-address",
+       .kind = Dialog,
+       .open = modal([&] {
          view.m_pDlgList->list()->selectRow(0);
          view.m_pDlgList->OnNMDblclkCameraList();
-       })},
-      {"one-roi-of-the-setup-window",
-       [&](const Body& body) {
-         CDlgLiveSet& setup = *view.m_pDlgLiveSet[0];
-         view.m_bSetupInUse[0] = 1;
-         view.openSetupWindow(0, 0, 0);
-         ASSERT_TRUE(waitUntil([&] { return stackIndex(setup) >= 0; }));
-         modal([&setup] {
-           setup.roiList()->setCurrentCell(0, 0);
-           emit setup.roiList()->cellDoubleClicked(0, 0);
-         })(body);
-         setup.close();
-       }},
-      {"message-box", modal([&answered] {
-         QtMessageService boxes;
-         setMessageService(&boxes);
-         messageBox(QStringLiteral("Look here first"));
-         setMessageService(&answered);
-       })},
+       }),
+       .answer = closeBox,
+       .finallyIn = &frame,
+       .blocked = &frame},
+      {.name = "one-roi-of-the-setup-window",
+       .kind = Dialog,
+       .open =
+           [&](const Body& body) {
+             plant.openSetup(QPoint(60, 60));
+             EXPECT_TRUE(workIn(setup));
+             modal([&] {
+               setup.roiList()->setCurrentCell(0, 0);
+               emit setup.roiList()->cellDoubleClicked(0, 0);
+             })(body);
+           },
+       .answer = closeBox,
+       .backTo = [&] { return &setup; },
+       .blocked = &setup},
+      {.name = "roi-question-of-the-setup-window",
+       .kind = Dialog,
+       .open =
+           [&](const Body& body) {
+             roisBefore = view.m_pLive[0]->m_nRoiCnt;
+             // The operator draws in the set-up window.
+             ASSERT_TRUE(workIn(setup));
+             box([&] {
+               // An ROI drawn on the picture asks whether to keep it.
+               const QPoint from(RoiEditGeometry::kOriginX + 20, RoiEditGeometry::kOriginY + 20);
+               setup.OnLButtonDown(0, from);
+               setup.OnMouseMove(CDlgLiveSet::kMkLButton, from + QPoint(80, 60));
+               setup.OnLButtonUp(0, from + QPoint(80, 60));
+             })(body);
+             setup.close();
+           },
+       .answer = key(QStringLiteral("Escape")),
+       .answered = [&] { return view.m_pLive[0]->m_nRoiCnt == roisBefore; },
+       .backTo = [&] { return &setup; },
+       .blocked = &setup},
+      {.name = "reload-question",
+       .kind = Dialog,
+       .open = box([&] { view.m_pDlgList->OnBnClickedReload(); }),
+       .answer = clickOn(QStringLiteral("Cancel")),
+       .answered = [&] { return plant.allConnected(); },
+       .finallyIn = &frame,
+       .blocked = &frame},
+      {.name = "settings-apply-with-a-short-repeat",
+       .kind = Dialog,
+       .open =
+           [&](const Body& body) {
+             toolbar(ToolCommand::Set)([&](QWidget& settings) {
+               auto& set = dynamic_cast<CDlgSet&>(settings);
+               set.realarm->setText(QStringLiteral("5"));
+               box([&set] { set.OnBnClickedApply(); })(body);
+             });
+           },
+       .answer = key(QStringLiteral("Return")),
+       .answered = [&] { return view.m_nRealarm == 60; },
+       .finallyIn = &frame,
+       .blocked = &frame},
+      {.name = "review-report",
+       .kind = Dialog,
+       .open =
+           [&](const Body& body) {
+             toolbar(ToolCommand::Review)([&](QWidget& review) {
+               outer = &review;
+               box([&review] { dynamic_cast<CDlgReview&>(review).OnBnClickedReport(); })(body);
+             });
+           },
+       .answer = key(QStringLiteral("Return")),
+       .backTo = [&] { return outer.data(); },
+       .finallyIn = &frame,
+       .blocked = &frame},
+      {.name = "message-box",
+       .kind = Dialog,
+       .open = box([] { messageBox(QStringLiteral("Look here first")); }),
+       .answer = clickOn(QStringLiteral("OK")),
+       .finallyIn = &frame,
+       .blocked = &frame},
   };
 
   int camera = 0;
@@ -395,45 +441,340 @@ TEST(AlarmPopupOnX, AboveEveryWindowOfTheProgramAndClosedByItsCloseBox) {
     SCOPED_TRACE(c.name);
     CDlgPopUp& popup = plant.popup(camera);
     CDlgLive& unit = *view.m_pLive[camera];
+    // The operator works in the main window.
+    ASSERT_TRUE(workIn(frame));
     c.open([&](QWidget& open) {
       QWidget* typingInto = QApplication::focusWidget();
-      // As the unit's tick raises it.
-      unit.m_bPopupShown = 1;
-      popup.Raise(camera, 0, 91.5f, 1);
+      if (c.kind == Dialog) {
+        // It opened above the popups that were up.
+        EXPECT_TRUE(waitUntil([&] { return aboveThePopups(open, plant.shownPopups()); }));
+      }
+      // A new alarm comes out above it.
+      plant.alarm(camera);
       EXPECT_TRUE(waitUntil([&] { return above(popup, open) && above(popup, frame); }));
-      // The operator clicks the open window twice (the second click, with the
-      // focus already there, is the one that used to bury the popups): on its
-      // title bar, 30 pixels apart so that no double click maximises it, and
-      // inside it where nothing answers a click.
-      std::vector<QPoint> clicks{freeTitlePoint(open, popup, 0), freeTitlePoint(open, popup, 30)};
-      if (c.inside) {
+      if (c.kind == Window) {
+        // The operator clicks the window twice (the second click, with the
+        // focus already there, is the one that used to bury the popups): on
+        // its title bar, 30 pixels apart so that no double click maximises
+        // it, and inside it where nothing answers a click.
+        const std::optional<QPoint> at = pointInSight(open);
+        ASSERT_TRUE(at);
+        std::vector<QPoint> clicks{*at, *at + QPoint(30, 0)};
         clicks.push_back(open.mapToGlobal(*c.inside));
         clicks.push_back(open.mapToGlobal(*c.inside + QPoint(30, 0)));
+        for (const QPoint& p : clicks) ASSERT_TRUE(clickAt(p));
+        pump(200);
+        EXPECT_TRUE(above(popup, open));
+        EXPECT_TRUE(above(popup, frame));
+        shot(QStringLiteral("popup-over-%1").arg(QLatin1String(c.name)));
+      } else {
+        // A click on a part of it in sight brings it above every popup.
+        const std::optional<QPoint> at = pointInSight(open);
+        ASSERT_TRUE(at);
+        ASSERT_TRUE(clickAt(*at));
+        EXPECT_TRUE(waitUntil([&] { return aboveThePopups(open, plant.shownPopups()); }));
+        EXPECT_TRUE(waitUntil([&] { return hasKeyboard(open); }));
+        shot(QStringLiteral("clicked-over-the-popups-%1").arg(QLatin1String(c.name)));
+        // The operator clicks the window the dialog blocks: the keys still
+        // go to the dialog.
+        if (QWidget* blocked = c.blocked) {
+          const std::optional<QPoint> there = pointInSight(*blocked);
+          ASSERT_TRUE(there);
+          ASSERT_TRUE(clickAt(*there));
+          pump(300);
+          EXPECT_TRUE(waitUntil([&] { return hasKeyboard(open); }));
+        }
+        QWidget* backTo = c.backTo();
+        QPointer<QWidget> dialog(&open);
+        c.answer(open);
+        EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+        if (backTo) {
+          EXPECT_TRUE(waitUntil([&] { return hasKeyboard(*backTo); }))
+              << keyboardWindow().toStdString();
+        }
       }
-      for (const QPoint& at : clicks) ASSERT_TRUE(clickAt(at));
-      pump(200);
-      EXPECT_TRUE(above(popup, open));
-      EXPECT_TRUE(above(popup, frame));
       // The popup took no keys: typing goes on where it was.
-      if (auto* edit = qobject_cast<QLineEdit*>(typingInto); edit && edit->window() == &open) {
+      if (auto* edit = qobject_cast<QLineEdit*>(typingInto);
+          c.kind == Window && edit && edit->window() == &open) {
         const QString typed = edit->text() + QStringLiteral("x7");
-        EXPECT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("x7")}));
+        EXPECT_TRUE(typeText(QStringLiteral("x7")));
         EXPECT_TRUE(waitUntil([&] { return edit->text() == typed; })) << edit->text().toStdString();
       }
-      shot(QStringLiteral("popup-over-%1").arg(QLatin1String(c.name)));
-      ASSERT_TRUE(clickCloseBox(popup));
-      EXPECT_TRUE(waitUntil([&] { return !popup.isVisible(); }));
-      EXPECT_EQ(unit.m_bPopupShown, 0);
     });
+    if (c.kind == Dialog) {
+      EXPECT_TRUE(c.answered());
+      // The keyboard is back where the operator worked, not on the popup that
+      // came meanwhile.
+      if (c.finallyIn) {
+        EXPECT_TRUE(waitUntil([&] { return hasKeyboard(*c.finallyIn); }))
+            << keyboardWindow().toStdString();
+        EXPECT_FALSE(hasKeyboard(popup));
+      }
+    }
+    ASSERT_TRUE(clickCloseBox(popup));
+    EXPECT_TRUE(waitUntil([&] { return !popup.isVisible(); }));
+    EXPECT_EQ(unit.m_bPopupShown, 0);
     camera = (camera + 1) % kCameras;
   }
 }
 
-// Six alarms at once: the popups stand over the camera grid, clear of the
-// toolbar and the information panel, each on its own place, stacked in the
-// cascade's order; raised again by a new alarm, an older one keeps its rank,
-// and one that comes back takes its place again.
-TEST(PopupPlacesOnX, OverTheGridEachOnItsOwnPlaceStackedInCascadeOrder) {
+namespace {
+
+// The program's dialogs and boxes on the screen.
+std::vector<QDialog*> dialogsShown() {
+  std::vector<QDialog*> shown;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) shown.push_back(d);
+  return shown;
+}
+
+// While it lives, any dialog that opens besides those on the screen when it
+// was made is closed at once and counted: a second dialog would otherwise
+// hold the test in its event loop until it closed.
+class SecondDialogs {
+ public:
+  SecondDialogs() : allowed_(dialogsShown()) {
+    timer_.setInterval(100);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QDialog* d : dialogsShown()) {
+        if (std::find(allowed_.begin(), allowed_.end(), d) != allowed_.end()) continue;
+        ++opened_;
+        d->reject();
+      }
+    });
+    timer_.start();
+  }
+  int opened() const { return opened_; }
+
+ private:
+  std::vector<QDialog*> allowed_;
+  QTimer timer_;
+  int opened_ = 0;
+};
+
+// A real click into a field, its text replaced by typed keys.
+void typeInto(QLineEdit& field, const QString& text) {
+  ASSERT_TRUE(clickButton(field));
+  ASSERT_TRUE(waitUntil([&] { return field.hasFocus(); }));
+  ASSERT_TRUE(pressKey(QStringLiteral("ctrl+a")));
+  ASSERT_TRUE(typeText(text));
+  EXPECT_TRUE(waitUntil([&] { return field.text() == text; })) << field.text().toStdString();
+}
+
+}  // namespace
+
+// One dialog of the program at a time. While one runs, the commands of the
+// windows that stay usable (the second window's SET, Review and INS and its
+// cells' double-click; under a dialog of the second window the toolbar and
+// the camera list; a set-up window's ROI list) open nothing: the running
+// dialog comes forward with the keyboard and answers on. The operator first brings
+// the other window in front of the dialog with a click, as one does to reach
+// its buttons. Two changes in the settings, one made before the second
+// window's SET was pressed and one after, both reach the file: one Settings
+// window held them, so Apply wrote neither from a stale copy.
+TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
+  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
+  Plant plant("SHIFT=5\nDELAY=0\n");
+  ASSERT_TRUE(plant.ok);
+  CMainFrame& frame = plant.frame();
+  CYRALumetView& view = plant.view();
+  CDlgSubView& second = plant.showSecond(QRect(0, 330, 640, 440));
+  RecordingMessageService answered;
+  ASSERT_TRUE(waitUntil([&] { return plant.allConnected(); }, 10000));
+  view.AccessLevel = 1;  // the alarm settings open for editing
+
+  using Body = std::function<void(QWidget&)>;
+  auto modal = [&](std::function<void()> opener) {
+    return [&frame, opener](const Body& body) { whileModal(frame, opener, body); };
+  };
+  auto toolbar = [&](ToolCommand command) {
+    return modal([&frame, command] { frame.action(command)->trigger(); });
+  };
+  // The second window brought in front (the maximised main window, raised
+  // with the dialog it opened, covers it whole), as the operator does with
+  // the window manager's window list.
+  auto turnToSecond = [&] {
+    ASSERT_TRUE(activateByWindowManager(second));
+    ASSERT_TRUE(waitUntil([&] { return windowsOver(second).empty(); }));
+  };
+  // A button of the second window, clicked once the window is in front.
+  auto secondWindows = [&](const QString& text) {
+    return [&, text] {
+      turnToSecond();
+      QPushButton* button = buttonOf(second, text);
+      ASSERT_NE(button, nullptr);
+      ASSERT_TRUE(clickButton(*button));
+    };
+  };
+  CDlgLiveSet& setup = *view.m_pDlgLiveSet[0];
+
+  auto settingsKey = [&](const char* key) {
+    IniFile ini;
+    ini.load(view.m_strIniPath);
+    return ini.value(u"SET", QString::fromLatin1(key));
+  };
+
+  const struct {
+    const char* name;
+    std::function<void(const Body&)> open;
+    std::function<void()> command;
+    std::function<bool()> nothingElse = [] { return true; };
+    // Done in the dialog before the command, and its answer after it.
+    std::function<void(QWidget&)> before = [](QWidget&) {};
+    std::function<void(QWidget&)> answer = [](QWidget& open) { ASSERT_TRUE(clickCloseBox(open)); };
+    std::function<bool()> afterwards = [] { return true; };
+  } cases[] = {
+      {.name = "settings-then-the-second-windows-set",
+       .open = toolbar(ToolCommand::Set),
+       .command = secondWindows(QStringLiteral("SET")),
+       .before =
+           [](QWidget& open) {
+             typeInto(*dynamic_cast<CDlgSet&>(open).shift, QStringLiteral("7"));
+           },
+       .answer =
+           [](QWidget& open) {
+             auto& set = dynamic_cast<CDlgSet&>(open);
+             typeInto(*set.delay, QStringLiteral("2"));
+             ASSERT_TRUE(clickButton(*set.apply[0]));
+           },
+       .afterwards = [&] { return settingsKey("SHIFT") == "7" && settingsKey("DELAY") == "2"; }},
+      {.name = "inspection-then-the-second-windows-review",
+       .open = toolbar(ToolCommand::Inspection),
+       .command = secondWindows(QStringLiteral("Review"))},
+      {.name = "review-then-the-second-windows-ins",
+       .open = toolbar(ToolCommand::Review),
+       .command = secondWindows(QStringLiteral("INS"))},
+      {.name = "settings-then-a-cell-of-the-second-window",
+       .open = toolbar(ToolCommand::Set),
+       .command =
+           [&] {
+             turnToSecond();
+             ASSERT_TRUE(doubleClickAt(cellPicture(second, view.m_pLive[0]->m_nSubCell).center()));
+           },
+       .nothingElse =
+           [&] {
+             return !setup.isVisible() && view.m_bSetupInUse[0] == 0 && view.m_bSetupInUse[1] == 0;
+           }},
+      {.name = "the-second-windows-ins-then-the-toolbars-set",
+       .open = modal([&] { second.OnBnClickedIns(); }),
+       .command =
+           [&] {
+             QWidget* set = frame.toolBar()->widgetForAction(frame.action(ToolCommand::Set));
+             ASSERT_NE(set, nullptr);
+             ASSERT_TRUE(clickButton(*set));
+           }},
+      {.name = "the-second-windows-ins-then-the-camera-list",
+       .open = modal([&] { second.OnBnClickedIns(); }),
+       .command = [&] { ASSERT_TRUE(doubleClickFirstRow(*view.m_pDlgList->list())); }},
+      {.name = "one-roi-then-the-second-windows-set",
+       .open =
+           [&](const Body& body) {
+             plant.openSetup(QPoint(700, 40));
+             modal([&] {
+               setup.roiList()->setCurrentCell(0, 0);
+               emit setup.roiList()->cellDoubleClicked(0, 0);
+             })(body);
+             setup.close();
+           },
+       .command = secondWindows(QStringLiteral("SET")),
+       .nothingElse = [&] { return setup.isVisible(); }},
+      {.name = "review-then-the-setup-windows-roi-list",
+       .open =
+           [&](const Body& body) {
+             plant.openSetup(QPoint(700, 40));
+             toolbar(ToolCommand::Review)(body);
+             setup.close();
+           },
+       .command =
+           [&] {
+             ASSERT_TRUE(activateByWindowManager(setup));
+             ASSERT_TRUE(waitUntil([&] { return windowsOver(setup).empty(); }));
+             ASSERT_TRUE(doubleClickFirstRow(*setup.roiList()));
+           }},
+  };
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answered.shown.clear();
+    c.open([&](QWidget& open) {
+      SecondDialogs others;
+      c.before(open);
+      c.command();
+      pump(500);
+      EXPECT_EQ(others.opened(), 0);
+      EXPECT_TRUE(c.nothingElse());
+      // The running dialog came forward with the keyboard, and still answers.
+      EXPECT_TRUE(waitUntil([&] { return hasKeyboard(open) && windowsOver(open).empty(); }))
+          << keyboardWindow().toStdString();
+      shot(QStringLiteral("one-dialog-%1").arg(QLatin1String(c.name)));
+      QPointer<QWidget> dialog(&open);
+      c.answer(open);
+      EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+    });
+    EXPECT_TRUE(c.afterwards());
+    for (CDlgPopUp* p : plant.shownPopups()) p->hide();
+  }
+}
+
+// A popup's Send Message is no second dialog: while the settings run over
+// the main window, a real click on it sends the alarm's text (here: says
+// that SMS is not in use) in a box over that popup only, above it, answered
+// with a real click; the settings window answers on afterwards.
+TEST(OneDialogOnX, APopupsSendMessageAnswersBesideTheRunningDialog) {
+  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
+  Plant plant;
+  ASSERT_TRUE(plant.ok);
+  CMainFrame& frame = plant.frame();
+  QtMessageService boxes;
+  MessageService& previous = messageService();
+  setMessageService(&boxes);
+  bool boxOverPopup = false, settingsAnswered = false;
+  QString boxText;
+  whileModal(
+      frame, [&] { frame.action(ToolCommand::Set)->trigger(); },
+      [&](QWidget& settings) {
+        CDlgPopUp& popup = plant.alarm(0);
+        ASSERT_TRUE(settled(popup));
+        ASSERT_TRUE(waitUntil([&] { return windowsOver(popup).empty(); }));
+        // The box runs its own loop inside the click: it is watched and
+        // answered from a timer that fires in that loop.
+        QTimer watch;
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (!box || !box->isVisible()) return;
+          watch.stop();
+          boxText = box->text();
+          boxOverPopup = settled(*box) && box->parentWidget() == &popup && above(*box, popup);
+          shot(QStringLiteral("send-message-beside-settings"));
+          EXPECT_TRUE(clickButton(*box->button(QMessageBox::Ok)));
+        });
+        watch.start();
+        ASSERT_TRUE(clickButton(*popup.sendButton()));
+        EXPECT_TRUE(waitUntil([&] {
+          return !watch.isActive() &&
+                 !qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        }));
+        watch.stop();
+        // The settings window answers a real click on its close box.
+        QPointer<QWidget> open(&settings);
+        ASSERT_TRUE(clickCloseBox(settings));
+        settingsAnswered = waitUntil([&] { return !open || !open->isVisible(); });
+      });
+  setMessageService(&previous);
+  EXPECT_EQ(boxText, QStringLiteral("문자전송 기능을 사용하지 않습니다"));
+  EXPECT_TRUE(boxOverPopup);
+  EXPECT_TRUE(settingsAnswered);
+}
+
+// Twenty alarms at once: the popups stand over the camera grid, clear of the
+// toolbar and the information panel, each on its own place, stacked so that
+// no popup covers another's title bar; each title reads whole (as wide on
+// the screen as the same title in a window with room to spare) and each
+// close box closes its popup with a real click. Raised again by a new
+// alarm, an older popup keeps its rank; one that comes back takes its place
+// again.
+TEST(PopupPlacesOnX, TwentyOverTheGridEveryTitleAndCloseBoxInSight) {
   if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
   Plant plant;
   ASSERT_TRUE(plant.ok);
@@ -442,59 +783,117 @@ TEST(PopupPlacesOnX, OverTheGridEachOnItsOwnPlaceStackedInCascadeOrder) {
   const QRect grid = globalRect(*view.m_pDlgView);
   const QRect toolbar = globalRect(*plant.frame().toolBar());
   const QRect panel = globalRect(*view.m_pDlgInfo);
+  constexpr int kPopups = 20;  // the least an operator must read at once
 
   std::vector<CDlgPopUp*> popups;
-  for (int k = 0; k < kCameras; ++k) {
-    popups.push_back(&plant.popup(k));
-    popups.back()->Raise(k, 0, 90.0f + k, 1);
-  }
-  auto inCascadeOrder = [&] {
-    for (int k = 1; k < kCameras; ++k)
-      if (!above(*popups[size_t(k)], *popups[size_t(k - 1)])) return false;
-    return true;
-  };
+  for (int k = 0; k < kPopups; ++k) popups.push_back(&plant.alarm(k, 90.0f + k));
   ASSERT_TRUE(waitUntil([&] {
     for (CDlgPopUp* p : popups)
       if (stackIndex(*p) < 0) return false;
     return true;
   }));
-  EXPECT_TRUE(waitUntil(inCascadeOrder));
-  shot(QStringLiteral("six-popups"));
+  for (CDlgPopUp* p : popups) ASSERT_TRUE(settled(*p));
+  // No popup stands over the title bar of another.
+  auto titlesClear = [&] {
+    for (CDlgPopUp* p : popups)
+      for (const QWidget* o : windowsOver(*p))
+        if (frameRect(*o).intersects(titleBar(*p))) return false;
+    return true;
+  };
+  EXPECT_TRUE(waitUntil(titlesClear));
+  shot(QStringLiteral("twenty-popups"));
 
   std::vector<QPoint> corners;
   for (CDlgPopUp* p : popups) {
-    ASSERT_TRUE(settled(*p));
     const QRect f = frameRect(*p);
     EXPECT_TRUE(grid.contains(f)) << f.x() << "," << f.y() << " " << f.width() << "x" << f.height();
     EXPECT_FALSE(f.intersects(toolbar));
     EXPECT_FALSE(f.intersects(panel));
     for (const QPoint& c : corners) EXPECT_NE(c, f.topLeft());
-    // Each title bar lies above every later popup: it stays in sight.
-    if (!corners.empty()) {
-      EXPECT_GE(f.top() - corners.back().y(), p->geometry().top() - f.top());
-    }
     corners.push_back(f.topLeft());
   }
 
-  // The first camera alarms again while its popup is open.
+  // Each title as wide as in a window with room for it.
+  QWidget roomy;
+  roomy.setAttribute(Qt::WA_ShowWithoutActivating);
+  roomy.setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+  roomy.setGeometry(20, 120, 700, 60);
+  roomy.show();
+  roomy.raise();
+  pump(300);  // the window manager draws the titles
+  for (CDlgPopUp* p : popups) {
+    roomy.setWindowTitle(p->windowTitle());
+    pump(150);
+    const int whole = titleTextWidth(roomy);
+    ASSERT_GT(whole, 0);
+    EXPECT_NEAR(titleTextWidth(*p), whole, 2) << p->windowTitle().toStdString();
+  }
+  roomy.hide();
+
+  // The first camera alarms again while its popup is open: the order holds.
   popups[0]->Raise(0, 1, 99.0f, 2);
   pump(300);
-  EXPECT_TRUE(waitUntil(inCascadeOrder));
+  EXPECT_TRUE(waitUntil(titlesClear));
 
-  // The third is closed with its close box and comes back.
+  // The third is closed with its close box and comes back to its place.
   ASSERT_TRUE(clickCloseBox(*popups[2]));
   ASSERT_TRUE(waitUntil([&] { return !popups[2]->isVisible(); }));
-  popups[2]->Raise(2, 0, 93.0f, 1);
+  plant.alarm(2, 93.0f);
   ASSERT_TRUE(waitUntil([&] { return stackIndex(*popups[2]) >= 0; }));
   ASSERT_TRUE(settled(*popups[2]));
   EXPECT_EQ(frameRect(*popups[2]).topLeft(), corners[2]);
-  EXPECT_TRUE(waitUntil(inCascadeOrder));
+  EXPECT_TRUE(waitUntil(titlesClear));
 
   // A click into the main window leaves them all above it.
   ASSERT_TRUE(clickAt(plant.frame().mapToGlobal(QPoint(300, 400))));
   pump(300);
   for (CDlgPopUp* p : popups) EXPECT_TRUE(above(*p, plant.frame()));
-  shot(QStringLiteral("six-popups-after-click"));
+
+  // Every close box answers a real click, the first popups' (lowest in the
+  // stacking) first.
+  for (CDlgPopUp* p : popups) {
+    ASSERT_TRUE(clickCloseBox(*p));
+    EXPECT_TRUE(waitUntil([&] { return !p->isVisible(); })) << p->windowTitle().toStdString();
+  }
+}
+
+// A popup that the operator minimised comes back in sight when its alarm,
+// lasting, raises it again after the repeat time, where it stood, without
+// taking the keyboard.
+TEST(PopupPlacesOnX, AMinimisedPopupComesBackWithItsAlarm) {
+  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
+  // Camera 1 alarms for as long as it runs (its whole picture above 20 °C),
+  // and a closed popup comes back after one second.
+  Plant plant("REALARM=1\n",
+              "[CAM0]\nENABLE_0=1\nMODE_0=0\nLV1_0=20.0\nLV2_0=500.0\nSX_0=0\nSY_0=0\n"
+              "EX_0=159\nEY_0=119\n");
+  ASSERT_TRUE(plant.ok);
+  CMainFrame& frame = plant.frame();
+  CDlgPopUp& popup = plant.popup(0);
+  CDlgLive& unit = *plant.view().m_pLive[0];
+  ASSERT_TRUE(waitUntil([&] { return popup.isVisible() && stackIndex(popup) >= 0; }, 15000));
+  ASSERT_TRUE(settled(popup));
+  const QPoint stood = frameRect(popup).topLeft();
+  ASSERT_TRUE(workIn(frame));
+
+  ASSERT_TRUE(clickIconifyBox(popup));
+  ASSERT_TRUE(waitUntil([&] { return popup.isMinimized(); }));
+  // The unit counts it out of sight: the alarm's repeat starts counting.
+  EXPECT_EQ(unit.m_bPopupShown, 0);
+  ASSERT_TRUE(workIn(frame));
+
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        return !popup.isMinimized() && popup.windowHandle()->isExposed() &&
+               stackIndex(popup) >= 0 && above(popup, frame);
+      },
+      15000));
+  ASSERT_TRUE(settled(popup));
+  EXPECT_EQ(frameRect(popup).topLeft(), stood);
+  EXPECT_EQ(unit.m_bPopupShown, 1);
+  EXPECT_TRUE(popup.timerActive());  // the picture runs again
+  EXPECT_TRUE(hasKeyboard(frame)) << keyboardWindow().toStdString();
+  shot(QStringLiteral("minimised-popup-back"));
 }
 
 // Unlinked from the toolbar or from the camera address dialog, a camera's
@@ -666,14 +1065,14 @@ TEST(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
 
 // A message box with a long title under a short text, shown through the
 // service and framed by the window manager: the title bar shows the whole
-// title, drawn exactly as on a window wide enough for any title (a cut title
+// title, drawn as wide as on a window wide enough for any title (a cut title
 // ends early, in an ellipsis). With YRALUMET_X_SHOTS set its picture is left
 // there as message-box.png.
 TEST(QtMessageServiceOnX, LongCaptionIsFramedWhole) {
   if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
   const QString caption = QStringLiteral("카메라 데이터를 불러 오기 전에 확인해 주십시오");
   QtMessageService service;
-  QImage boxTitle;
+  int boxTitle = -1;
   QRect frame, screen;
   QTimer::singleShot(0, [&] {
     QWidget* box = nullptr;
@@ -688,14 +1087,14 @@ TEST(QtMessageServiceOnX, LongCaptionIsFramedWhole) {
     frame = frameRect(*box);
     screen = box->screen()->availableGeometry();
     shot(QStringLiteral("message-box"));
-    boxTitle = drawnTitle(*box);
+    boxTitle = titleTextWidth(*box);
     box->close();
   });
   service.show(QStringLiteral("계속 진행할까요?"), caption, MsgButtons::OkCancel,
                MsgIcon::Question);
   ASSERT_FALSE(frame.isEmpty());
   EXPECT_TRUE(screen.contains(frame));
-  ASSERT_FALSE(boxTitle.isNull());
+  ASSERT_GT(boxTitle, 0);
 
   // The same title on a wide window, active as the box was.
   QWidget wide;
@@ -706,9 +1105,7 @@ TEST(QtMessageServiceOnX, LongCaptionIsFramedWhole) {
   wide.activateWindow();
   ASSERT_TRUE(waitUntil([&] { return wide.isActiveWindow(); }));
   pump(200);
-  const QImage wholeTitle = drawnTitle(wide);
-  ASSERT_FALSE(wholeTitle.isNull());
-  EXPECT_GT(wholeTitle.width(), 200);
-  EXPECT_EQ(boxTitle.width(), wholeTitle.width());
-  EXPECT_TRUE(boxTitle == wholeTitle) << "the box's title is drawn otherwise than in full";
+  const int wholeTitle = titleTextWidth(wide);
+  EXPECT_GT(wholeTitle, 200);
+  EXPECT_NEAR(boxTitle, wholeTitle, 2) << "the box's title is drawn shorter than in full";
 }

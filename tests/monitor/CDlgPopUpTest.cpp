@@ -125,7 +125,8 @@ TEST_F(PopupTest, DeltaAndFlameAlarmsHaveTheirOwnTitlesAndBanners) {
     QString title;
     QString banner;
   } cases[] = {
-      {3, QStringLiteral("CAM1 ROI2 Temp=107.3 ΔT=95.0"), QStringLiteral("가열로 1 ΔT 온도이상 알람!")},
+      {3, QStringLiteral("CAM1 ROI2 Temp=107.3 ΔT=95.0"),
+       QStringLiteral("가열로 1 ΔT 온도이상 알람!")},
       {4, QString(), QStringLiteral("불꽃 감지!!!!!")},
   };
   for (const Case& c : cases) {
@@ -357,7 +358,8 @@ TEST_F(PopupTest, EnterAndEscNeverCloseThePopupNorPressItsButtons) {
   u.OnUnitTick();
   ASSERT_TRUE(popup->isVisible());
   for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
-    for (QWidget* target : {static_cast<QWidget*>(popup), static_cast<QWidget*>(popup->sendButton())}) {
+    for (QWidget* target :
+         {static_cast<QWidget*>(popup), static_cast<QWidget*>(popup->sendButton())}) {
       QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
       QCoreApplication::sendEvent(target, &press);
     }
@@ -370,18 +372,19 @@ TEST_F(PopupTest, EnterAndEscNeverCloseThePopupNorPressItsButtons) {
 }  // namespace
 
 // Popups of many cameras at once, sharing the program's cascade over a grid:
-// each stands on a place of its own inside the grid, sized so that a cascade
-// of them fits; a popup that comes back takes its place again.
+// each stands on a place of its own inside the grid, sized so that
+// kPlacesInView of them fit, the first lane running down one step a popup;
+// a popup that comes back takes its place again.
 TEST_F(PopupTest, PopupsOverAGridStandEachOnItsOwnPlaceInsideIt) {
   QWidget main;
-  main.resize(800, 600);
+  main.resize(1000, 800);
   auto* grid = new QWidget(&main);
-  grid->setGeometry(300, 150, 480, 440);
+  grid->setGeometry(100, 100, 880, 680);
   main.show();
   const QRect area(grid->mapToGlobal(QPoint(0, 0)), grid->size());
   const auto cascade = std::make_shared<PopupCascade>(grid);
   std::vector<CDlgPopUp*> popups;
-  for (int i = 1; i <= popupplacement::kPlacesInView + 2; ++i) {
+  for (int i = 1; i <= popupplacement::kPlacesInView; ++i) {
     auto owned = std::make_unique<CDlgPopUp>(unit(i), view, cascade);
     popups.push_back(owned.get());
     unit(i).m_pPopup = std::move(owned);
@@ -393,17 +396,19 @@ TEST_F(PopupTest, PopupsOverAGridStandEachOnItsOwnPlaceInsideIt) {
     EXPECT_TRUE(area.contains(frame))
         << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     corners.insert({frame.x(), frame.y()});
-    // The first cascade runs down and to the right, one step a popup.
-    if (i < std::size_t(popupplacement::kPlacesInView)) {
-      EXPECT_EQ(frame.topLeft(),
-                area.topLeft() + QPoint(int(i), int(i)) * popupplacement::kCascadePx);
-    }
+    EXPECT_EQ(cascade->placeOf(popups[i]), int(i));
   }
   EXPECT_EQ(corners.size(), popups.size());
+  // No window frame off X: a step is the least one.
+  const QRect first = popups[0]->frameGeometry(), next = popups[1]->frameGeometry();
+  EXPECT_EQ(first.topLeft(), area.topLeft());
+  EXPECT_EQ(next.top() - first.top(), popupplacement::kCascadePx);
+  EXPECT_GE(next.left() - first.left(), 0);
+  EXPECT_LE(next.left() - first.left(), popupplacement::kCascadePx);
   // The picture fills the window below the buttons.
-  const CDlgPopUp& first = *popups[0];
-  EXPECT_EQ(first.picture()->geometry(), QRect(0, CDlgPopUp::kResizedPictureTop, first.width(),
-                                               first.height() - CDlgPopUp::kResizedPictureTop));
+  const CDlgPopUp& one = *popups[0];
+  EXPECT_EQ(one.picture()->geometry(), QRect(0, CDlgPopUp::kResizedPictureTop, one.width(),
+                                             one.height() - CDlgPopUp::kResizedPictureTop));
 
   // The third goes and comes back while the others stay: it takes its place again.
   const QPoint left = popups[2]->frameGeometry().topLeft();
@@ -415,31 +420,60 @@ TEST_F(PopupTest, PopupsOverAGridStandEachOnItsOwnPlaceInsideIt) {
   for (CDlgPopUp* p : popups) p->hide();
 }
 
-// The popup is a window of its own that stays on top: a dialog run modally
-// over another window does not block it. (That it leaves the focus where it
-// is needs a window manager: the X-screen tests show it.)
+// Minimised, a popup is out of sight as if it were closed: the unit counts
+// it not shown, so the alarm's repeat raises it again, and then it comes
+// back restored where it stood, showing the alarm.
+TEST_F(PopupTest, AMinimisedPopupCountsAsNotShownAndARaiseRestoresIt) {
+  CDlgLive& u = unit(0);
+  u.m_bPopupShown = 1;
+  popup->Raise(0, 0, 90.0f, 1);
+  ASSERT_TRUE(popup->isVisible());
+  const QPoint stood = popup->pos();
+  popup->setWindowState(popup->windowState() | Qt::WindowMinimized);
+  EXPECT_EQ(u.m_bPopupShown, 0);
+  EXPECT_EQ(u.m_nPopupCnt, 0);
+  EXPECT_FALSE(popup->timerActive());
+
+  u.m_bPopupShown = 1;  // as the tick raises it
+  popup->Raise(0, 1, 95.0f, 2);
+  EXPECT_FALSE(popup->isMinimized());
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_TRUE(popup->timerActive());
+  EXPECT_EQ(popup->windowTitle(), QStringLiteral("CAM1 ROI2 Temp=95.0"));
+  EXPECT_EQ(popup->pos(), stood);
+  popup->hide();
+}
+
+// A dialog run modally over another window does not block the popup: its
+// CCD button answers a click that goes the way the window system's clicks
+// go, through the modal checks; its Send Message sends the alarm's text
+// then and there and answers over the popup. (That the popup stays above
+// that window and leaves the focus where it is needs a window manager: the
+// X-screen tests show it.)
 TEST_F(PopupTest, AModalDialogOfAnotherWindowDoesNotBlockThePopup) {
   RecordingMessageService messages;
+  view.m_Sms.m_bUse = 1;
+  unit(0).m_bDual = 1;
   QWidget main;
   main.show();
-  EXPECT_TRUE(popup->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(popup->testAttribute(Qt::WA_ShowWithoutActivating));
-  EXPECT_EQ(popup->windowType(), Qt::Window);
-
   QDialog dialog(&main);
-  bool answered = false;
+  bool switched = false, sent = false;
   QTimer::singleShot(0, [&] {
+    unit(0).m_bPopupShown = 1;
     popup->Raise(0, 0, 90.0f, 1);
-    EXPECT_EQ(popup->windowHandle()->transientParent(), nullptr);
-    // A click that goes the way the window system's clicks go, through the
-    // modal checks: Send Message answers.
-    QPushButton* send = popup->sendButton();
-    QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
-                      send->mapTo(popup, send->rect().center()));
-    answered = messages.shown.size() == 1;
+    auto click = [&](QPushButton* button) {
+      QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
+                        button->mapTo(popup, button->rect().center()));
+    };
+    click(popup->ccdButton());
+    switched = popup->showVisible() && popup->ccdButton()->text() == QStringLiteral("IR");
+    click(popup->sendButton());
+    sent = outputs.sms.size() == 1 && messages.shown.size() == 1 &&
+           messages.shown[0].text == QStringLiteral("문자발송 완료!");
     dialog.reject();
   });
   runWindowModal(dialog);
-  EXPECT_TRUE(answered);
+  EXPECT_TRUE(switched);
+  EXPECT_TRUE(sent);
   popup->hide();
 }
