@@ -208,6 +208,11 @@ void whileModal(CMainFrame& frame, const std::function<void()>& opener,
       if (modal && modal != before) modal->close();
       return;
     }
+    // Settled, with the keyboard the window takes as it opens: Qt asks for
+    // the keyboard once it sees the window mapped, which can come after a
+    // quick command of the body's and would take the keyboard back from it.
+    waitUntil([&] { return !modal || (settled(*modal) && hasKeyboard(*modal)); });
+    if (!modal) return;
     ran = true;
     body(*modal);
     if (modal && modal->isVisible()) modal->close();
