@@ -481,8 +481,11 @@ void CYRALumetView::unlinkPlc() {
   if (!m_pPlcClient) return;
   const QPointer<CClientSock> client = std::exchange(m_pPlcClient, nullptr);
   client->disconnect(this);
-  m_plcCoils.closeAfterSequence(client, [client] {
+  // An all-off that went out whole reaches the module however late it reads
+  // it; only frames that never left are dropped with a reset.
+  m_plcCoils.closeAfterSequence(client, [client](bool allWritten) {
     if (!client) return;
+    if (allWritten) return client->FinishAfterWrites();
     client->Abandon();
     delete client.data();
   });
@@ -573,9 +576,8 @@ void CYRALumetView::RelinkSlice(int generation, std::shared_ptr<const std::vecto
   for (size_t k = from; k < end; ++k)
     if (CDlgLive* unit = m_pLive[(*cameras)[k]]) unit->Relink();
   if (end < cameras->size())
-    QTimer::singleShot(0, this, [this, generation, cameras, end] {
-      RelinkSlice(generation, cameras, end);
-    });
+    QTimer::singleShot(0, this,
+                       [this, generation, cameras, end] { RelinkSlice(generation, cameras, end); });
   else
     endLinkWaitCursor();
 }

@@ -204,8 +204,10 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // The PLC connection closed with nothing more sent (the watchdog): frames
   // not yet taken by the module are dropped, never delivered late.
   void abandonPlc();
-  // Unlink's close: as abandonPlc, but an all-off already under way on the
-  // connection goes to its end first (its frames are one step).
+  // Unlink's close: an all-off already under way on the connection goes to
+  // its end first (its frames are one step), then the connection ends after
+  // what was written, however late the module reads it; when frames never
+  // left, it is abandoned as by abandonPlc.
   void unlinkPlc();
   // The stop's last word to the PLC: coils 0 to 7 off (on a connection still
   // being made once it stands, within a bounded wait), then the close.

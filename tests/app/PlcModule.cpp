@@ -75,6 +75,7 @@ int64_t PlcModule::bytesFrom(int connection) const {
 }
 
 void PlcModule::count(ssize_t bytes) {
+  if (bytes < 0 && errno == ECONNRESET) ++resets_;
   if (bytes <= 0) return;
   std::lock_guard<std::mutex> hold(lock_);
   if (!read_.empty()) read_.back() += bytes;
