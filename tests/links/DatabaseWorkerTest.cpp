@@ -456,18 +456,23 @@ TEST_F(DatabaseWorkerTest, ARowIsCountedByWhatItsCommitAnswersAndNeverWrittenTwi
       proxy.cutAfterNextCommit();
     else
       proxy.holdNextCommit(std::chrono::milliseconds(2500));
+    // Each row is done with once it counts as written, late or failed.
+    auto done = [&](unsigned long rows) {
+      return waitUntil(
+          [&] {
+            const auto n = worker.counts();
+            return n.written + n.late + n.failed == rows;
+          },
+          20000);
+    };
     worker.Insert(4, Row{2, 1, 1});
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          const auto n = worker.counts();
-          return n.late + n.failed == 1;
-        },
-        20000));
+    ASSERT_TRUE(done(2));
     worker.Insert(5, Row{3, 1, 1});
-    ASSERT_TRUE(waitUntil([&] { return worker.counts().written == 2; }, 20000));
+    ASSERT_TRUE(done(3));
 
     const auto n = worker.counts();
     EXPECT_GE(proxy.commits(), commits + 2);
+    EXPECT_EQ(n.written, 3 - c.late - c.failed);
     EXPECT_EQ(n.late, c.late);
     EXPECT_EQ(n.committedLate, c.late);
     EXPECT_EQ(n.failed, c.failed);
