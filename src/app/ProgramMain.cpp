@@ -42,6 +42,11 @@ int RunProgram(int argc, char** argv, const ProgramHooks& hooks) {
     return kNoDisplayExit;
   }
   QApplication app(argc, argv);
+  // No display name: Qt would add it to every window's title, and an alarm
+  // popup's title (camera, ROI, temperature) would not fit in its title bar.
+  // The name stands in only for a window without a title of its own.
+  QApplication::setApplicationName(QStringLiteral("YRA-Sentiv"));
+  darktheme::applyToApplication(app);
   // Before any socket, port or settings file: a second copy on the same
   // folder would share them with the first.
   const QString folder = programfolder::path();
@@ -58,11 +63,6 @@ int RunProgram(int argc, char** argv, const ProgramHooks& hooks) {
   // closed window, with no dialog's loop left on the stack.
   StopSignals stopSignals;
   QObject::connect(&stopSignals, &StopSignals::stopRequested, [] { QCoreApplication::exit(0); });
-  // No display name: Qt would add it to every window's title, and an alarm
-  // popup's title (camera, ROI, temperature) would not fit in its title bar.
-  // The name stands in only for a window without a title of its own.
-  QApplication::setApplicationName(QStringLiteral("YRA-Sentiv"));
-  darktheme::applyToApplication(app);
   QtMessageService messages;
   setMessageService(&messages);
   ImageWindows imageWindows;  // before the frame: its windows go after the view's

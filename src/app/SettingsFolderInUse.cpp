@@ -28,8 +28,8 @@ void tell(const QString& folder) {
   // Only read: a settings file of the running copy is never written here.
   const int language =
       IniFile(folder + QStringLiteral("/YRALumet.ini")).has(u"SET", u"LANG") ? 0 : 1;
-  QtMessageService::makeBox(text(language, folder), QStringLiteral("YRA-Sentiv"), MsgButtons::Ok,
-                            MsgIcon::Error)
+  QtMessageService::makeBox(text(language, folder), QCoreApplication::applicationName(),
+                            MsgButtons::Ok, MsgIcon::Error)
       ->exec();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QTcpSocket>
 
 #include "ProcessFixture.h"
@@ -136,4 +137,42 @@ TEST_F(ProcessSecondCopy, OnTheSameSettingsFolderRefusesToRun) {
   start();
   EXPECT_TRUE(waitUntil([&] { return module.connections() == 2; }, 90000))
       << "a copy after the kill did not run";
+}
+
+// On a display the second copy also says so in a box, and ends once the
+// operator has answered it.
+TEST_F(ProcessSecondCopy, OnADisplayItAlsoSaysSoInABox) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+    GTEST_SKIP() << "xdotool is not installed";
+  useOwnDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  start();
+  ASSERT_TRUE(coilOnAndRecording());
+
+  QProcess second;
+  second.setProcessEnvironment(environment);
+  second.start(program, {});
+  ASSERT_TRUE(second.waitForStarted());
+  auto xdotool = [&](const QStringList& arguments) {
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(10000);
+    return QString::fromLatin1(tool.readAllStandardOutput()).trimmed();
+  };
+  QString box;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        box = xdotool({"search", "--pid", QString::number(second.processId())});
+        return !box.isEmpty();
+      },
+      30000));
+  box = box.section(QLatin1Char('\n'), 0, 0);
+  EXPECT_EQ(second.state(), QProcess::Running) << "it waits for the answer";
+  xdotool({"windowfocus", box});
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_NE(second.exitCode(), 0);
+  EXPECT_EQ(app.state(), QProcess::Running);
 }
