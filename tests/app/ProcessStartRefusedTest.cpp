@@ -160,18 +160,25 @@ TEST_F(ProcessSecondCopy, OnADisplayItAlsoSaysSoInABox) {
     tool.waitForFinished(10000);
     return QString::fromLatin1(tool.readAllStandardOutput()).trimmed();
   };
+  // Its box: a window of its own in sight, waiting for the answer.
   QString box;
   ASSERT_TRUE(waitUntil(
       [&] {
-        box = xdotool({"search", "--pid", QString::number(second.processId())});
+        box = xdotool({"search", "--onlyvisible", "--pid", QString::number(second.processId())});
         return !box.isEmpty();
       },
       30000));
-  box = box.section(QLatin1Char('\n'), 0, 0);
-  EXPECT_EQ(second.state(), QProcess::Running) << "it waits for the answer";
-  xdotool({"windowfocus", box});
-  xdotool({"key", "Return"});
-  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.state(), QProcess::Running);
+  // Return answers it once it has the keyboard (no window manager gives
+  // it by itself), however long a loaded machine takes to get there.
+  const bool answered = waitUntil(
+      [&] {
+        xdotool({"windowfocus", box.section(QLatin1Char('\n'), 0, 0)});
+        xdotool({"key", "Return"});
+        return second.waitForFinished(1000);
+      },
+      60000);
+  ASSERT_TRUE(answered);
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_NE(second.exitCode(), 0);
   EXPECT_EQ(app.state(), QProcess::Running);
