@@ -44,6 +44,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/PasswordHash.h"
+#include "platform/ProcessLog.h"
 #include "platform/ProgramFolder.h"
 #include "widgets/CiPlotX.h"
 #include "widgets/WindowModal.h"
@@ -413,14 +414,15 @@ void CYRALumetView::StopForExit() {
   m_stageTimer.stop();
   // As in the shutdown: the database closes on its own thread meanwhile, and
   // the wait for it comes last, so that a server that does not answer holds
-  // back none of the plant.
+  // back none of the plant. The outputs go off first of all, before the
+  // cameras' stops, which may log.
   const auto databaseAsked = std::chrono::steady_clock::now();
   if (m_pDatabase) m_pDatabase->RequestStop();
-  for (int i = 0; i < m_nCameraCount; ++i)
-    if (m_pLive[i]) m_pLive[i]->StopLink();
   switchPlcOffAndClose();
   if (m_pLamp) m_pLamp->Close();
   if (m_pSignal) m_pSignal->SignalDeviceOff();
+  for (int i = 0; i < m_nCameraCount; ++i)
+    if (m_pLive[i]) m_pLive[i]->StopLink();
   awaitDatabaseStop(databaseAsked);
   if (g_pMainView == this) g_pMainView = nullptr;
 }
@@ -442,6 +444,7 @@ void CYRALumetView::StopAtProcessEnd(int exitCode) {
   // What is left of the exit would close the connection from under the
   // thread that the server holds inside the driver: wait for the driver's
   // lock, then crash that thread once the server answers.
+  processlog::flush(processlog::kExitWait);
   std::fflush(nullptr);
   ::_exit(exitCode);
 }

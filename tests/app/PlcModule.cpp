@@ -169,7 +169,7 @@ void PlcModule::serve() {
       }
       {
         std::lock_guard<std::mutex> hold(lock_);
-        frames_.push_back({connections_, request});
+        frames_.push_back({connections_, request, std::chrono::steady_clock::now()});
       }
       ++requests_;
       if (!options_.answers) {

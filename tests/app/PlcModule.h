@@ -38,6 +38,7 @@ class PlcModule {
   struct Frame {
     int connection = 0;  // 1 for the first connection taken, and so on
     QByteArray bytes;
+    std::chrono::steady_clock::time_point at{};  // when it was read whole
   };
 
   PlcModule() : PlcModule(Options{}) {}
