@@ -44,6 +44,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/PasswordHash.h"
+#include "platform/ProcessLog.h"
 #include "platform/ProgramFolder.h"
 #include "widgets/CiPlotX.h"
 #include "widgets/WindowOrder.h"
@@ -432,14 +433,15 @@ void CYRALumetView::StopForExit() {
   m_stageTimer.stop();
   // As in the shutdown: the database closes on its own thread meanwhile, and
   // the wait for it comes last, so that a server that does not answer holds
-  // back none of the plant.
+  // back none of the plant. The outputs go off first of all, before the
+  // cameras' stops, which may log.
   const auto databaseAsked = std::chrono::steady_clock::now();
   if (m_pDatabase) m_pDatabase->RequestStop();
-  for (int i = 0; i < m_nCameraCount; ++i)
-    if (m_pLive[i]) m_pLive[i]->StopLink();
   switchPlcOffAndClose();
   if (m_pLamp) m_pLamp->Close();
   if (m_pSignal) m_pSignal->SignalDeviceOff();
+  for (int i = 0; i < m_nCameraCount; ++i)
+    if (m_pLive[i]) m_pLive[i]->StopLink();
   awaitDatabaseStop(databaseAsked);
   if (g_pMainView == this) g_pMainView = nullptr;
 }
@@ -461,6 +463,7 @@ void CYRALumetView::StopAtProcessEnd(int exitCode) {
   // What is left of the exit would close the connection from under the
   // thread that the server holds inside the driver: wait for the driver's
   // lock, then crash that thread once the server answers.
+  processlog::flush(processlog::kExitWait);
   std::fflush(nullptr);
   ::_exit(exitCode);
 }
@@ -500,8 +503,11 @@ void CYRALumetView::unlinkPlc() {
   if (!m_pPlcClient) return;
   const QPointer<CClientSock> client = std::exchange(m_pPlcClient, nullptr);
   client->disconnect(this);
-  m_plcCoils.closeAfterSequence(client, [client] {
+  // An all-off that went out whole reaches the module however late it reads
+  // it; only frames that never left are dropped with a reset.
+  m_plcCoils.closeAfterSequence(client, [client](bool allWritten) {
     if (!client) return;
+    if (allWritten) return client->FinishAfterWrites();
     client->Abandon();
     delete client.data();
   });

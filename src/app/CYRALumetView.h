@@ -65,14 +65,15 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void InitializeView();
   void Shutdown();
   // For a process that is ending without the shutdown (the display is gone
-  // and the toolkit exits): stops every camera's link, workers and recordings,
-  // switches the PLC outputs, the lamp and the signal device off, gives the
+  // and the toolkit exits): switches the PLC outputs, the lamp and the signal
+  // device off, stops every camera's link, workers and recordings, gives the
   // database thread what is left of its 2 s, and leaves the windows alone.
   // Shutdown then does nothing.
   void StopForExit();
   // StopForExit on the main view, when called on its thread; then, when the
   // database thread is still held by the server, the process ends at once
-  // with `exitCode`, without the rest of the exit.
+  // with `exitCode`, without the rest of the exit (the log given a bounded
+  // wait for its last lines).
   static void StopAtProcessEnd(int exitCode);
   bool startupComplete() const { return m_bStarted; }
 
@@ -208,8 +209,10 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // The PLC connection closed with nothing more sent (the watchdog): frames
   // not yet taken by the module are dropped, never delivered late.
   void abandonPlc();
-  // Unlink's close: as abandonPlc, but an all-off already under way on the
-  // connection goes to its end first (its frames are one step).
+  // Unlink's close: an all-off already under way on the connection goes to
+  // its end first (its frames are one step), then the connection ends after
+  // what was written, however late the module reads it; when frames never
+  // left, it is abandoned as by abandonPlc.
   void unlinkPlc();
   // The stop's last word to the PLC: coils 0 to 7 off (on a connection still
   // being made once it stands, within a bounded wait), then the close.

@@ -3,7 +3,9 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <atomic>
+#include <cstdlib>
 
+#include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -24,15 +26,35 @@ bool displayConnectionFailed() {
   return connection && xcb_connection_has_error(connection) != 0;
 }
 
+bool reportsTheLoss(QtMsgType type, const QString& text) {
+  if (type != QtWarningMsg || !text.startsWith(kLossReport)) return false;
+  if (g_ran.load() || !qGuiApp || QThread::currentThread() != qGuiApp->thread()) return false;
+  // The words alone are not enough: the connection itself must have failed.
+  return displayConnectionFailed();
+}
+
+void stopOnce() {
+  if (!g_ran.exchange(true) && g_beforeExit) g_beforeExit();
+}
+
+// The other way the loss is found: an Xlib call of the window thread (Qt's
+// flush of its Xlib display, the lock keys' state) fails first. Xlib's own
+// handler would write to standard error there and then and exit(1) with no
+// stop before the exit; this one stops the plant, logs the loss and exits
+// the same way. Xlib does not let the handler return.
+int onXlibConnectionLost(Display* display) {
+  if (qGuiApp && QThread::currentThread() == qGuiApp->thread()) stopOnce();
+  qWarning("X connection to %s broken (explicit kill or server shutdown)",
+           display ? DisplayString(display) : "");
+  std::exit(1);
+}
+
 void watch(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  // The stop before the message is passed on: the outputs go off before
+  // anything of the loss is logged, whatever the log does with it.
+  if (reportsTheLoss(type, text)) stopOnce();
   // Qt hands back its own default handler when none was installed.
   if (g_previous) g_previous(type, context, text);
-  if (type != QtWarningMsg || !text.startsWith(kLossReport)) return;
-  if (g_ran.load() || !qGuiApp || QThread::currentThread() != qGuiApp->thread()) return;
-  // The words alone are not enough: the connection itself must have failed.
-  if (!displayConnectionFailed()) return;
-  if (g_ran.exchange(true)) return;
-  if (g_beforeExit) g_beforeExit();
 }
 
 }  // namespace
@@ -42,6 +64,7 @@ namespace displayloss {
 void install(void (*beforeExit)()) {
   g_beforeExit = beforeExit;
   g_previous = qInstallMessageHandler(watch);
+  XSetIOErrorHandler(onXlibConnectionLost);
 }
 
 }  // namespace displayloss

@@ -15,7 +15,14 @@
 // once, there and then, with every global still in place. Any other message,
 // whoever logs it and whatever that caller holds, passes untouched, so the
 // program is never re-entered from the middle of its own code. Every message
-// is passed on as before. Window thread, once, after the QApplication.
+// is passed on as before, the report of the loss after the stop has run.
+//
+// An Xlib call of the window thread (Qt flushing its Xlib display) may find
+// the loss first; Xlib's own handler then writes to standard error and calls
+// exit(1) with no stop. install() puts a handler in its place that runs
+// `beforeExit` (on the window thread, once), logs the loss and exits the same
+// way.
+// Window thread, once, after the QApplication.
 namespace displayloss {
 
 void install(void (*beforeExit)());

@@ -110,10 +110,12 @@ void CDlgLive::OnInitDialog() {
 }
 
 void CDlgLive::Relink() {
+  // The unit's worker reads the frame size on every pass: it changes only
+  // once the worker has stopped.
+  StopLink();
   const FrameSize size = frameSizeOf(m_nType);
   m_nWidth = size.width;
   m_nHeight = size.height;
-  StopLink();
   StartLink();
   LoadRoiSettings(g_pViewRecord ? g_pViewRecord->m_strRoiPath : QString());
   std::lock_guard<std::mutex> hold(m_lock);

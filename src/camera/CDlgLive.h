@@ -73,7 +73,7 @@ class CDlgLive : public QObject, public CameraEventSink {
   // UI thread, once, after the settings and before the first link.
   void OnInitDialog();
 
-  // Lifecycle (UI thread). Relink: frame size from the sensor type, StopLink,
+  // Lifecycle (UI thread). Relink: StopLink, frame size from the sensor type,
   // StartLink, the ROI file (g_pViewRecord's path), database snapshots due,
   // all ROI results -100. StartLink makes the link (connected, or paired with
   // its mirror source) and the worker; StopLink stops the worker, closes the

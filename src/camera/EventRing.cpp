@@ -19,6 +19,21 @@ QString notSavedText(int language, const QString& path) {
                    .arg(path);
 }
 
+QString positionNotSavedText(int language, const QString& path) {
+  return language == 0
+             ? QStringLiteral(
+                   "The event was saved in the event list, but the position of the next entry was "
+                   "not saved in %1. At the next start the position is read from that file again, "
+                   "so later events may overwrite older entries of the list. Please check the "
+                   "file.")
+                   .arg(path)
+             : QStringLiteral(
+                   "이벤트는 이벤트 목록에 저장되었지만 다음 항목의 위치가 %1 파일에 저장되지 "
+                   "않았습니다. 다음 시작 때 위치를 이 파일에서 다시 읽으므로 이후 이벤트가 "
+                   "이전 항목을 덮어쓸 수 있습니다. 파일을 확인해 주세요.")
+                   .arg(path);
+}
+
 QString unreadableText(int language, const QString& path) {
   return language == 0
              ? QStringLiteral("The event list cannot be read. Please check the file %1.").arg(path)
@@ -30,13 +45,13 @@ QString unreadableText(int language, const QString& path) {
 namespace {
 
 // Once for a fault that lasts: every later event would otherwise bring the
-// same box.
-void tellNotSaved(ViewRecord& view, const QString& path) {
-  if (view.m_bEventRingFaultTold) return;
-  view.m_bEventRingFaultTold = true;
+// same box. A fault of the other kind is told: the row's text says what was
+// lost.
+void tellNotSaved(ViewRecord& view, const QString& text) {
+  if (view.m_strEventRingFaultTold == text) return;
+  view.m_strEventRingFaultTold = text;
   // From the queue: the tick that found the fault goes on at once.
-  const Notice notice{eventring::kNoticeTopic, eventring::notSavedText(view.m_nLang, path), true,
-                      view.m_nLang};
+  const Notice notice{eventring::kNoticeTopic, text, true, view.m_nLang};
   postToUi([notice] { notify(notice); });
 }
 
@@ -63,14 +78,15 @@ void WriteEventLog(int cameraIndex, const QString& name, const QString& date, co
     ring.setValue(section, u"TEMP", textnum::fixed(temperature, 1));
   });
   // A ring file that was not read whole is refused there, never replaced.
-  if (!saved) return tellNotSaved(*view, view->m_strEventPath);
+  if (!saved)
+    return tellNotSaved(*view, eventring::notSavedText(view->m_nLang, view->m_strEventPath));
 
   // The entry is in the ring: the position moves on even when the settings
   // file does not take it, so that the review of this run lists it.
   if (writeProfileString(view->m_strIniPath, u"SET", u"EVENTCNT", QString::number(k + 1)))
-    view->m_bEventRingFaultTold = false;
+    view->m_strEventRingFaultTold.clear();
   else
-    tellNotSaved(*view, view->m_strIniPath);
+    tellNotSaved(*view, eventring::positionNotSavedText(view->m_nLang, view->m_strIniPath));
 
   ++k;
   view->m_nEventCnt = k >= eventring::kEntries ? 0 : k;

@@ -12,14 +12,20 @@ class ViewRecord;
 //
 // User-interface thread only (the units' ticks). A ring file that cannot be
 // read whole is never written over: the entry is not saved, and the operator
-// gets a notice naming the file, once until an entry is saved again.
+// gets a notice naming the file, once until an entry is saved again; so does
+// a ring position that the settings file does not take.
 namespace eventring {
 inline constexpr int kEntries = 100;
 
-// What the operator is told when the ring (`path`: "Event.ini", or the main
-// settings file for the ring position) did not take a change. `language` is
-// the view's language flag: 0 English, anything else Korean.
+// What the operator is told when the ring (`path`: "Event.ini") did not take
+// a change. `language` is the view's language flag: 0 English, anything else
+// Korean.
 QString notSavedText(int language, const QString& path);
+// What the operator is told when an entry went into the ring but the main
+// settings file (`path`) did not take the ring position after it: the entry
+// is listed, but the next start reads the old position from that file, so
+// later entries may go over entries that are still listed.
+QString positionNotSavedText(int language, const QString& path);
 // What the review says when it cannot read the ring file whole.
 QString unreadableText(int language, const QString& path);
 // The topic of the notices on the ring.

@@ -117,9 +117,10 @@ class ViewRecord {
   std::atomic<int> m_bSetupInUse[kSetupWindows] = {};
   std::atomic<int> m_nEventCnt{0};              // EVENTCNT: next event-ring position
   std::atomic<int> m_bLink[kCameraCount] = {};  // camera i is meant to be linked
-  // The operator has been told that event-ring entries are not being saved;
-  // cleared by the next entry that is (UI thread only).
-  bool m_bEventRingFaultTold = false;
+  // What the operator was last told of event-ring entries not being saved
+  // (the ring, or the position after it); cleared by the next entry that is
+  // saved whole (UI thread only).
+  QString m_strEventRingFaultTold;
   // Whether the recorders' files are being written; the recorders report
   // each pass and tell the operator of each change (camera workers).
   RecordingHealth m_recordingHealth;

@@ -4,6 +4,8 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <QTimer>
+
 namespace {
 // Reads of what the peer sent, dropped before a close; bounded, since a peer
 // that keeps sending must not hold the caller.
@@ -50,17 +52,38 @@ bool CClientSock::StandWithin(std::chrono::milliseconds wait) {
   return leftMs > 0 && waitForConnected(int(leftMs));
 }
 
+bool CClientSock::endStream() {
+  flush();
+  if (bytesToWrite() > 0) return false;
+  const auto fd = static_cast<int>(socketDescriptor());
+  if (fd >= 0) ::shutdown(fd, SHUT_WR);
+  return true;
+}
+
 void CClientSock::CloseAfterWrites() {
   if (state() == QAbstractSocket::ConnectedState) {
-    flush();
-    if (bytesToWrite() > 0) return Abandon();
-    const auto fd = static_cast<int>(socketDescriptor());
-    if (fd >= 0) {
-      ::shutdown(fd, SHUT_WR);
-      dropUnread(fd);
-    }
+    if (!endStream()) return Abandon();
+    dropUnread(static_cast<int>(socketDescriptor()));
   }
   abort();
+}
+
+void CClientSock::FinishAfterWrites() {
+  if (state() != QAbstractSocket::ConnectedState || !endStream()) {
+    Abandon();
+    deleteLater();
+    return;
+  }
+  // The peer's end of the stream closes the socket (disconnected); its
+  // answers meanwhile are read and dropped.
+  connect(this, &QIODevice::readyRead, this, [this] { skip(bytesAvailable()); });
+  connect(this, &QAbstractSocket::disconnected, this, &QObject::deleteLater);
+  connect(this, &QAbstractSocket::errorOccurred, this, &QObject::deleteLater);
+  QTimer::singleShot(kPeerCloseWait, this, [this] {
+    dropUnread(static_cast<int>(socketDescriptor()));
+    abort();
+    deleteLater();
+  });
 }
 
 void CClientSock::Abandon() {
@@ -76,11 +99,6 @@ void CClientSock::Abandon() {
     }
   }
   abort();  // drops this socket's own buffer
-}
-
-qint64 CClientSock::bytesNotTaken() const {
-  if (state() != QAbstractSocket::ConnectedState) return 0;
-  return bytesToWrite() + kernelNotTaken(static_cast<int>(socketDescriptor()));
 }
 
 void CClientSock::ReadLater() {

@@ -43,15 +43,22 @@ class CClientSock : public QTcpSocket {
   // reading), they could never follow what waits before them: the
   // connection is abandoned instead. Never waits on the peer.
   void CloseAfterWrites();
+  // For a connection whose owner is done with it and does not wait for its
+  // end (Unlink): as CloseAfterWrites, what was written reaches the peer and
+  // the end of the stream follows it, also when the peer reads it only
+  // later, and bytes the kernel cannot take are abandoned instead. The
+  // socket then stays, reading and dropping what the peer still sends (its
+  // answers to the last frames), until the peer closes in turn or
+  // kPeerCloseWait has passed, and deletes itself: closed over the peer's
+  // answers, it would reset the connection, and a reset can discard what the
+  // peer has not read yet.
+  void FinishAfterWrites();
+  static constexpr std::chrono::milliseconds kPeerCloseWait{30000};
   // Closes a connection given up on so that nothing more of it reaches the
   // peer: what the peer has not taken yet (this socket's buffer and the
   // kernel's) is discarded with a reset, not handed to a later reader; with
   // nothing left to send the close is an ordinary one.
   void Abandon();
-  // Bytes written that the peer has not taken yet: still in this socket's
-  // buffer, or in the kernel's, sent or not, until the peer acknowledges
-  // them. 0 when nothing waits or the socket is not connected.
-  qint64 bytesNotTaken() const;
   // Raises received() again on a later event-loop turn, for data a bounded
   // read left behind (no new notice comes for it). Once, however often it is
   // asked before that turn: under a flood every notice ends here.
@@ -66,6 +73,10 @@ class CClientSock : public QTcpSocket {
   void closedByPeer(int slot);  // the peer closed; the socket is closed already
 
  private:
+  // Flushes and ends the stream after what was written; false, with
+  // nothing done, when the kernel cannot take it all.
+  bool endStream();
+
   int slot_;
   QElapsedTimer connecting_;  // since ConnectTo
   bool readQueued_ = false;

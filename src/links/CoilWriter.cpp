@@ -40,11 +40,17 @@ void CoilWriter::switchAllOff(QTcpSocket* connection) {
   if (!pause_.isActive()) writeNext();
 }
 
-void CoilWriter::closeAfterSequence(QTcpSocket* connection, std::function<void()> close) {
-  if (close_) runClose();  // an earlier connection's: it waits no longer
+void CoilWriter::closeAfterSequence(QTcpSocket* connection, Close close) {
+  // An earlier connection's waits no longer: as when another connection asks
+  // for frames, its module gets the rest of its sequence first.
+  if (close_) flushNow();
   close_ = std::move(close);
   if (connection_ != connection || !pause_.isActive()) {
-    discard();
+    // Nothing of this connection waits (what does is another's, and goes).
+    pause_.stop();
+    waiting_.clear();
+    midSequence_ = false;
+    runClose(true);
     return;
   }
   // Under way: the rest of the sequence stays, what follows it goes. In the
@@ -58,6 +64,7 @@ void CoilWriter::closeAfterSequence(QTcpSocket* connection, std::function<void()
 }
 
 void CoilWriter::writeNext() {
+  bool allWritten = true;
   while (!waiting_.empty()) {
     const Frame frame = std::move(waiting_.front());
     waiting_.pop_front();
@@ -66,6 +73,7 @@ void CoilWriter::writeNext() {
     if (!connection_ || connection_->state() != QAbstractSocket::ConnectedState) {
       waiting_.clear();
       midSequence_ = false;
+      allWritten = false;
       break;
     }
     connection_->write(frame.bytes);
@@ -76,7 +84,7 @@ void CoilWriter::writeNext() {
       return;
     }
   }
-  if (close_) runClose();
+  if (close_) runClose(allWritten);
 }
 
 void CoilWriter::flushNow() {
@@ -88,19 +96,20 @@ void CoilWriter::flushNow() {
     if (waiting_.empty()) break;
     writeNext();
   }
-  if (close_) runClose();
+  if (close_) runClose(true);
 }
 
 void CoilWriter::discard() {
+  const bool allWritten = waiting_.empty() && !midSequence_;
   pause_.stop();
   waiting_.clear();
   midSequence_ = false;
-  if (close_) runClose();
+  if (close_) runClose(allWritten);
 }
 
-void CoilWriter::runClose() {
+void CoilWriter::runClose(bool allWritten) {
   // Taken out first: the close may ask this writer for frames again.
-  const std::function<void()> close = std::move(close_);
+  const Close close = std::move(close_);
   close_ = nullptr;
-  close();
+  close(allWritten);
 }

@@ -28,19 +28,21 @@ class CoilWriter : public QObject {
   // gets the rest of it at once, then its close).
   void switchOn(QTcpSocket* connection, int coil);
   void switchAllOff(QTcpSocket* connection);
+  // Runs with whether every frame kept for its connection was written.
+  using Close = std::function<void(bool allWritten)>;
   // For a connection that gets nothing more of its own (Unlink): an all-off
   // sequence already begun on it is one step and goes on to its end, its
   // pauses kept, and whatever was asked after it is dropped; then `close`
   // runs, at once when no sequence is under way. Later frames for another
-  // connection, flushNow and discard end the wait early.
-  void closeAfterSequence(QTcpSocket* connection, std::function<void()> close);
+  // connection, another close and flushNow end the wait early, the rest of
+  // the sequence written at once; discard ends it without the rest.
+  void closeAfterSequence(QTcpSocket* connection, Close close);
   // Writes what waits at once, sleeping its pauses, then runs a close that
   // waited for it: for a connection about to close, or a process about to end.
   void flushNow();
   // Drops what waits: for a connection given up on, which gets nothing more.
   // A close that waited for a sequence runs now, without the rest of it.
   void discard();
-  bool waiting() const { return !waiting_.empty(); }
 
  private:
   struct Frame {
@@ -50,12 +52,12 @@ class CoilWriter : public QObject {
   };
   bool take(QTcpSocket* connection);
   void writeNext();
-  void runClose();
+  void runClose(bool allWritten);
 
   QPointer<QTcpSocket> connection_;
   std::deque<Frame> waiting_;
   QTimer pause_;
   // A sequence has begun and its last frame is not written yet.
   bool midSequence_ = false;
-  std::function<void()> close_;  // closeAfterSequence's, once the sequence has ended
+  Close close_;  // closeAfterSequence's, once the sequence has ended
 };

@@ -57,8 +57,9 @@ struct DatabaseWorker::Shared {
   // oldest), so the late ones are the first rows in it. Returns the line
   // that tells of them when one is due (lateNote).
   QString dropLateRows(Clock::time_point now);
-  // Under the lock: `late` more rows went late.
-  void countLate(unsigned long late);
+  // Under the lock: `late` more rows went late; `committed` of them are in
+  // the table all the same, committed only after their lifetime.
+  void countLate(unsigned long late, unsigned long committed = 0);
   // Under the lock: the line that tells of the late rows not told yet, when
   // one is due (the first as rows go late, then one a minute) or `now` is
   // the time to tell them all; empty otherwise. It is logged (log) once the
@@ -78,6 +79,7 @@ struct DatabaseWorker::Shared {
   Clock::time_point nextOpen_{};
   // Under the lock.
   unsigned long lateNotLogged_ = 0;
+  unsigned long committedLateNotLogged_ = 0;
   Clock::time_point nextLateLog_{};
 
   enum class Next { kStop, kConnect, kRow, kFail, kReopen };
@@ -86,6 +88,7 @@ struct DatabaseWorker::Shared {
   void connect(Job& job);
   void reopen();
   void backOff();
+  void dropConnection();
   void insert(Job job);
   void requeue(Job job);
   void count(unsigned long Counts::*which) {
@@ -171,22 +174,37 @@ QString DatabaseWorker::Shared::dropLateRows(Clock::time_point now) {
   return lateNote(now);
 }
 
-void DatabaseWorker::Shared::countLate(unsigned long late) {
+void DatabaseWorker::Shared::countLate(unsigned long late, unsigned long committed) {
   counts.late += late;
+  counts.committedLate += committed;
   lateNotLogged_ += late;
+  committedLateNotLogged_ += committed;
 }
 
 QString DatabaseWorker::Shared::lateNote(Clock::time_point now, bool tellAll) {
   if (lateNotLogged_ == 0 || (!tellAll && now < nextLateLog_)) return QString();
   const auto lifetimeSeconds =
       std::chrono::duration_cast<std::chrono::seconds>(options.rowLifetime).count();
-  const QString line = QStringLiteral(
-                           "database: %1 rows could not be written within %2 s of being "
-                           "given and were dropped (%3 in all)")
-                           .arg(lateNotLogged_)
-                           .arg(lifetimeSeconds)
-                           .arg(counts.late);
+  // A row the server committed late is in the table, dated by the server
+  // after its minute: the line says so rather than that it was dropped.
+  const QString line =
+      committedLateNotLogged_ == 0
+          ? QStringLiteral(
+                "database: %1 rows could not be written within %2 s of being given and were "
+                "dropped (%3 in all)")
+                .arg(lateNotLogged_)
+                .arg(lifetimeSeconds)
+                .arg(counts.late)
+          : QStringLiteral(
+                "database: %1 rows were not written within %2 s of being given: %3 dropped, %4 "
+                "committed by the server only after that and dated late (%5 in all)")
+                .arg(lateNotLogged_)
+                .arg(lifetimeSeconds)
+                .arg(lateNotLogged_ - committedLateNotLogged_)
+                .arg(committedLateNotLogged_)
+                .arg(counts.late);
   lateNotLogged_ = 0;
+  committedLateNotLogged_ = 0;
   nextLateLog_ = now + kLateLogPeriod;
   return line;
 }
@@ -221,41 +239,55 @@ void DatabaseWorker::Shared::backOff() {
   backoff_ = std::min(backoff_ * 2, options.reconnectMost);
 }
 
+void DatabaseWorker::Shared::dropConnection() {
+  // A connection that had carried rows is reopened at once (a restarted
+  // server is back already); one that broke before its first row counts as
+  // a failed open, so a server that takes logins and breaks every connection
+  // is not asked in a loop.
+  session_.Close();
+  if (wroteSinceOpen_) {
+    backoff_ = options.reconnectFirst;
+    nextOpen_ = Clock::now();
+  } else {
+    backOff();
+  }
+}
+
 void DatabaseWorker::Shared::insert(Job job) {
   using Outcome = TemperatureSession::Outcome;
   // The server dates the row when it commits it: past the row's minute it is
-  // taken back instead, also when the server held it all that time.
+  // taken back instead, also when the server held it all that time. A
+  // commit that the server answers late has kept the row: it is in the
+  // table, and counted late.
   Outcome outcome = session_.Insert(job.camera, job.values, job.due);
   if (outcome == Outcome::kRefused) {
     std::this_thread::sleep_for(kRetryPause);
     outcome = session_.Insert(job.camera, job.values, job.due);
   }
-  if (outcome == Outcome::kWritten || outcome == Outcome::kTooLate) {
+  const bool late = outcome == Outcome::kTooLate || outcome == Outcome::kCommittedLate;
+  if (outcome == Outcome::kWritten || late) {
     QString note;
     {
       std::lock_guard<std::mutex> hold(lock);
-      if (outcome == Outcome::kTooLate) countLate(1);
+      if (late) countLate(1, outcome == Outcome::kCommittedLate ? 1 : 0);
       // Rows flow again: the rest of the outage's late rows are told now.
       note = lateNote(Clock::now(), outcome == Outcome::kWritten);
     }
     log(note);
-    if (outcome == Outcome::kTooLate) return;
-    wroteSinceOpen_ = true;
+    if (outcome != Outcome::kTooLate) wroteSinceOpen_ = true;
+    if (late) return;
   }
   if (outcome == Outcome::kNotLinked) {
-    // The connection broke under the row: it waits for the next one, first
-    // in line. A connection that had carried rows is reopened at once (a
-    // restarted server is back already); one that broke before its first row
-    // counts as a failed open, so a server that takes logins and breaks every
-    // connection is not asked in a loop.
-    session_.Close();
-    if (wroteSinceOpen_) {
-      backoff_ = options.reconnectFirst;
-      nextOpen_ = Clock::now();
-    } else {
-      backOff();
-    }
+    // The connection broke under the row before its commit, so the server
+    // has not kept it: it waits for the next connection, first in line.
+    dropConnection();
     if (++job.brokenConnections < kMostBrokenConnections) return requeue(std::move(job));
+  }
+  if (outcome == Outcome::kCommitUnknown) {
+    // The server may have kept the row: sent again, it could be in the table
+    // twice. It counts as failed, and the connection is taken as broken, as
+    // for any failure that tells nothing.
+    dropConnection();
   }
   // A written row is counted once its line is out: whoever sees it counted
   // sees what was told before it.

@@ -19,20 +19,23 @@
 // `rowLifetime` of being given is therefore dropped (counted as late, and
 // logged at most once a minute with the number), never written late; so is a
 // row whose insert the server answers only after that time (it is committed
-// only within it, and rolled back otherwise). Nothing is logged while the
-// worker's lock is held. Rows
-// wait in a bounded queue meanwhile: when it is full, the oldest row goes
-// (counted as dropped). A row the server refuses for itself (a constraint, a
-// permission, a value too wide) is tried once more 2 ms later, then counted as
-// failed, and the connection stays. When the connection itself fails
-// (SQLSTATE class 08, or a time-out) it is closed and the row goes back to the
-// head of the queue: the thread opens the connection again, at once and then
-// after a back-off that starts at `reconnectFirst` and doubles up to
-// `reconnectMost`, and the rows still within their lifetime go on in order
-// once it is open. A row that breaks three fresh connections in a row is
-// given up (failed). Rows given while no connection was ever asked for, or
-// after the last Connect failed, fail at once: that link waits for the next
-// Connect.
+// only within it, and rolled back otherwise). A server that answers the
+// commit itself only after that time has kept the row: it is counted late
+// too, and the log says it was committed late. A commit that fails leaves it
+// open whether the server kept the row: that row is counted as failed and
+// never sent again, so that no minute gets it twice. Nothing is logged while
+// the worker's lock is held. Rows wait in a bounded queue meanwhile: when it
+// is full, the oldest row goes (counted as dropped). A row the server refuses
+// for itself (a constraint, a permission, a value too wide) is tried once more
+// 2 ms later, then counted as failed, and the connection stays. When the
+// connection itself fails (SQLSTATE class 08, or a time-out) before the
+// commit, it is closed and the row goes back to the head of the queue: the
+// thread opens the connection again, at once and then after a back-off that
+// starts at `reconnectFirst` and doubles up to `reconnectMost`, and the rows
+// still within their lifetime go on in order once it is open. A row that
+// breaks three fresh connections in a row is given up (failed). Rows given
+// while no connection was ever asked for, or after the last Connect failed,
+// fail at once: that link waits for the next Connect.
 class DatabaseWorker {
  public:
   // Where and as whom to connect. `storedPassword` is the password as the
@@ -60,10 +63,12 @@ class DatabaseWorker {
 
   struct Counts {
     unsigned long written = 0;
-    unsigned long failed = 0;   // tried and refused, or no connection to try on
-    unsigned long dropped = 0;  // never tried: pushed out of a full queue, or left at Stop
-    unsigned long late = 0;     // not written within their lifetime, so not written at all
-    unsigned long waiting = 0;  // in the queue now
+    unsigned long failed = 0;         // tried and refused, a commit that failed, or no connection
+    unsigned long dropped = 0;        // never tried: pushed out of a full queue, or left at Stop
+    unsigned long late = 0;           // not written within their lifetime, so not written at all,
+                                      // or committed by the server only after it
+    unsigned long committedLate = 0;  // of the late ones, those the server committed late
+    unsigned long waiting = 0;        // in the queue now
   };
 
   DatabaseWorker();

@@ -137,12 +137,12 @@ TemperatureSession::Outcome TemperatureSession::Insert(
   else if (std::chrono::steady_clock::now() > commitBy)
     outcome = Outcome::kTooLate;
   query_->finish();
-  // A commit that fails leaves it open whether the server kept the row; the
-  // connection is taken as broken, as for any failure that tells nothing.
   if (outcome == Outcome::kWritten) {
-    if (!db.commit()) outcome = Outcome::kNotLinked;
-  } else if (!db.rollback() && outcome != Outcome::kNotLinked) {
-    outcome = Outcome::kNotLinked;
+    // A commit that fails leaves it open whether the server kept the row.
+    if (!db.commit()) return Outcome::kCommitUnknown;
+    if (std::chrono::steady_clock::now() > commitBy) return Outcome::kCommittedLate;
+    return outcome;
   }
+  if (!db.rollback() && outcome != Outcome::kNotLinked) outcome = Outcome::kNotLinked;
   return outcome;
 }

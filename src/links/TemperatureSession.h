@@ -28,16 +28,19 @@ class TemperatureSession {
 
   enum class Outcome {
     kWritten,
-    kRefused,    // the server refused this row (permission, constraint, value ...)
-    kNotLinked,  // no connection, or it broke or timed out on the way
-    kTooLate     // the server took it only after `commitBy`: taken back, not written
+    kRefused,        // the server refused this row (permission, constraint, value ...)
+    kNotLinked,      // no connection, or it broke or timed out before the commit: not kept
+    kTooLate,        // the server took it only after `commitBy`: taken back, not written
+    kCommittedLate,  // the server answered the commit only after `commitBy`: kept, dated late
+    kCommitUnknown   // the commit failed: the server may have kept the row or not
   };
   // One row, in a transaction of its own that is committed only while the
   // steady clock has not passed `commitBy`: a server that hangs with the row
   // in hand (the driver waits however long it takes) is rolled back when it
-  // answers late, so the row never reaches the table after its time. Each
-  // value goes as its "%.1f" text gives; one that is not a number goes as
-  // -100.0 (no result).
+  // answers late, so the row never reaches the table after its time. A
+  // server that hangs in the commit itself has the row already: it is
+  // reported as committed late. Each value goes as its "%.1f" text gives;
+  // one that is not a number goes as -100.0 (no result).
   Outcome Insert(int cameraIndex, const AlarmOutputs::RoiTemperatures& values,
                  std::chrono::steady_clock::time_point commitBy);
 

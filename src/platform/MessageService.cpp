@@ -1,6 +1,6 @@
 #include "platform/MessageService.h"
 
-#include <cstdio>
+#include <QDebug>
 
 namespace {
 
@@ -13,11 +13,11 @@ class QuietService : public MessageService {
  public:
   MsgAnswer show(const QString& text, const QString& caption, MsgButtons buttons,
                  MsgIcon) override {
-    std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+    qWarning().noquote() << QStringLiteral("[%1] %2").arg(caption, text);
     return defaultAnswer(buttons);
   }
   void notify(const Notice& notice) override {
-    std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(notice.topic), qUtf8Printable(notice.text));
+    qWarning().noquote() << QStringLiteral("[%1] %2").arg(notice.topic, notice.text);
   }
 };
 

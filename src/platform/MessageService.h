@@ -34,7 +34,7 @@ class MessageService {
 };
 
 // The installed service (the application's, a test's, or a quiet default that
-// answers Ok/Yes and writes the text to standard error). Not owned.
+// answers Ok/Yes and logs the text as a Qt warning). Not owned.
 void setMessageService(MessageService* service);
 MessageService& messageService();
 

@@ -75,6 +75,7 @@ int64_t PlcModule::bytesFrom(int connection) const {
 }
 
 void PlcModule::count(ssize_t bytes) {
+  if (bytes < 0 && errno == ECONNRESET) ++resets_;
   if (bytes <= 0) return;
   std::lock_guard<std::mutex> hold(lock_);
   if (!read_.empty()) read_.back() += bytes;
@@ -156,14 +157,19 @@ void PlcModule::serve() {
     if (client_ >= 0 && (fds.front().revents & (POLLIN | POLLHUP | POLLERR))) {
       lastHeard_ = std::chrono::steady_clock::now();
       QByteArray request;
+      const int resets = resets_;
       if (!readFrame(request)) {
+        // A reset behind a frame cut short shows on the read after it.
+        char next = 0;
+        if (resets_ == resets && ::recv(client_, &next, 1, MSG_DONTWAIT) < 0 && errno == ECONNRESET)
+          ++resets_;
         closeClient(false);
         ++closes_;
         continue;
       }
       {
         std::lock_guard<std::mutex> hold(lock_);
-        frames_.push_back({connections_, request});
+        frames_.push_back({connections_, request, std::chrono::steady_clock::now()});
       }
       ++requests_;
       if (!options_.answers) {
@@ -179,8 +185,11 @@ void PlcModule::serve() {
         std::this_thread::sleep_for(std::chrono::milliseconds(options_.answerDelayMs));
       std::lock_guard<std::mutex> hold(lock_);
       modbus_set_socket(ctx_->modbus, client_);
-      modbus_reply(ctx_->modbus, reinterpret_cast<const uint8_t*>(request.constData()),
-                   int(request.size()), ctx_->map);
+      // A reset shows on the first answer after it, when that comes first.
+      if (modbus_reply(ctx_->modbus, reinterpret_cast<const uint8_t*>(request.constData()),
+                       int(request.size()), ctx_->map) < 0 &&
+          errno == ECONNRESET)
+        ++resets_;
       continue;
     }
     if (!mayTake || !(fds.back().revents & POLLIN)) continue;

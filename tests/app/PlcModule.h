@@ -38,6 +38,7 @@ class PlcModule {
   struct Frame {
     int connection = 0;  // 1 for the first connection taken, and so on
     QByteArray bytes;
+    std::chrono::steady_clock::time_point at{};  // when it was read whole
   };
 
   PlcModule() : PlcModule(Options{}) {}
@@ -52,8 +53,10 @@ class PlcModule {
   // Requests taken, and connections taken, so far.
   int requests() const { return requests_; }
   int connections() const { return connections_; }
-  // Connections the controller closed (end of file or reset).
+  // Connections the controller closed (end of file or reset), and of those
+  // the ones it reset.
   int closes() const { return closes_; }
+  int resets() const { return resets_; }
   std::vector<Frame> frames() const;
   // Every byte read from connection n (from 1), a frame cut short included.
   int64_t bytesFrom(int connection) const;
@@ -86,6 +89,7 @@ class PlcModule {
   std::atomic<int> requests_{0};
   std::atomic<int> connections_{0};
   std::atomic<int> closes_{0};
+  std::atomic<int> resets_{0};
   std::atomic<bool> hangAsked_{false};
   std::atomic<bool> hung_{false};
   std::atomic<bool> resuming_{false};

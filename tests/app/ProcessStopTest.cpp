@@ -193,51 +193,6 @@ TEST_F(ProcessStopTest, AStopSignalsAllOffReachesALateModuleAsEightSpacedFrames)
   EXPECT_GE(closest, 1500000) << "ns between two off frames";
 }
 
-// Eight stand-in cameras, the first three in danger from their first frames
-// (the first one's output is coil 5), on an X screen of the test's own with
-// the PLC module behind the program.
-class ProcessStopAfterLink : public ProcessStopTest {
- protected:
-  static constexpr int kCameras = 8, kAlarming = 3, kFirstCoil = 5;
-
-  void SetUp() override {
-    ProcessStopTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(cameras.make(QList<SimCameraType>(kCameras, SimCameraType::T80x60), 15));
-    QByteArray ini = ViewFixture::baseSettings() +
-                     "AUTOLINK=1\nSHIFT_END=8\nPLC_USE=1\nPLC_IP=127.0.0.1\nDELAY=0\n";
-    QByteArray rois;
-    for (int k = 0; k < kCameras; ++k) {
-      const QByteArray section = "[CAM" + QByteArray::number(k) + "]\n";
-      ini += section + "IP=127.0.0.2\nPORT=" + QByteArray::number(cameras.basePort + k) +
-             "\nTYPE=80\nDO=" + QByteArray::number((kFirstCoil + k) % PlcModule::kCoils) + "\n";
-      const QByteArray levels =
-          k < kAlarming ? "LV1_0=-50.0\nLV2_0=-40.0\n" : "LV1_0=900.0\nLV2_0=950.0\n";
-      rois += section + "ENABLE_0=1\nMODE_0=0\n" + levels + "SX_0=0\nSY_0=0\nEX_0=80\nEY_0=60\n";
-    }
-    home.write(QStringLiteral("YRALumet.ini"), ini);
-    home.write(QStringLiteral("YRALumetRoi.ini"), rois);
-    useOwnDisplay();
-  }
-
-  // The toolbar's Link, clicked as the operator's mouse does: the X server
-  // queues the click for the program, stopped or not.
-  bool clickLink() {
-    QProcess find;
-    find.setProcessEnvironment(environment);
-    find.start(QStringLiteral("xdotool"),
-               {"search", "--name", "^" + CMainFrame::documentTitle() + " - "});
-    if (!find.waitForFinished(10000)) return false;
-    const QString window = QString::fromLatin1(find.readAllStandardOutput()).trimmed();
-    if (window.isEmpty() || window.contains(QLatin1Char('\n'))) return false;
-    QProcess click;
-    click.setProcessEnvironment(environment);
-    click.start(QStringLiteral("xdotool"),
-                {"mousemove", "--window", window, "20", "20", "click", "1"});
-    return click.waitForFinished(10000) && click.exitCode() == 0;
-  }
-};
-
 // SIGSTOP, Link clicked, SIGTERM, SIGCONT: the stop and Link's new PLC
 // connection reach the program together. However they fall (the stop first,
 // with the old connection; or Link first, its connection still being made),

@@ -624,9 +624,9 @@ TEST_F(PlcWatchdog, AModuleThatStopsReadingIsRebuiltAndWhatWaitedNeverReachesIt)
   // Frames pile up until the module's buffer is full; then what is written
   // stays on this side, not taken.
   const QPointer<CClientSock> first = v->m_pPlcClient;
-  for (int k = 0; k < 2000; ++k) v->PlcWriteCoil(true, kDangerCoil);
+  constexpr int kPiled = 2000;
+  for (int k = 0; k < kPiled; ++k) v->PlcWriteCoil(true, kDangerCoil);
   testsupport::pump(200);
-  EXPECT_GT(first->bytesNotTaken(), 0);
   int seconds = 0;
   for (; !first.isNull() && seconds < 40; ++seconds) second(50);
   ASSERT_TRUE(first.isNull());
@@ -638,6 +638,7 @@ TEST_F(PlcWatchdog, AModuleThatStopsReadingIsRebuiltAndWhatWaitedNeverReachesIt)
   ASSERT_TRUE(waitUntil([&] { return plc.connections() == 2; }));
   const int64_t beforeHang = (PlcModule::kCoils + 1) * 12;
   EXPECT_EQ(plc.bytesFrom(1) - beforeHang, plc.waitingAtResume());
+  EXPECT_LT(plc.waitingAtResume(), kPiled * 12);  // the rest stayed on this side, and went
   // The new connection's all-off is the last word: the stale output stays off.
   ASSERT_TRUE(waitUntil([&] {
     const auto frames = plc.frames();

@@ -232,3 +232,45 @@ TEST(ViewPlcLinkEnd, FourHundredQuickLinksAndUnlinksEndWithEveryOutputOff) {
   EXPECT_TRUE(waitUntil([&] { return !plc.coil(kCoil); }, 10000));
   RecordProperty("connections_taken", plc.connections());
 }
+
+// Unlink lets an all-off under way go out whole, and the connection then ends
+// with the end of the stream after it. A module that reads late, its buffer
+// full of earlier frames so that this side's system still holds the rest when
+// the close comes, reads every frame, the eight off frames last, and then an
+// ordinary end, never a reset; its answers meanwhile are taken, and the
+// connection goes once the module has closed it too.
+TEST(ViewPlcLinkEnd, AModuleThatReadsLateGetsUnlinksWholeAllOffAndThenAnOrdinaryEnd) {
+  PlcModule::Options late;
+  late.receiveBufferBytes = 2048;
+  PlcModule plc(late);
+  ASSERT_NE(plc.port(), 0);
+  ViewFixture f{ViewFixture::plcAndCheckerSettings(1), plc.port()};
+  CYRALumetView& v = startedView(f);
+  v.LinkAll();
+  ASSERT_TRUE(waitUntil([&] { return plc.requests() == PlcModule::kCoils; }));
+  v.PlcWriteCoil(true, kCoil);
+  ASSERT_TRUE(waitUntil([&] { return plc.coil(kCoil); }));
+
+  plc.hang();
+  constexpr int kPiled = 2000;
+  for (int k = 0; k < kPiled; ++k) v.PlcWriteCoil(true, kCoil);
+  testsupport::pump(100);
+  const QPointer<CClientSock> client = v.m_pPlcClient;
+  v.PlcWriteCoil(false, 0);  // the all-off, under way
+  v.Unlink();
+  EXPECT_EQ(v.m_pPlcClient, nullptr);
+  // Well past the close that followed the last off frame by 2 ms.
+  testsupport::pump(300);
+  EXPECT_FALSE(client.isNull());  // it waits for the module's end of the stream
+  plc.resume();
+
+  ASSERT_TRUE(waitUntil([&] { return plc.closes() == 1; }, 10000));
+  EXPECT_EQ(plc.resets(), 0);
+  EXPECT_EQ(plc.connections(), 1);
+  EXPECT_EQ(plc.bytesFrom(1), (2 * PlcModule::kCoils + 1 + kPiled) * 12);
+  const QByteArray heard = heardOn(plc, 1);
+  EXPECT_EQ(heard.right(allOffFrames().size()).toHex(' ').toStdString(),
+            allOffFrames().toHex(' ').toStdString());
+  EXPECT_FALSE(plc.coil(kCoil));
+  EXPECT_TRUE(waitUntil([&] { return client.isNull(); }));
+}

@@ -119,25 +119,50 @@ TEST_F(EventRingTest, AnUnreadableRingIsNeverWrittenOverAndTheOperatorIsToldOnce
 }
 
 // The settings file that keeps the position does not take it: the entry is in
-// the ring and listed for this run, and the operator is told, naming that
-// file, in English when the settings ask for it.
-TEST_F(EventRingTest, APositionTheSettingsFileDoesNotTakeIsToldNamingThatFile) {
-  RecordingMessageService messages;
-  const QByteArray damaged = "[SET]\nEVENTCNT=4\nPOS=\xFF\n";
-  scope.home.write("YRALumet.ini", damaged);
-  scope.view.m_nLang = 0;
-  scope.view.m_nEventCnt = 4;
-  write();
-  write();
-  ViewScope::drainUi();
+// the ring and listed for this run, and the operator is told once, in the
+// event list's row, that the position was not saved, naming that file, and
+// what follows from it, in the settings' language; not that the event list
+// was lost. A ring that cannot be read later brings its own text into the
+// same row.
+TEST_F(EventRingTest, APositionTheSettingsFileDoesNotTakeIsToldAsThatNotAsALostList) {
+  for (const int language : {0, 1}) {
+    SCOPED_TRACE(language);
+    RecordingMessageService messages;
+    const QByteArray damaged = "[SET]\nEVENTCNT=4\nPOS=\xFF\n";
+    scope.home.write("YRALumet.ini", damaged);
+    QFile::remove(scope.view.m_strEventPath);
+    scope.view.m_strEventRingFaultTold.clear();
+    scope.view.m_nLang = language;
+    scope.view.m_nEventCnt = 4;
+    write();
+    write();
+    ViewScope::drainUi();
 
-  EXPECT_EQ(fileBytes(scope.view.m_strIniPath), damaged);
-  EXPECT_EQ(sections(), QStringList({"EVENT4", "EVENT5"}));
-  EXPECT_EQ(scope.view.m_nEventCnt, 6);
-  ASSERT_EQ(messages.notices.size(), 1u);
-  EXPECT_EQ(messages.notices[0].text, eventring::notSavedText(0, scope.view.m_strIniPath));
-  EXPECT_TRUE(messages.notices[0].text.startsWith("The event list was not saved"));
-  EXPECT_EQ(messages.notices[0].language, 0);
+    EXPECT_EQ(fileBytes(scope.view.m_strIniPath), damaged);
+    EXPECT_EQ(sections(), QStringList({"EVENT4", "EVENT5"}));
+    EXPECT_EQ(scope.view.m_nEventCnt, 6);
+    ASSERT_EQ(messages.notices.size(), 1u);
+    const Notice& told = messages.notices[0];
+    EXPECT_EQ(told.topic, eventring::kNoticeTopic);
+    EXPECT_TRUE(told.fault);
+    EXPECT_EQ(told.language, language);
+    EXPECT_EQ(told.text, eventring::positionNotSavedText(language, scope.view.m_strIniPath));
+    EXPECT_TRUE(told.text.contains(scope.view.m_strIniPath));
+    EXPECT_NE(told.text, eventring::notSavedText(language, scope.view.m_strIniPath));
+    if (language == 0) {
+      EXPECT_FALSE(told.text.contains("event list was not saved")) << told.text.toStdString();
+      for (const char* says : {"position of the next entry", "next start", "overwrite"})
+        EXPECT_TRUE(told.text.contains(QLatin1String(says))) << says;
+    }
+
+    scope.home.write("Event.ini", "[EVENT0]\nNAME=\xFF\n");
+    write();
+    ViewScope::drainUi();
+    ASSERT_EQ(messages.notices.size(), 2u);
+    EXPECT_EQ(messages.notices[1].topic, eventring::kNoticeTopic);
+    EXPECT_EQ(messages.notices[1].text,
+              eventring::notSavedText(language, scope.view.m_strEventPath));
+  }
 }
 
 TEST_F(EventRingTest, WithoutAViewNothingIsWritten) {

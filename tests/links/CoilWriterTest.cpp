@@ -94,14 +94,12 @@ TEST(CoilWriter, AllOffWaitsItsPausesOnATimerAndKeepsTheOrder) {
   WriteTimes times(link.plc);
 
   writer.switchAllOff(&link.plc);
-  EXPECT_TRUE(writer.waiting());
   EXPECT_EQ(link.plc.bytesToWrite(), 0);  // the first frame went out at once
   EXPECT_EQ(times.nanoseconds.size(), 1u);
   writer.switchOn(&link.plc, 5);
   const QByteArray expected = allOff() + CoilWriteFrame(5, true);
   ASSERT_TRUE(waitUntil([&] { return link.received.size() >= expected.size(); }));
   EXPECT_EQ(link.received.toHex(' '), expected.toHex(' '));
-  EXPECT_FALSE(writer.waiting());
   expectPausesAfterEachOffFrame(times);
 
   // Before a close: everything at once, in order, the pauses slept.
@@ -110,7 +108,7 @@ TEST(CoilWriter, AllOffWaitsItsPausesOnATimerAndKeepsTheOrder) {
   writer.switchAllOff(&link.plc);
   writer.switchOn(&link.plc, 2);
   writer.flushNow();
-  EXPECT_FALSE(writer.waiting());
+  EXPECT_EQ(times.nanoseconds.size(), size_t(kPlcCoilCount + 1));  // all written before it returned
   ASSERT_TRUE(waitUntil([&] { return link.received.size() >= expected.size(); }));
   EXPECT_EQ(link.received.toHex(' '), (allOff() + CoilWriteFrame(2, true)).toHex(' '));
   expectPausesAfterEachOffFrame(times);
@@ -123,7 +121,13 @@ TEST(CoilWriter, NothingForAConnectionThatIsNotUpAndNothingLeftForAnOldOne) {
   CoilWriter writer;
   writer.switchAllOff(&unconnected);
   writer.switchOn(nullptr, 1);
-  EXPECT_FALSE(writer.waiting());
+  // Nothing was kept for it: once it stands, it hears nothing.
+  unconnected.connectToHost(QHostAddress::LocalHost, link.server.serverPort());
+  ASSERT_TRUE(waitUntil([&] { return link.server.hasPendingConnections(); }));
+  const std::unique_ptr<QTcpSocket> heard(link.server.nextPendingConnection());
+  testsupport::pump(20);
+  EXPECT_EQ(unconnected.state(), QAbstractSocket::ConnectedState);
+  EXPECT_EQ(heard->bytesAvailable(), 0);
 
   // A sequence under way on one connection is dropped when frames are asked
   // for on another (the old one is being replaced).
@@ -140,16 +144,22 @@ TEST(CoilWriter, NothingForAConnectionThatIsNotUpAndNothingLeftForAnOldOne) {
 // A connection closed with nothing more of its own (Unlink) still gets the
 // rest of an all-off under way, its pauses kept, and nothing asked after
 // it; the close runs once the sequence has ended, or at once when none is
-// under way. A sequence of another connection asked for meanwhile first
-// ends the waiting one's at once.
+// under way, and hears that every frame kept went out. A sequence of another
+// connection, or another close, asked for meanwhile first ends the waiting
+// one's at once, its pauses slept; a discard ends it without the rest, and
+// the close hears so.
 TEST(CoilWriter, AClosingConnectionGetsTheRestOfItsSequenceAndNothingAfterIt) {
+  enum class Then { kNothing, kOtherAsks, kOtherCloses, kDiscard };
   const struct {
     const char* what;
-    bool sequence;    // an all-off under way when the close is asked for
-    bool otherAsked;  // another connection asks for its all-off right after
-  } cases[] = {{"under way", true, false},
-               {"nothing under way", false, false},
-               {"another connection asks", true, true}};
+    bool sequence;  // an all-off under way when the close is asked for
+    Then then;      // right after the close is asked for
+    bool allWritten;
+  } cases[] = {{"under way", true, Then::kNothing, true},
+               {"nothing under way", false, Then::kNothing, true},
+               {"another connection asks", true, Then::kOtherAsks, true},
+               {"another connection closes", true, Then::kOtherCloses, true},
+               {"discarded", true, Then::kDiscard, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     PlcPair link, other;
@@ -158,25 +168,33 @@ TEST(CoilWriter, AClosingConnectionGetsTheRestOfItsSequenceAndNothingAfterIt) {
     WriteTimes times(link.plc);
     if (c.sequence) writer.switchAllOff(&link.plc);
     writer.switchOn(&link.plc, 5);
-    int closes = 0;
-    writer.closeAfterSequence(&link.plc, [&] {
-      ++closes;
+    std::vector<bool> closes;
+    writer.closeAfterSequence(&link.plc, [&](bool allWritten) {
+      closes.push_back(allWritten);
       link.plc.close();
     });
-    EXPECT_EQ(closes, c.sequence ? 0 : 1);
-    if (c.otherAsked) {
-      writer.switchAllOff(&other.plc);
-      EXPECT_EQ(closes, 1);  // the rest went out at once, its pauses slept
+    EXPECT_EQ(closes.size(), c.sequence ? 0u : 1u);
+    if (c.then == Then::kOtherAsks) writer.switchAllOff(&other.plc);
+    if (c.then == Then::kOtherCloses) writer.closeAfterSequence(&other.plc, [](bool) {});
+    if (c.then == Then::kDiscard) writer.discard();
+    // The rest went out at once, its pauses slept, or not at all.
+    if (c.then != Then::kNothing) {
+      EXPECT_EQ(closes.size(), 1u);
     }
-    ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
-    const QByteArray expected = c.sequence ? allOff() : CoilWriteFrame(5, true);
+    ASSERT_TRUE(waitUntil([&] { return closes.size() == 1; }));
+    EXPECT_EQ(closes[0], c.allWritten);
+    const QByteArray expected = !c.sequence                ? CoilWriteFrame(5, true)
+                                : c.then == Then::kDiscard ? CoilWriteFrame(0, false)
+                                                           : allOff();
     ASSERT_TRUE(waitUntil([&] { return link.received.size() >= expected.size(); }));
     testsupport::pump(20);
     EXPECT_EQ(link.received.toHex(' ').toStdString(), expected.toHex(' ').toStdString());
-    if (c.sequence) expectPausesAfterEachOffFrame(times, kPlcCoilCount - 1);
-    if (c.otherAsked) {
+    if (c.sequence && c.then != Then::kDiscard)
+      expectPausesAfterEachOffFrame(times, kPlcCoilCount - 1);
+    if (c.then == Then::kOtherAsks) {
       ASSERT_TRUE(waitUntil([&] { return other.received.size() >= allOff().size(); }));
       EXPECT_EQ(other.received, allOff());
     }
+    EXPECT_EQ(closes.size(), 1u);
   }
 }

@@ -13,6 +13,7 @@
 
 #include <QThread>
 
+#include "PgCommitProxy.h"
 #include "PgServer.h"
 #include "TestSupport.h"
 #include "links/OdbcConnectionString.h"
@@ -109,6 +110,14 @@ class DatabaseWorkerTest : public ::testing::Test {
       worker.Insert(given % 200, Row{float(given), 1, 1});
       QThread::msleep(20);
     }
+  }
+
+  // The table's rows as "camera|ROI1_max", in the order of ROI1_max.
+  std::string cameraRows() {
+    return server
+        .query(QStringLiteral("SELECT CamNo, ROI1_max FROM TB_TEMPERATURE ORDER BY ROI1_max"))
+        .join(QLatin1Char(' '))
+        .toStdString();
   }
 
   int rowCount() {
@@ -403,16 +412,83 @@ TEST_F(DatabaseWorkerTest, ARowTheServerTakesOnlyAfterItsMinuteIsTakenBackAndCou
   EXPECT_EQ(n.late, 2u);
   EXPECT_EQ(n.failed, 0u);
   EXPECT_EQ(n.dropped, 0u);
-  EXPECT_EQ(server
-                .query(QStringLiteral("SELECT CamNo, ROI1_max FROM TB_TEMPERATURE ORDER BY "
-                                      "ROI1_max"))
-                .join(QLatin1Char(' '))
-                .toStdString(),
-            "3|1 3|4");
+  EXPECT_EQ(cameraRows(), "3|1 3|4");
   const QStringList logged = log.lines();
   EXPECT_EQ(log.loggedUnderTheLock(), 0) << logged.join(QLatin1Char('\n')).toStdString();
   ASSERT_FALSE(logged.isEmpty());
   EXPECT_TRUE(logged.last().endsWith(QStringLiteral("(2 in all)"))) << logged.last().toStdString();
+}
+
+// The server has the row once the INSERT is in; what comes back from the
+// COMMIT decides how it counts. A commit answered only after the row's minute
+// (held by a proxy, as a server stuck flushing its log holds it) has kept the
+// row: it counts late, and the log says it was committed late. A commit cut
+// off after the server kept the row leaves the outcome unknown: the row counts
+// failed and is never sent again, so the table has it once. Either way the
+// next row goes in as ever.
+TEST_F(DatabaseWorkerTest, ARowIsCountedByWhatItsCommitAnswersAndNeverWrittenTwice) {
+  const struct {
+    const char* what;
+    bool cut;  // else held past the row's minute
+    unsigned long late;
+    unsigned long failed;
+  } cases[] = {{"answered after the minute", false, 1, 0},
+               {"cut after the server kept it", true, 0, 1}};
+  PgCommitProxy proxy(uint16_t(server.port()));
+  ASSERT_NE(proxy.port(), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(server.query(QStringLiteral("TRUNCATE TB_TEMPERATURE; SELECT 1")).isEmpty())
+        << server.error().toStdString();
+    DatabaseWorker::Options options;
+    options.rowLifetime = std::chrono::milliseconds(1500);
+    options.reconnectFirst = std::chrono::milliseconds(100);
+    DatabaseWorker worker(options);
+    WorkerLog log(worker);
+    DatabaseWorker::Login l = login();
+    l.port = QString::number(proxy.port());
+    ASSERT_TRUE(connect(worker, l));
+    worker.Insert(3, Row{1, 1, 1});
+    ASSERT_TRUE(waitUntil([&] { return worker.counts().written == 1; }, 10000));
+
+    const int commits = proxy.commits();
+    if (c.cut)
+      proxy.cutAfterNextCommit();
+    else
+      proxy.holdNextCommit(std::chrono::milliseconds(2500));
+    // Each row is done with once it counts as written, late or failed.
+    auto done = [&](unsigned long rows) {
+      return waitUntil(
+          [&] {
+            const auto n = worker.counts();
+            return n.written + n.late + n.failed == rows;
+          },
+          20000);
+    };
+    worker.Insert(4, Row{2, 1, 1});
+    ASSERT_TRUE(done(2));
+    worker.Insert(5, Row{3, 1, 1});
+    ASSERT_TRUE(done(3));
+
+    const auto n = worker.counts();
+    EXPECT_GE(proxy.commits(), commits + 2);
+    EXPECT_EQ(n.written, 3 - c.late - c.failed);
+    EXPECT_EQ(n.late, c.late);
+    EXPECT_EQ(n.committedLate, c.late);
+    EXPECT_EQ(n.failed, c.failed);
+    EXPECT_EQ(n.dropped, 0u);
+    EXPECT_EQ(cameraRows(), "3|1 4|2 5|3");
+    const QStringList logged = log.lines();
+    EXPECT_EQ(log.loggedUnderTheLock(), 0);
+    if (c.late) {
+      ASSERT_EQ(logged.size(), 1);
+      EXPECT_TRUE(logged[0].contains(QStringLiteral(": 0 dropped, 1 committed by the server only")))
+          << logged[0].toStdString();
+      EXPECT_TRUE(logged[0].endsWith(QStringLiteral("(1 in all)"))) << logged[0].toStdString();
+    } else {
+      EXPECT_TRUE(logged.isEmpty()) << logged.join(QLatin1Char('\n')).toStdString();
+    }
+  }
 }
 
 TEST_F(DatabaseWorkerTest, AFrozenServerHoldsOnlyTheDatabaseThread) {

@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTcpSocket>
 #include <cerrno>
 #include <memory>
@@ -248,52 +250,86 @@ struct StuckPeer {
 // system could take it all; when the peer had stopped reading, the last
 // bytes could never follow what waits before them, and the connection is
 // given up on instead. With nothing waiting, either close is an ordinary one.
+// A finish after writes is such a close that also outlives a peer that reads
+// late and answers first: it takes the answer, so the peer still gets every
+// byte and the end of the stream, never a reset, and the socket goes once the
+// peer has closed too.
 TEST(CClientSock, AConnectionGivenUpOnDeliversNothingMoreThanThePeerHadTaken) {
+  enum class Close { kAbandon, kAfterWrites, kFinish };
+  enum class Load { kTaken, kSystemFull, kSystemHolds };
   const struct {
     const char* what;
-    bool peerStopsReading;
-    bool abandon;  // else CloseAfterWrites
+    Load load;
+    Close close;
     bool reset;
   } cases[] = {
-      {"given up on, bytes waiting", true, true, true},
-      {"closed after writes, the system full", true, false, true},
-      {"closed after writes, everything taken", false, false, false},
-      {"given up on, nothing waiting", false, true, false},
+      {"given up on, bytes waiting", Load::kSystemFull, Close::kAbandon, true},
+      {"closed after writes, the system full", Load::kSystemFull, Close::kAfterWrites, true},
+      {"closed after writes, everything taken", Load::kTaken, Close::kAfterWrites, false},
+      {"given up on, nothing waiting", Load::kTaken, Close::kAbandon, false},
+      {"finished after writes, the system full", Load::kSystemFull, Close::kFinish, true},
+      {"finished after writes, the peer reads late and answers first", Load::kSystemHolds,
+       Close::kFinish, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     StuckPeer peer;
     ASSERT_TRUE(peer.listen());
-    CClientSock client;
-    client.ConnectTo(QStringLiteral("127.0.0.1"), peer.port);
-    ASSERT_TRUE(waitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+    // A finished socket deletes itself.
+    const QPointer<CClientSock> client = new CClientSock;
+    client->ConnectTo(QStringLiteral("127.0.0.1"), peer.port);
+    ASSERT_TRUE(waitUntil([&] { return client->state() == QAbstractSocket::ConnectedState; }));
     ASSERT_TRUE(peer.accept());
-    EXPECT_EQ(socketOption(client.socketDescriptor(), IPPROTO_TCP, TCP_NODELAY), 1);
+    EXPECT_EQ(socketOption(client->socketDescriptor(), IPPROTO_TCP, TCP_NODELAY), 1);
 
     qint64 written = 0;
-    const QByteArray chunk(c.peerStopsReading ? 64 * 1024 : 96, 'f');
+    const bool full = c.load == Load::kSystemFull;
+    const QByteArray chunk(full ? 64 * 1024 : c.load == Load::kSystemHolds ? 8 * 1024 : 96, 'f');
     do {
-      client.write(chunk);
-      client.flush();
+      client->write(chunk);
+      client->flush();
       written += chunk.size();
-    } while (c.peerStopsReading && client.bytesToWrite() == 0 && written < (64 << 20));
-    if (c.peerStopsReading) {
-      EXPECT_GT(client.bytesNotTaken(), 0);
+    } while (full && client->bytesToWrite() == 0 && written < (64 << 20));
+    if (full) {
+      ASSERT_GT(client->bytesToWrite(), 0);
+    } else if (c.load == Load::kSystemHolds) {
+      // All with the system, part of it still on this side.
+      ASSERT_EQ(client->bytesToWrite(), 0);
+      testsupport::pump(50);
+      ASSERT_LT(peer.waiting(), written);
     } else {
-      ASSERT_TRUE(waitUntil([&] { return client.bytesNotTaken() == 0; }));
+      ASSERT_TRUE(waitUntil([&] { return peer.waiting() == written; }));
     }
 
-    if (c.abandon)
-      client.Abandon();
-    else
-      client.CloseAfterWrites();
-    EXPECT_EQ(client.state(), QAbstractSocket::UnconnectedState);
+    if (c.close == Close::kAbandon) client->Abandon();
+    if (c.close == Close::kAfterWrites) client->CloseAfterWrites();
+    if (c.close == Close::kFinish) {
+      client->FinishAfterWrites();
+      if (c.load == Load::kSystemHolds) {
+        ASSERT_EQ(::send(peer.fd, "answer", 6, MSG_NOSIGNAL), 6);
+        testsupport::pump(50);
+        EXPECT_FALSE(client.isNull());  // waits for the peer's end of the stream
+      }
+    } else {
+      EXPECT_EQ(client->state(), QAbstractSocket::UnconnectedState);
+    }
     const int waiting = peer.waiting();
     const auto [read, reset] = peer.readToTheEnd();
     EXPECT_EQ(reset, c.reset);
-    EXPECT_EQ(read, c.peerStopsReading ? waiting : written);
-    if (c.peerStopsReading) {
+    EXPECT_EQ(read, full ? waiting : written);
+    if (full) {
       EXPECT_LT(read, written);
     }
+    if (c.close == Close::kFinish) {
+      ::close(peer.fd);
+      peer.fd = -1;
+      EXPECT_TRUE(waitUntil([&] {
+        // Asked for outside an event loop (the abandoned one), a delete
+        // waits for one; the program's Unlink runs inside it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return client.isNull();
+      }));
+    }
+    delete client.data();
   }
 }

@@ -3,10 +3,12 @@
 #include "ProcessMemory.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,6 +127,28 @@ FileSizeLimit::~FileSizeLimit() {
   limit.rlim_cur = rlim_t(oldCurrent_);
   setrlimit(RLIMIT_FSIZE, &limit);
   std::signal(SIGXFSZ, oldHandler_);
+}
+
+qsizetype fillToTheBrim(int writeEnd) {
+  struct stat st {};
+  if (::fstat(writeEnd, &st) != 0) return 0;
+  const bool socket = S_ISSOCK(st.st_mode);
+  int fd = writeEnd;
+  if (!socket) {
+    const std::string path = "/proc/self/fd/" + std::to_string(writeEnd);
+    fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+  }
+  auto put = [&](const char* bytes, size_t n) {
+    return socket ? ::send(fd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, bytes, n);
+  };
+  qsizetype filled = 0;
+  const QByteArray chunk(512, '.');
+  ssize_t n;
+  while ((n = put(chunk.constData(), size_t(chunk.size()))) > 0) filled += n;
+  while (put(".", 1) == 1) ++filled;
+  if (fd != writeEnd) ::close(fd);
+  return filled;
 }
 
 HeldPort::HeldPort() {

@@ -22,6 +22,12 @@ void pump(int ms);
 // maps far more than it uses); the time bound stays.
 bool runBounded(const std::function<bool()>& work, long long budgetBytes, int cpuSeconds = 60);
 
+// Fills the pipe or stream socket that `writeEnd` writes to until not one
+// byte more fits, as a reader that has stopped reading leaves it, without
+// changing the mode of `writeEnd` (a pipe is filled through a non-blocking
+// descriptor of its own). Returns the bytes put in.
+qsizetype fillToTheBrim(int writeEnd);
+
 // A temporary program folder: YRALUMET_HOME points at it while the object lives.
 class ProgramHome {
  public:
