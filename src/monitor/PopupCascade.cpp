@@ -155,8 +155,12 @@ void PopupCascade::placeEntry(Entry& entry) {
   for (const Entry& e : popups_)
     if (e.popup != &popup && e.popup->isVisible() && e.place >= 0) taken.push_back(e.place);
   entry.place = popupplacement::choosePlace(cascade_, taken, entry.place);
-  popup.resize(client);
-  popup.move(cascade_.places[size_t(entry.place)]);
+  // Placed by its client area: the window manager keeps that where it is
+  // asked (static gravity) and puts the frame round it, while a frame
+  // position would be read by the frame each manager guesses for a window
+  // it has not framed yet.
+  popup.setGeometry(
+      QRect(cascade_.places[size_t(entry.place)] + QPoint(m.left(), m.top()), client));
 }
 
 void PopupCascade::fitToKnownFrame() {
