@@ -118,7 +118,7 @@ class CDlgLiveSet : public QWidget, private RoiEditorHost {
   void OnEditorKey(int key);
   void OnNMClickRoiList();
   void OnNMDblclkRoiList();
-  void FillRoiList();
+  void FillRoiList() override;
   void SaveRoiSettings();
   void OnBnClickedAllRoiDelete();
   void OnBnClickedRoiSave();
