@@ -6,9 +6,10 @@
 // by its alarm, the cells of unlinked cameras, the notice window over the
 // popups, and a message box's title as the window manager draws it. The
 // offscreen platform has neither an X server nor a window manager, so these
-// suites (named *OnX) run only under scripts/x-screen (Xvfb at 1280 x 800
-// with openbox), which the test run uses. With YRALUMET_X_SHOTS set to a
-// folder a picture of the screen at each step lands there
+// suites (named *OnX) run only under scripts/x-screen (Xvfb at 1280 x 800),
+// which the test run uses once under each of openbox, xfwm4, metacity and
+// fluxbox; a failure names the manager it came under. With YRALUMET_X_SHOTS
+// set to a folder a picture of the screen at each step lands there
 // (scripts/x-window-check).
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "../camera/UnitFixtures.h"
+#include "OnX.h"
 #include "ViewFixture.h"
 #include "XScreen.h"
 #include "app/CDlgGroupName.h"
@@ -221,6 +223,56 @@ void whileModal(CMainFrame& frame, const std::function<void()>& opener,
   EXPECT_TRUE(ran);
 }
 
+// The cases' defaults. Named functions, not lambdas: clang 14 gives lambdas
+// in the default member initialisers of two local classes one mangled name.
+bool yes() { return true; }
+QWidget* nowhere() { return nullptr; }
+void nothing(QWidget&) {}
+void closeWithItsBox(QWidget& open) { ASSERT_TRUE(clickCloseBox(open)); }
+
+// A suite on the plant, started afresh for each test with the suite's
+// settings.
+class PlantOnX : public OnX {
+ protected:
+  // More main settings and the ROI settings file.
+  virtual QByteArray moreSettings() const { return {}; }
+  virtual QByteArray roiSettings() const { return {}; }
+
+  void SetUp() override {
+    OnX::SetUp();
+    if (IsSkipped()) return;
+    plant = std::make_unique<Plant>(moreSettings(), roiSettings());
+    ASSERT_TRUE(plant->ok);
+  }
+  void TearDown() override { plant.reset(); }
+
+  std::unique_ptr<Plant> plant;
+};
+
+using AlarmPopupOnX = PlantOnX;
+using PopupPlacesOnX = PlantOnX;
+using UnlinkedCellsOnX = PlantOnX;
+using NoticeOnX = PlantOnX;
+using QtMessageServiceOnX = OnX;
+
+// SHIFT and DELAY other than what the operator types in (7 and 2), so that
+// each change is seen reaching the file.
+class OneDialogOnX : public PlantOnX {
+ protected:
+  QByteArray moreSettings() const override { return "SHIFT=5\nDELAY=0\n"; }
+};
+
+// Camera 1 alarms for as long as it runs (its whole picture above 20 °C),
+// and a closed popup comes back after one second.
+class LastingAlarmOnX : public PlantOnX {
+ protected:
+  QByteArray moreSettings() const override { return "REALARM=1\n"; }
+  QByteArray roiSettings() const override {
+    return "[CAM0]\nENABLE_0=1\nMODE_0=0\nLV1_0=20.0\nLV2_0=500.0\nSX_0=0\nSY_0=0\n"
+           "EX_0=159\nEY_0=119\n";
+  }
+};
+
 }  // namespace
 
 // Whatever window of the program is open when an alarm fires, the popup
@@ -231,13 +283,10 @@ void whileModal(CMainFrame& frame, const std::function<void()>& opener,
 // clicked, answers a real click or key, and gives the keyboard back to the
 // window the operator worked in, not to the popup. The popup closes with a
 // click on its close box all along.
-TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
-  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
-  Plant plant;
-  ASSERT_TRUE(plant.ok);
-  CMainFrame& frame = plant.frame();
-  CYRALumetView& view = plant.view();
-  CDlgSubView& second = plant.showSecond(QRect(0, 420, 560, 360));
+TEST_F(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
+  CMainFrame& frame = plant->frame();
+  CYRALumetView& view = plant->view();
+  CDlgSubView& second = plant->showSecond(QRect(0, 420, 560, 360));
   // Boxes answer at once (a refused password) except in the cases that show
   // a real one.
   RecordingMessageService answered;
@@ -245,9 +294,9 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
   view.AccessLevel = 1;  // the set-up window's editing
 
   // Popups already up: a lane of them where the dialogs open over the grid.
-  for (int camera = kCameras; camera < kCameras + 10; ++camera) plant.alarm(camera, 80.0f);
+  for (int camera = kCameras; camera < kCameras + 10; ++camera) plant->alarm(camera, 80.0f);
   ASSERT_TRUE(waitUntil([&] {
-    for (CDlgPopUp* p : plant.shownPopups())
+    for (CDlgPopUp* p : plant->shownPopups())
       if (!p->windowHandle() || !p->windowHandle()->isExposed()) return false;
     return true;
   }));
@@ -287,14 +336,14 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
     const char* name;
     Kind kind;
     std::function<void(const Body&)> open;
-    std::optional<QPoint> inside = std::nullopt;           // windows: where a click does nothing
-    std::function<void(QWidget&)> answer = {};             // dialogs: a real click or key
-    std::function<bool()> answered = [] { return true; };  // seen once all is closed
+    std::optional<QPoint> inside = std::nullopt;  // windows: where a click does nothing
+    std::function<void(QWidget&)> answer = {};    // dialogs: a real click or key
+    std::function<bool()> answered = yes;         // seen once all is closed
     // Where the keyboard goes back when the dialog closes: the dialog it
     // opened over, which stays open (none: null), and the window the
     // operator works in once everything is closed (none: not a dialog's
     // business, the set-up window closing last).
-    std::function<QWidget*()> backTo = [] { return nullptr; };
+    std::function<QWidget*()> backTo = nowhere;
     QWidget* finallyIn = nullptr;
     QWidget* blocked = nullptr;  // a window the dialog blocks
   } cases[] = {
@@ -369,7 +418,7 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
        .kind = Dialog,
        .open =
            [&](const Body& body) {
-             plant.openSetup(QPoint(60, 60));
+             plant->openSetup(QPoint(60, 60));
              EXPECT_TRUE(workIn(setup));
              modal([&] {
                setup.roiList()->setCurrentCell(0, 0);
@@ -403,7 +452,7 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
        .kind = Dialog,
        .open = box([&] { view.m_pDlgList->OnBnClickedReload(); }),
        .answer = clickOn(QStringLiteral("Cancel")),
-       .answered = [&] { return plant.allConnected(); },
+       .answered = [&] { return plant->allConnected(); },
        .finallyIn = &frame,
        .blocked = &frame},
       {.name = "settings-apply-with-a-short-repeat",
@@ -444,7 +493,7 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
   int camera = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CDlgPopUp& popup = plant.popup(camera);
+    CDlgPopUp& popup = plant->popup(camera);
     CDlgLive& unit = *view.m_pLive[camera];
     // The operator works in the main window.
     ASSERT_TRUE(workIn(frame));
@@ -452,10 +501,10 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
       QWidget* typingInto = QApplication::focusWidget();
       if (c.kind == Dialog) {
         // It opened above the popups that were up.
-        EXPECT_TRUE(waitUntil([&] { return aboveThePopups(open, plant.shownPopups()); }));
+        EXPECT_TRUE(waitUntil([&] { return aboveThePopups(open, plant->shownPopups()); }));
       }
       // A new alarm comes out above it.
-      plant.alarm(camera);
+      plant->alarm(camera);
       EXPECT_TRUE(waitUntil([&] { return above(popup, open) && above(popup, frame); }));
       if (c.kind == Window) {
         // The operator clicks the window twice (the second click, with the
@@ -477,7 +526,7 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
         const std::optional<QPoint> at = pointInSight(open);
         ASSERT_TRUE(at);
         ASSERT_TRUE(clickAt(*at));
-        EXPECT_TRUE(waitUntil([&] { return aboveThePopups(open, plant.shownPopups()); }));
+        EXPECT_TRUE(waitUntil([&] { return aboveThePopups(open, plant->shownPopups()); }));
         EXPECT_TRUE(waitUntil([&] { return hasKeyboard(open); }));
         shot(QStringLiteral("clicked-over-the-popups-%1").arg(QLatin1String(c.name)));
         // The operator clicks the window the dialog blocks: the keys still
@@ -577,15 +626,12 @@ void typeInto(QLineEdit& field, const QString& text) {
 // its buttons. Two changes in the settings, one made before the second
 // window's SET was pressed and one after, both reach the file: one Settings
 // window held them, so Apply wrote neither from a stale copy.
-TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
-  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
-  Plant plant("SHIFT=5\nDELAY=0\n");
-  ASSERT_TRUE(plant.ok);
-  CMainFrame& frame = plant.frame();
-  CYRALumetView& view = plant.view();
-  CDlgSubView& second = plant.showSecond(QRect(0, 330, 640, 440));
+TEST_F(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
+  CMainFrame& frame = plant->frame();
+  CYRALumetView& view = plant->view();
+  CDlgSubView& second = plant->showSecond(QRect(0, 330, 640, 440));
   RecordingMessageService answered;
-  ASSERT_TRUE(waitUntil([&] { return plant.allConnected(); }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return plant->allConnected(); }, 10000));
   view.AccessLevel = 1;  // the alarm settings open for editing
 
   using Body = std::function<void(QWidget&)>;
@@ -623,11 +669,11 @@ TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
     const char* name;
     std::function<void(const Body&)> open;
     std::function<void()> command;
-    std::function<bool()> nothingElse = [] { return true; };
+    std::function<bool()> nothingElse = yes;
     // Done in the dialog before the command, and its answer after it.
-    std::function<void(QWidget&)> before = [](QWidget&) {};
-    std::function<void(QWidget&)> answer = [](QWidget& open) { ASSERT_TRUE(clickCloseBox(open)); };
-    std::function<bool()> afterwards = [] { return true; };
+    std::function<void(QWidget&)> before = nothing;
+    std::function<void(QWidget&)> answer = closeWithItsBox;
+    std::function<bool()> afterwards = yes;
   } cases[] = {
       {.name = "settings-then-the-second-windows-set",
        .open = toolbar(ToolCommand::Set),
@@ -674,7 +720,7 @@ TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
       {.name = "one-roi-then-the-second-windows-set",
        .open =
            [&](const Body& body) {
-             plant.openSetup(QPoint(700, 40));
+             plant->openSetup(QPoint(700, 40));
              modal([&] {
                setup.roiList()->setCurrentCell(0, 0);
                emit setup.roiList()->cellDoubleClicked(0, 0);
@@ -686,7 +732,7 @@ TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
       {.name = "review-then-the-setup-windows-roi-list",
        .open =
            [&](const Body& body) {
-             plant.openSetup(QPoint(700, 40));
+             plant->openSetup(QPoint(700, 40));
              toolbar(ToolCommand::Review)(body);
              setup.close();
            },
@@ -717,7 +763,7 @@ TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
       EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
     });
     EXPECT_TRUE(c.afterwards());
-    for (CDlgPopUp* p : plant.shownPopups()) p->hide();
+    for (CDlgPopUp* p : plant->shownPopups()) p->hide();
   }
 }
 
@@ -725,11 +771,8 @@ TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
 // the main window, a real click on it sends the alarm's text (here: says
 // that SMS is not in use) in a box over that popup only, above it, answered
 // with a real click; the settings window answers on afterwards.
-TEST(OneDialogOnX, APopupsSendMessageAnswersBesideTheRunningDialog) {
-  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
-  Plant plant;
-  ASSERT_TRUE(plant.ok);
-  CMainFrame& frame = plant.frame();
+TEST_F(OneDialogOnX, APopupsSendMessageAnswersBesideTheRunningDialog) {
+  CMainFrame& frame = plant->frame();
   QtMessageService boxes;
   MessageService& previous = messageService();
   setMessageService(&boxes);
@@ -738,7 +781,7 @@ TEST(OneDialogOnX, APopupsSendMessageAnswersBesideTheRunningDialog) {
   whileModal(
       frame, [&] { frame.action(ToolCommand::Set)->trigger(); },
       [&](QWidget& settings) {
-        CDlgPopUp& popup = plant.alarm(0);
+        CDlgPopUp& popup = plant->alarm(0);
         ASSERT_TRUE(settled(popup));
         ASSERT_TRUE(waitUntil([&] { return windowsOver(popup).empty(); }));
         // The box runs its own loop inside the click: it is watched and
@@ -779,19 +822,16 @@ TEST(OneDialogOnX, APopupsSendMessageAnswersBesideTheRunningDialog) {
 // close box closes its popup with a real click. Raised again by a new
 // alarm, an older popup keeps its rank; one that comes back takes its place
 // again.
-TEST(PopupPlacesOnX, TwentyOverTheGridEveryTitleAndCloseBoxInSight) {
-  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
-  Plant plant;
-  ASSERT_TRUE(plant.ok);
-  CYRALumetView& view = plant.view();
+TEST_F(PopupPlacesOnX, TwentyOverTheGridEveryTitleAndCloseBoxInSight) {
+  CYRALumetView& view = plant->view();
   view.m_pDlgSubView->hide();
   const QRect grid = globalRect(*view.m_pDlgView);
-  const QRect toolbar = globalRect(*plant.frame().toolBar());
+  const QRect toolbar = globalRect(*plant->frame().toolBar());
   const QRect panel = globalRect(*view.m_pDlgInfo);
   constexpr int kPopups = 20;  // the least an operator must read at once
 
   std::vector<CDlgPopUp*> popups;
-  for (int k = 0; k < kPopups; ++k) popups.push_back(&plant.alarm(k, 90.0f + k));
+  for (int k = 0; k < kPopups; ++k) popups.push_back(&plant->alarm(k, 90.0f + k));
   ASSERT_TRUE(waitUntil([&] {
     for (CDlgPopUp* p : popups)
       if (stackIndex(*p) < 0) return false;
@@ -843,16 +883,16 @@ TEST(PopupPlacesOnX, TwentyOverTheGridEveryTitleAndCloseBoxInSight) {
   // The third is closed with its close box and comes back to its place.
   ASSERT_TRUE(clickCloseBox(*popups[2]));
   ASSERT_TRUE(waitUntil([&] { return !popups[2]->isVisible(); }));
-  plant.alarm(2, 93.0f);
+  plant->alarm(2, 93.0f);
   ASSERT_TRUE(waitUntil([&] { return stackIndex(*popups[2]) >= 0; }));
   ASSERT_TRUE(settled(*popups[2]));
   EXPECT_EQ(frameRect(*popups[2]).topLeft(), corners[2]);
   EXPECT_TRUE(waitUntil(titlesClear));
 
   // A click into the main window leaves them all above it.
-  ASSERT_TRUE(clickAt(plant.frame().mapToGlobal(QPoint(300, 400))));
+  ASSERT_TRUE(clickAt(plant->frame().mapToGlobal(QPoint(300, 400))));
   pump(300);
-  for (CDlgPopUp* p : popups) EXPECT_TRUE(above(*p, plant.frame()));
+  for (CDlgPopUp* p : popups) EXPECT_TRUE(above(*p, plant->frame()));
 
   // Every close box answers a real click, the first popups' (lowest in the
   // stacking) first.
@@ -865,23 +905,16 @@ TEST(PopupPlacesOnX, TwentyOverTheGridEveryTitleAndCloseBoxInSight) {
 // A popup that the operator minimised comes back in sight when its alarm,
 // lasting, raises it again after the repeat time, where it stood, without
 // taking the keyboard.
-TEST(PopupPlacesOnX, AMinimisedPopupComesBackWithItsAlarm) {
-  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
-  // Camera 1 alarms for as long as it runs (its whole picture above 20 °C),
-  // and a closed popup comes back after one second.
-  Plant plant("REALARM=1\n",
-              "[CAM0]\nENABLE_0=1\nMODE_0=0\nLV1_0=20.0\nLV2_0=500.0\nSX_0=0\nSY_0=0\n"
-              "EX_0=159\nEY_0=119\n");
-  ASSERT_TRUE(plant.ok);
-  CMainFrame& frame = plant.frame();
-  CDlgPopUp& popup = plant.popup(0);
-  CDlgLive& unit = *plant.view().m_pLive[0];
+TEST_F(LastingAlarmOnX, AMinimisedPopupComesBackWithItsAlarm) {
+  CMainFrame& frame = plant->frame();
+  CDlgPopUp& popup = plant->popup(0);
+  CDlgLive& unit = *plant->view().m_pLive[0];
   ASSERT_TRUE(waitUntil([&] { return popup.isVisible() && stackIndex(popup) >= 0; }, 15000));
   ASSERT_TRUE(settled(popup));
   const QPoint stood = frameRect(popup).topLeft();
   ASSERT_TRUE(workIn(frame));
 
-  ASSERT_TRUE(clickIconifyBox(popup));
+  ASSERT_TRUE(minimiseByWindowManager(popup));
   ASSERT_TRUE(waitUntil([&] { return popup.isMinimized(); }));
   // The unit counts it out of sight: the alarm's repeat starts counting.
   EXPECT_EQ(unit.m_bPopupShown, 0);
@@ -904,18 +937,15 @@ TEST(PopupPlacesOnX, AMinimisedPopupComesBackWithItsAlarm) {
 // Unlinked from the toolbar or from the camera address dialog, a camera's
 // cells in both grids show no picture, no "Rec" and a dark title at once, and
 // stay so; Link brings the pictures back.
-TEST(UnlinkedCellsOnX, ShowNoPictureInEitherGridUntilLinkedAgain) {
-  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
-  Plant plant;
-  ASSERT_TRUE(plant.ok);
-  CYRALumetView& view = plant.view();
+TEST_F(UnlinkedCellsOnX, ShowNoPictureInEitherGridUntilLinkedAgain) {
+  CYRALumetView& view = plant->view();
   CDlgView& grid = *view.m_pDlgView;
   CDlgSubView& second = *view.m_pDlgSubView;
   ASSERT_TRUE(waitUntil([&] { return second.isVisible() && stackIndex(second) >= 0; }));
   // The second window beside the main grid's cells, so both show on screen.
   second.move(0, 0);
   second.resize(600, 700);
-  ASSERT_TRUE(waitUntil([&] { return plant.allConnected(); }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return plant->allConnected(); }, 10000));
 
   auto cellsLit = [&](int camera) {
     const CDlgLive& unit = *view.m_pLive[camera];
@@ -934,19 +964,19 @@ TEST(UnlinkedCellsOnX, ShowNoPictureInEitherGridUntilLinkedAgain) {
   for (int k = 0; k < kCameras; ++k) ASSERT_TRUE(waitUntil([&] { return cellsLit(k); })) << k;
   shot(QStringLiteral("linked"));
 
-  plant.frame().action(ToolCommand::Unlink)->trigger();
+  plant->frame().action(ToolCommand::Unlink)->trigger();
   for (int k = 0; k < kCameras; ++k) EXPECT_TRUE(waitUntil([&] { return cellsDark(k); }, 500)) << k;
   pump(1000);  // ticks go on: nothing comes back by itself
   for (int k = 0; k < kCameras; ++k) EXPECT_TRUE(cellsDark(k)) << k;
   shot(QStringLiteral("unlinked"));
 
-  plant.frame().action(ToolCommand::Link)->trigger();
+  plant->frame().action(ToolCommand::Link)->trigger();
   for (int k = 0; k < kCameras; ++k)
     EXPECT_TRUE(waitUntil([&] { return cellsLit(k); }, 10000)) << k;
 
   // The address dialog's Unlink, clicked, for the second camera only.
   whileModal(
-      plant.frame(),
+      plant->frame(),
       [&] {
         view.m_pDlgList->list()->selectRow(1);
         view.m_pDlgList->OnNMDblclkCameraList();
@@ -966,7 +996,7 @@ TEST(UnlinkedCellsOnX, ShowNoPictureInEitherGridUntilLinkedAgain) {
   // The dialog brought the main window forward with it: the second window
   // back in front, to be seen.
   second.raise();
-  ASSERT_TRUE(waitUntil([&] { return above(second, plant.frame()); }));
+  ASSERT_TRUE(waitUntil([&] { return above(second, plant->frame()); }));
   EXPECT_TRUE(waitUntil([&] { return cellsDark(1); }, 500));
   pump(1000);
   EXPECT_TRUE(cellsDark(1));
@@ -981,20 +1011,17 @@ TEST(UnlinkedCellsOnX, ShowNoPictureInEitherGridUntilLinkedAgain) {
 // the main window answers real clicks meanwhile. Minimised, the window comes
 // back with the next notice; closed with its close box, it opens afresh; its
 // button closes it too.
-TEST(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
-  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
-  Plant plant;
-  ASSERT_TRUE(plant.ok);
-  CMainFrame& frame = plant.frame();
-  CYRALumetView& view = plant.view();
+TEST_F(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
+  CMainFrame& frame = plant->frame();
+  CYRALumetView& view = plant->view();
   view.m_pDlgSubView->hide();
   QtMessageService service;
   MessageService* previous = &messageService();
   setMessageService(&service);
 
-  for (int k = 0; k < kCameras; ++k) plant.popup(k).Raise(k, 0, 90.0f + k, 1);
-  for (int k = 0; k < kCameras; ++k) ASSERT_TRUE(settled(plant.popup(k))) << k;
-  CDlgPopUp& covering = plant.popup(kCameras - 1);
+  for (int k = 0; k < kCameras; ++k) plant->popup(k).Raise(k, 0, 90.0f + k, 1);
+  for (int k = 0; k < kCameras; ++k) ASSERT_TRUE(settled(plant->popup(k))) << k;
+  CDlgPopUp& covering = plant->popup(kCameras - 1);
   covering.move(frame.geometry().center() - QPoint(covering.width(), covering.height()) / 2);
   ASSERT_TRUE(settled(covering));
   ASSERT_TRUE(clickAt(globalRect(covering).center()));
@@ -1006,7 +1033,7 @@ TEST(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
     if (!notices || !notices->isVisible() || notices->isMinimized() || stackIndex(*notices) < 0)
       return false;
     for (int k = 0; k < kCameras; ++k)
-      if (!above(*notices, plant.popup(k))) return false;
+      if (!above(*notices, plant->popup(k))) return false;
     return above(*notices, frame);
   };
   auto windowsShown = [] {
@@ -1050,7 +1077,7 @@ TEST(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
     EXPECT_EQ(notices->rowFailures(0), cycle);
 
     if (cycle == 2) {  // the next notice brings it back
-      ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QString::number(notices->winId())}));
+      ASSERT_TRUE(minimiseByWindowManager(*notices));
       ASSERT_TRUE(waitUntil([&] { return notices->isMinimized(); }));
     }
   }
@@ -1073,8 +1100,7 @@ TEST(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
 // title, drawn as wide as on a window wide enough for any title (a cut title
 // ends early, in an ellipsis). With YRALUMET_X_SHOTS set its picture is left
 // there as message-box.png.
-TEST(QtMessageServiceOnX, LongCaptionIsFramedWhole) {
-  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
+TEST_F(QtMessageServiceOnX, LongCaptionIsFramedWhole) {
   const QString caption = QStringLiteral("카메라 데이터를 불러 오기 전에 확인해 주십시오");
   QtMessageService service;
   int boxTitle = -1;
