@@ -110,8 +110,14 @@ void NoticeWindow::bringUp(const QRect& place) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     free = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
   }
-  // Its own place, which the alarm popups leave free: at the top left of it.
-  move(free.topLeft() + QPoint(kPlaceMarginPx, kPlaceMarginPx));
+  // Its own place, which the alarm popups leave free: at the top left of it,
+  // placed by its client area, which every window manager keeps where it is
+  // asked, with the frame it draws (that of the main window until this one
+  // has been framed).
+  const QWidget* framed = isVisible() ? this : windoworder::mainWindow();
+  const QPoint client = framed ? framed->geometry().topLeft() - framed->frameGeometry().topLeft()
+                               : QPoint();
+  setGeometry(QRect(free.topLeft() + QPoint(kPlaceMarginPx, kPlaceMarginPx) + client, size()));
   if (!isVisible()) show();
   windoworder::keepInSight(*this);
   // In front of the windows it overlaps, unless a dialog runs: the notice

@@ -25,21 +25,27 @@ QPointer<QWidget>& mainSlot() {
   return main;
 }
 
+xcb_connection_t* qtConnection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(reply);
+  return atom;
+}
+
 // Whether a window manager runs on the X screen: it names itself on the root
 // window (EWMH). Off X there is none.
 bool windowManagerRuns() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* connection = qtConnection();
   if (!connection) return false;
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-  if (!screen) return false;
-  const char* name = "_NET_SUPPORTING_WM_CHECK";
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr);
-  if (!atom) return false;
-  const xcb_atom_t check = atom->atom;
-  std::free(atom);
-  if (check == XCB_ATOM_NONE) return false;
+  const xcb_atom_t check = internAtom(connection, "_NET_SUPPORTING_WM_CHECK");
+  if (!screen || check == XCB_ATOM_NONE) return false;
   xcb_get_property_reply_t* reply = xcb_get_property_reply(
       connection, xcb_get_property(connection, 0, screen->root, check, XCB_ATOM_WINDOW, 0, 1),
       nullptr);
@@ -47,6 +53,46 @@ bool windowManagerRuns() {
   std::free(reply);
   return runs;
 }
+
+// The server's time now, read off a property change of a window of its own
+// on a connection of its own (the program's own connection hands its events
+// to Qt). XCB_CURRENT_TIME when there is no server to ask.
+class ServerClock {
+ public:
+  ServerClock() {
+    connection_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection_)) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    if (!screen) return;
+    window_ = xcb_generate_id(connection_);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      &events);
+    atom_ = internAtom(connection_, "_YRALUMET_SERVER_TIME");
+  }
+  ~ServerClock() { xcb_disconnect(connection_); }
+
+  xcb_timestamp_t now() {
+    if (!window_ || xcb_connection_has_error(connection_)) return XCB_CURRENT_TIME;
+    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window_, atom_, XCB_ATOM_STRING, 8, 0,
+                        nullptr);
+    xcb_flush(connection_);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
+      const bool change = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+      const xcb_timestamp_t time =
+          change ? reinterpret_cast<xcb_property_notify_event_t*>(event)->time : 0;
+      std::free(event);
+      if (change) return time;
+    }
+    return XCB_CURRENT_TIME;
+  }
+
+ private:
+  xcb_connection_t* connection_ = nullptr;
+  xcb_window_t window_ = 0;
+  xcb_atom_t atom_ = XCB_ATOM_NONE;
+};
 
 // Names the main window as the owner of a window without a Qt parent each
 // time just before it is mapped, when the window manager reads it: Qt writes
@@ -96,7 +142,7 @@ class KeyboardReturn : public QObject {
     if (history_.empty()) return false;
     QPointer<QWidget> back = history_.back();
     QTimer::singleShot(0, back, [back] {
-      if (back && back->isVisible() && !back->isMinimized()) back->activateWindow();
+      if (back && back->isVisible() && !back->isMinimized()) activate(*back);
     });
     return false;
   }
@@ -155,11 +201,11 @@ void belongToMainWindow(QWidget& window) {
 }
 
 void keepInSight(QWidget& window) {
-  if (!window.isVisible() || !window.isMinimized()) return;
-  // Restored alone, a window of a minimised owner would stay out of sight.
+  if (!window.isVisible()) return;
+  // A window of a minimised owner is out of sight, restored or not.
   if (QWidget* main = mainSlot(); main && main != &window && main->isMinimized())
     main->setWindowState(main->windowState() & ~Qt::WindowMinimized);
-  window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+  if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
 }
 
 namespace {
@@ -174,6 +220,35 @@ std::function<QRect()>& noticeSlot() {
 void setNoticeArea(std::function<QRect()> area) { noticeSlot() = std::move(area); }
 
 QRect noticeArea() { return noticeSlot() ? noticeSlot()() : QRect(); }
+
+void activate(QWidget& window) {
+  window.raise();
+  xcb_connection_t* connection = qtConnection();
+  if (!connection || !window.testAttribute(Qt::WA_WState_Created) || !windowManagerRuns()) {
+    window.activateWindow();
+    return;
+  }
+  static ServerClock clock;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  const QWidget* active = QApplication::activeWindow();
+  // EWMH's request to activate a window, from an application (1), at the
+  // time it is made, naming the window that has the keyboard now.
+  xcb_client_message_event_t message;
+  std::memset(&message, 0, sizeof message);
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = xcb_window_t(window.winId());
+  message.type = internAtom(connection, "_NET_ACTIVE_WINDOW");
+  message.data.data32[0] = 1;
+  message.data.data32[1] = clock.now();
+  message.data.data32[2] = active && active->testAttribute(Qt::WA_WState_Created)
+                               ? xcb_window_t(active->winId())
+                               : xcb_window_t(XCB_WINDOW_NONE);
+  xcb_send_event(connection, 0, screen->root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection);
+}
 
 bool mayRestack() { return runningDialog() == nullptr; }
 

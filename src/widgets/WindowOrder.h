@@ -67,8 +67,9 @@ Qt::WindowFlags flags(Role role, Qt::WindowFlags buttons = Qt::WindowCloseButton
 void belongToMainWindow(QWidget& window);
 
 // Brings an alarm window that is shown but out of sight back: restored when
-// a window manager minimised it (with the main window, which some managers
-// minimise along with every window that belongs to it). The keyboard stays
+// a window manager minimised it, and the main window restored when that is
+// minimised (the windows that belong to it go out of sight with it, and
+// some managers minimise it along with any of them). The keyboard stays
 // where it is.
 void keepInSight(QWidget& window);
 
@@ -77,6 +78,12 @@ void keepInSight(QWidget& window);
 // up (screen coordinates; empty while it is not on the screen).
 void setNoticeArea(std::function<QRect()> area);
 QRect noticeArea();
+
+// Brings `window` in front with the keyboard, as the operator's own click
+// would: the window manager is asked with the time of now, not of the last
+// event the program saw, so that no manager takes the request for one made
+// before the operator's latest click or key and refuses it.
+void activate(QWidget& window);
 
 // Whether the popups may be put back in their cascade order now: no dialog
 // runs, so no popup that was already up comes above the dialog the operator

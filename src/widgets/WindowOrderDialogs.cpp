@@ -55,6 +55,11 @@ bool partOf(const QWidget* w, const QDialog& dialog) {
   return std::find(chain.begin(), chain.end(), &dialog) != chain.end();
 }
 
+bool isRunning(const QDialog* dialog) {
+  return std::any_of(running().begin(), running().end(),
+                     [dialog](const Running& r) { return r.dialog == dialog; });
+}
+
 // The running dialog that blocks `window` (a top-level window): the innermost
 // one whose parent window it is. Null when none does.
 QDialog* blockerOf(const QWidget* window) {
@@ -110,9 +115,25 @@ bool isInput(QEvent::Type type) {
   }
 }
 
+// The windows `dialog` belongs to short of the main window, outermost first,
+// and the dialog itself: raised in that order, the dialog comes in front
+// with what it was opened over, under every window manager (some raise a
+// nested window only among the windows of its own owner).
+std::vector<QWidget*> chainOf(QDialog& dialog) {
+  std::vector<QWidget*> chain;
+  for (QWidget* w = &dialog; w && w != windoworder::mainWindow();
+       w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+    chain.insert(chain.begin(), w);
+  return chain;
+}
+
+void raiseChain(QDialog& dialog) {
+  for (QWidget* w : chainOf(dialog)) w->raise();
+}
+
 void bringForward(QDialog& dialog) {
-  dialog.raise();
-  dialog.activateWindow();
+  raiseChain(dialog);
+  windoworder::activate(dialog);
 }
 
 xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
@@ -175,9 +196,11 @@ class Blocker : public QObject {
     if (!blockerOf(window)) return false;
     if (type == QEvent::ShortcutOverride) {
       event->accept();  // taken as the window's own: no shortcut of the window runs
-    } else if (type == QEvent::MouseButtonPress && receiver->isWindowType()) {
+    } else if (type == QEvent::MouseButtonRelease && receiver->isWindowType()) {
       // A click into the blocked window turns the operator to the dialog, as
-      // when the window manager hands that window the keyboard.
+      // when the window manager hands that window the keyboard; asked once
+      // the click is over, as some managers refuse a request made before the
+      // operator's last input.
       handOn(answeringFor(window), nullptr);
     }
     return true;
@@ -185,7 +208,13 @@ class Blocker : public QObject {
 
  private:
   void follow(QWindow* focus) {
-    if (focus) handOn(answeringFor(widgetOf(focus)), focus);
+    QWidget* window = widgetOf(focus);
+    if (!window) return;
+    // A nested dialog that gets the keyboard comes in front with the
+    // windows it was opened over.
+    if (auto* dialog = qobject_cast<QDialog*>(window); dialog && isRunning(dialog))
+      raiseChain(*dialog);
+    handOn(answeringFor(window), focus);
   }
 
   // Brings `answering` forward once this turn ends, unless the keyboard has
@@ -219,11 +248,12 @@ void giveKeyboardBack(QWidget* window) {
   if (QDialog* answering = answeringFor(window)) window = answering;
   if (!window || !window->isVisible() || window->isMinimized()) return;
   // Asked at once, and once more when the window manager has dealt with the
-  // closed window, unless the operator has turned elsewhere meanwhile.
-  window->activateWindow();
-  QTimer::singleShot(kSettleMs, window, [window] {
-    const QWidget* active = QApplication::activeWindow();
-    if (window->isVisible() && !active && !runningDialog()) window->activateWindow();
+  // closed window: it hands the keyboard on by rules of its own, at times
+  // after this request.
+  windoworder::activate(*window);
+  QTimer::singleShot(kSettleMs, window, [window = QPointer<QWidget>(window)] {
+    if (window && window->isVisible() && !window->isActiveWindow() && !runningDialog())
+      windoworder::activate(*window);
   });
 }
 

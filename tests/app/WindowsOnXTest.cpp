@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -54,6 +56,7 @@
 #include "platform/IniFile.h"
 #include "review/CDlgReview.h"
 #include "widgets/CSSPNCtrl.h"
+#include "widgets/WindowOrder.h"
 
 using testsupport::pump;
 using testsupport::waitUntil;
@@ -185,6 +188,56 @@ struct Plant {
   bool ok = false;
 };
 
+// Twenty cameras alarming, their popups up; once started, alarms come and go
+// as on a busy plant: every second one camera alarms anew, in turn (a popup
+// that is up takes the new alarm's texts, one that is not comes back), and
+// every third second one popup is closed as its close box closes it.
+constexpr int kAlarming = 20;
+
+class AlarmsComeAndGo {
+ public:
+  explicit AlarmsComeAndGo(Plant& plant) : plant_(plant) {
+    for (int k = 0; k < kAlarming; ++k) plant_.alarm(k, 80.0f + k);
+    timer_.setInterval(1000);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { next(); });
+  }
+  // Whether every popup is on the screen, settled.
+  bool allUp() {
+    for (int k = 0; k < kAlarming; ++k)
+      if (!waitUntil([&] { return stackIndex(plant_.popup(k)) >= 0; }) || !settled(plant_.popup(k)))
+        return false;
+    return true;
+  }
+  void start() { timer_.start(); }
+  // The popups up now that have stayed up since `mark()`.
+  std::vector<CDlgPopUp*> upSinceMark() {
+    std::vector<CDlgPopUp*> up;
+    for (int k = 0; k < kAlarming; ++k)
+      if (plant_.popup(k).isVisible() && !closedSinceMark_[size_t(k)])
+        up.push_back(&plant_.popup(k));
+    return up;
+  }
+  void mark() { closedSinceMark_.fill(false); }
+  int alarms() const { return tick_; }
+
+ private:
+  void next() {
+    const int camera = tick_ % kAlarming;
+    if (tick_ % 3 == 2) {
+      const int closing = (camera + 7) % kAlarming;
+      plant_.popup(closing).close();
+      closedSinceMark_[size_t(closing)] = true;
+    }
+    plant_.alarm(camera, 80.0f + float(tick_ % 50));
+    ++tick_;
+  }
+
+  Plant& plant_;
+  QTimer timer_;
+  int tick_ = 0;
+  std::array<bool, kAlarming> closedSinceMark_{};
+};
+
 // Whether `window` stands above every shown popup that overlaps it.
 bool aboveThePopups(const QWidget& window, const std::vector<CDlgPopUp*>& popups) {
   for (const CDlgPopUp* p : popups)
@@ -197,12 +250,12 @@ bool aboveThePopups(const QWidget& window, const std::vector<CDlgPopUp*>& popups
 // it, and then the window is closed if it is still open.
 void whileModal(CMainFrame& frame, const std::function<void()>& opener,
                 const std::function<void(QWidget&)>& body) {
-  QWidget* before = QApplication::activeModalWidget();
+  QWidget* before = runningDialog();
   bool ran = false;
   QTimer::singleShot(0, [&] {
     QPointer<QWidget> modal;
     const bool open = waitUntil([&] {
-      modal = QApplication::activeModalWidget();
+      modal = runningDialog();
       return modal && modal != before && above(*modal, frame);
     });
     EXPECT_TRUE(open) << "the window did not open over the main window";
@@ -253,6 +306,7 @@ using AlarmPopupOnX = PlantOnX;
 using PopupPlacesOnX = PlantOnX;
 using UnlinkedCellsOnX = PlantOnX;
 using NoticeOnX = PlantOnX;
+using SecondWindowOnX = PlantOnX;
 using QtMessageServiceOnX = OnX;
 
 // SHIFT and DELAY other than what the operator types in (7 and 2), so that
@@ -337,8 +391,12 @@ TEST_F(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
     Kind kind;
     std::function<void(const Body&)> open;
     std::optional<QPoint> inside = std::nullopt;  // windows: where a click does nothing
-    std::function<void(QWidget&)> answer = {};    // dialogs: a real click or key
-    std::function<bool()> answered = yes;         // seen once all is closed
+    // Windows: whether the popups stay in front of it when it is clicked
+    // (the main window), or it comes in front of them (the second window,
+    // which belongs to the main window as they do).
+    bool belowThePopups = true;
+    std::function<void(QWidget&)> answer = {};  // dialogs: a real click or key
+    std::function<bool()> answered = yes;       // seen once all is closed
     // Where the keyboard goes back when the dialog closes: the dialog it
     // opened over, which stays open (none: null), and the window the
     // operator works in once everything is closed (none: not a dialog's
@@ -360,7 +418,8 @@ TEST_F(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
              ASSERT_TRUE(waitUntil([&] { return above(second, frame); }));
              body(second);
            },
-       .inside = QPoint(520, 60)},  // the band, right of its buttons
+       .inside = QPoint(520, 60),  // the band, right of its buttons
+       .belowThePopups = false},
       {.name = "inspection-password",
        .kind = Dialog,
        .open = toolbar(ToolCommand::Inspection),
@@ -518,8 +577,9 @@ TEST_F(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
         clicks.push_back(open.mapToGlobal(*c.inside + QPoint(30, 0)));
         for (const QPoint& p : clicks) ASSERT_TRUE(clickAt(p));
         pump(200);
-        EXPECT_TRUE(above(popup, open));
+        EXPECT_EQ(above(popup, open), c.belowThePopups);
         EXPECT_TRUE(above(popup, frame));
+        EXPECT_TRUE(open.windowHandle() == frame.windowHandle() || above(open, frame));
         shot(QStringLiteral("popup-over-%1").arg(QLatin1String(c.name)));
       } else {
         // A click on a part of it in sight brings it above every popup.
@@ -641,9 +701,8 @@ TEST_F(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
   auto toolbar = [&](ToolCommand command) {
     return modal([&frame, command] { frame.action(command)->trigger(); });
   };
-  // The second window brought in front (the maximised main window, raised
-  // with the dialog it opened, covers it whole), as the operator does with
-  // the window manager's window list.
+  // The second window brought in front of the dialog, which opened over
+  // it, as the operator does with the window manager's window list.
   auto turnToSecond = [&] {
     ASSERT_TRUE(activateByWindowManager(second));
     ASSERT_TRUE(waitUntil([&] { return windowsOver(second).empty(); }));
@@ -789,7 +848,7 @@ TEST_F(OneDialogOnX, APopupsSendMessageAnswersBesideTheRunningDialog) {
         QTimer watch;
         watch.setInterval(50);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          auto* box = qobject_cast<QMessageBox*>(runningDialog());
           if (!box || !box->isVisible()) return;
           watch.stop();
           boxText = box->text();
@@ -799,10 +858,8 @@ TEST_F(OneDialogOnX, APopupsSendMessageAnswersBesideTheRunningDialog) {
         });
         watch.start();
         ASSERT_TRUE(clickButton(*popup.sendButton()));
-        EXPECT_TRUE(waitUntil([&] {
-          return !watch.isActive() &&
-                 !qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return !watch.isActive() && !qobject_cast<QMessageBox*>(runningDialog()); }));
         watch.stop();
         // The settings window answers a real click on its close box.
         QPointer<QWidget> open(&settings);
@@ -825,13 +882,19 @@ TEST_F(OneDialogOnX, APopupsSendMessageAnswersBesideTheRunningDialog) {
 TEST_F(PopupPlacesOnX, TwentyOverTheGridEveryTitleAndCloseBoxInSight) {
   CYRALumetView& view = plant->view();
   view.m_pDlgSubView->hide();
-  const QRect grid = globalRect(*view.m_pDlgView);
+  const QRect area = view.popupArea();
   const QRect toolbar = globalRect(*plant->frame().toolBar());
   const QRect panel = globalRect(*view.m_pDlgInfo);
+  const QRect notices = view.noticeArea();
   constexpr int kPopups = 20;  // the least an operator must read at once
 
+  // Every third a delta-T alarm, whose title is the longest.
   std::vector<CDlgPopUp*> popups;
-  for (int k = 0; k < kPopups; ++k) popups.push_back(&plant->alarm(k, 90.0f + k));
+  for (int k = 0; k < kPopups; ++k) {
+    view.m_pLive[k]->m_bPopupShown = 1;
+    plant->popup(k).Raise(k, k % 20, 90.0f + k, k % 3 == 0 ? 3 : 1);
+    popups.push_back(&plant->popup(k));
+  }
   ASSERT_TRUE(waitUntil([&] {
     for (CDlgPopUp* p : popups)
       if (stackIndex(*p) < 0) return false;
@@ -851,9 +914,10 @@ TEST_F(PopupPlacesOnX, TwentyOverTheGridEveryTitleAndCloseBoxInSight) {
   std::vector<QPoint> corners;
   for (CDlgPopUp* p : popups) {
     const QRect f = frameRect(*p);
-    EXPECT_TRUE(grid.contains(f)) << f.x() << "," << f.y() << " " << f.width() << "x" << f.height();
+    EXPECT_TRUE(area.contains(f)) << f.x() << "," << f.y() << " " << f.width() << "x" << f.height();
     EXPECT_FALSE(f.intersects(toolbar));
     EXPECT_FALSE(f.intersects(panel));
+    EXPECT_FALSE(f.intersects(notices));
     for (const QPoint& c : corners) EXPECT_NE(c, f.topLeft());
     corners.push_back(f.topLeft());
   }
@@ -902,10 +966,13 @@ TEST_F(PopupPlacesOnX, TwentyOverTheGridEveryTitleAndCloseBoxInSight) {
   }
 }
 
-// A popup that the operator minimised comes back in sight when its alarm,
-// lasting, raises it again after the repeat time, where it stood, without
-// taking the keyboard.
-TEST_F(LastingAlarmOnX, AMinimisedPopupComesBackWithItsAlarm) {
+// A popup that the window manager minimises (the operator asked it, through
+// a box some managers draw anyway or their window list) is back in sight at
+// once, where it stood, without taking the keyboard; its alarm's timing
+// never noticed (the unit counted it shown all along, so no repeat and no
+// pause of the sound or the SMS count). Minimising the main window with it,
+// as some managers do, brings that back too.
+TEST_F(LastingAlarmOnX, AMinimisedPopupComesBackAtOnceKeepingItsAlarmsTiming) {
   CMainFrame& frame = plant->frame();
   CDlgPopUp& popup = plant->popup(0);
   CDlgLive& unit = *plant->view().m_pLive[0];
@@ -914,23 +981,29 @@ TEST_F(LastingAlarmOnX, AMinimisedPopupComesBackWithItsAlarm) {
   const QPoint stood = frameRect(popup).topLeft();
   ASSERT_TRUE(workIn(frame));
 
-  ASSERT_TRUE(minimiseByWindowManager(popup));
-  ASSERT_TRUE(waitUntil([&] { return popup.isMinimized(); }));
-  // The unit counts it out of sight: the alarm's repeat starts counting.
-  EXPECT_EQ(unit.m_bPopupShown, 0);
-  ASSERT_TRUE(workIn(frame));
-
-  EXPECT_TRUE(waitUntil(
-      [&] {
-        return !popup.isMinimized() && popup.windowHandle()->isExposed() &&
-               stackIndex(popup) >= 0 && above(popup, frame);
-      },
-      15000));
-  ASSERT_TRUE(settled(popup));
-  EXPECT_EQ(frameRect(popup).topLeft(), stood);
+  // Counted shown throughout: sampled every tick while it is minimised and back.
+  bool everNotShown = false;
+  QTimer sample;
+  QObject::connect(&sample, &QTimer::timeout, [&] { everNotShown |= unit.m_bPopupShown == 0; });
+  sample.start(20);
+  for (QWidget* minimised : {static_cast<QWidget*>(&popup), static_cast<QWidget*>(&frame)}) {
+    SCOPED_TRACE(minimised == &frame ? "the main window minimised" : "the popup minimised");
+    ASSERT_TRUE(minimiseByWindowManager(*minimised));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          return !popup.isMinimized() && !frame.isMinimized() &&
+                 popup.windowHandle()->isExposed() && stackIndex(popup) >= 0 && above(popup, frame);
+        },
+        3000));
+    ASSERT_TRUE(settled(popup));
+    EXPECT_EQ(frameRect(popup).topLeft(), stood);
+    EXPECT_TRUE(popup.timerActive());  // the picture runs on
+    ASSERT_TRUE(workIn(frame));
+  }
+  sample.stop();
+  EXPECT_FALSE(everNotShown);
   EXPECT_EQ(unit.m_bPopupShown, 1);
-  EXPECT_TRUE(popup.timerActive());  // the picture runs again
-  EXPECT_TRUE(hasKeyboard(frame)) << keyboardWindow().toStdString();
+  EXPECT_FALSE(hasKeyboard(popup));
   shot(QStringLiteral("minimised-popup-back"));
 }
 
@@ -1004,14 +1077,14 @@ TEST_F(UnlinkedCellsOnX, ShowNoPictureInEitherGridUntilLinkedAgain) {
   shot(QStringLiteral("address-dialog-unlink"));
 }
 
-// A record root freed and filled again and again while alarms are up: every
-// notice comes in one window, above the popups (one of them moved over the
-// middle of the main window, where the notice comes up, and the last one the
-// operator clicked) and above the main window, without taking the keyboard;
-// the main window answers real clicks meanwhile. Minimised, the window comes
-// back with the next notice; closed with its close box, it opens afresh; its
-// button closes it too.
-TEST_F(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
+// A record root freed and filled again and again while twenty alarms come
+// and go: every notice comes in one window, read whole on its own place
+// (which the popups leave free; one popup the operator moved there and
+// clicked goes behind it) and above the main window, without taking the
+// keyboard; the main window answers real clicks meanwhile. Minimised, the
+// window comes back with the next notice; closed with its close box, it
+// opens afresh; its button closes it too.
+TEST_F(NoticeOnX, RepeatedNoticesUpdateOneWindowReadWholeOverThePopups) {
   CMainFrame& frame = plant->frame();
   CYRALumetView& view = plant->view();
   view.m_pDlgSubView->hide();
@@ -1019,22 +1092,40 @@ TEST_F(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
   MessageService* previous = &messageService();
   setMessageService(&service);
 
-  for (int k = 0; k < kCameras; ++k) plant->popup(k).Raise(k, 0, 90.0f + k, 1);
-  for (int k = 0; k < kCameras; ++k) ASSERT_TRUE(settled(plant->popup(k))) << k;
-  CDlgPopUp& covering = plant->popup(kCameras - 1);
-  covering.move(frame.geometry().center() - QPoint(covering.width(), covering.height()) / 2);
+  AlarmsComeAndGo alarms(*plant);
+  ASSERT_TRUE(alarms.allUp());
+  const QRect place = view.noticeArea();
+  CDlgPopUp& covering = plant->popup(kAlarming - 1);
+  covering.move(place.topLeft());
   ASSERT_TRUE(settled(covering));
   ASSERT_TRUE(clickAt(globalRect(covering).center()));
   pump(300);
+  alarms.start();
 
   NoticeWindow* notices = nullptr;
   auto inSight = [&] {
     notices = service.noticeWindow();
     if (!notices || !notices->isVisible() || notices->isMinimized() || stackIndex(*notices) < 0)
       return false;
-    for (int k = 0; k < kCameras; ++k)
-      if (!above(*notices, plant->popup(k))) return false;
-    return above(*notices, frame);
+    return place.contains(frameRect(*notices)) && windowsOver(*notices).empty() &&
+           above(*notices, frame);
+  };
+  auto describe = [&] {
+    std::string what = "no notice window";
+    if (!notices) return what;
+    const QRect f = frameRect(*notices);
+    what = QStringLiteral("notice %1,%2 %3x%4 in place %5,%6 %7x%8, %9 windows over it")
+               .arg(f.x())
+               .arg(f.y())
+               .arg(f.width())
+               .arg(f.height())
+               .arg(place.x())
+               .arg(place.y())
+               .arg(place.width())
+               .arg(place.height())
+               .arg(windowsOver(*notices).size())
+               .toStdString();
+    return what;
   };
   auto windowsShown = [] {
     int shown = 0;
@@ -1051,9 +1142,10 @@ TEST_F(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
     SCOPED_TRACE(cycle);
     QWidget* working = QApplication::activeWindow();
     outputs.RecordingsFailing(folder.arg(cycle));
-    ASSERT_TRUE(waitUntil(inSight));
+    ASSERT_TRUE(waitUntil(inSight)) << describe();
     ASSERT_TRUE(settled(*notices));
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(frameRect(*notices)));
+    pump(1500);  // alarms come and go meanwhile
+    EXPECT_TRUE(inSight());
     if (window == 0) window = notices->winId();
     EXPECT_EQ(notices->winId(), window);
     EXPECT_EQ(windowsShown(), 1);
@@ -1108,7 +1200,7 @@ TEST_F(QtMessageServiceOnX, LongCaptionIsFramedWhole) {
   QTimer::singleShot(0, [&] {
     QWidget* box = nullptr;
     const bool up = waitUntil([&] {
-      box = QApplication::activeModalWidget();
+      box = runningDialog();
       return box && box->isActiveWindow();
     });
     if (!up || !settled(*box)) {
@@ -1139,4 +1231,175 @@ TEST_F(QtMessageServiceOnX, LongCaptionIsFramedWhole) {
   const int wholeTitle = titleTextWidth(wide);
   EXPECT_GT(wholeTitle, 200);
   EXPECT_NEAR(boxTitle, wholeTitle, 2) << "the box's title is drawn shorter than in full";
+}
+
+namespace {
+
+// Whether no popup stands over the title bar of another that is up.
+bool popupTitlesClear(Plant& plant) {
+  for (CDlgPopUp* p : plant.shownPopups())
+    for (const QWidget* o : windowsOver(*p))
+      if (frameRect(*o).intersects(titleBar(*p))) return false;
+  return true;
+}
+
+// Answers every message box of the program with Return as it shows, while
+// it lives.
+class BoxAnswerer {
+ public:
+  BoxAnswerer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(runningDialog());
+      if (!box || !box->isVisible() || !settled(*box) || !hasKeyboard(*box)) return;
+      texts_.push_back(box->text());
+      pressKey(QStringLiteral("Return"));
+      waitUntil([box = QPointer<QMessageBox>(box)] { return !box || !box->isVisible(); });
+    });
+    timer_.start(100);
+  }
+  const QStringList& texts() const { return texts_; }
+
+ private:
+  QTimer timer_;
+  QStringList texts_;
+};
+
+}  // namespace
+
+// Twenty alarms come and go while the operator works in the settings:
+// thirty characters typed into its Log in field, three tenths of a second
+// apart, all land there, as no popup takes the keyboard when it comes back
+// or takes a new alarm; after one click on the settings' title bar, no popup
+// that was up already comes in front of it for five seconds (only one that
+// comes back may).
+TEST_F(AlarmPopupOnX, AlarmsComingAndGoingLeaveTheOperatorsDialogInFront) {
+  CMainFrame& frame = plant->frame();
+  plant->view().m_pDlgSubView->hide();
+  AlarmsComeAndGo alarms(*plant);
+  ASSERT_TRUE(alarms.allUp());
+  alarms.start();
+  whileModal(
+      frame, [&] { frame.action(ToolCommand::Set)->trigger(); },
+      [&](QWidget& open) {
+        auto& set = dynamic_cast<CDlgSet&>(open);
+        set.login->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return set.login->hasFocus() && hasKeyboard(open); }));
+        const QString typed = QStringLiteral("abcdefghij0123456789klmnopqrst");
+        for (int part = 0; part < 3; ++part)
+          ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"),
+                               QStringLiteral("300"), typed.mid(part * 10, 10)}));
+        EXPECT_TRUE(waitUntil([&] { return set.login->text() == typed; }))
+            << set.login->text().toStdString() << " after " << alarms.alarms() << " alarms";
+
+        const std::optional<QPoint> title = pointInSight(open);
+        ASSERT_TRUE(title);
+        ASSERT_TRUE(clickAt(*title));
+        ASSERT_TRUE(waitUntil([&] { return aboveThePopups(open, alarms.upSinceMark()); }));
+        alarms.mark();
+        const int before = alarms.alarms();
+        int buried = 0;
+        QElapsedTimer watched;
+        watched.start();
+        while (watched.elapsed() < 5000) {
+          if (!aboveThePopups(open, alarms.upSinceMark())) ++buried;
+          pump(100);
+        }
+        EXPECT_EQ(buried, 0);
+        EXPECT_GE(alarms.alarms() - before, 4);
+        shot(QStringLiteral("settings-in-front-of-alarms-coming-and-going"));
+      });
+}
+
+// The settings opened, a popup clicked, the settings clicked and closed:
+// then no window of the program stands above a popup, and every popup's
+// title is in sight, their order put back once the dialog closed.
+TEST_F(AlarmPopupOnX, AfterADialogThePopupsStandInFrontInTheirOrder) {
+  CMainFrame& frame = plant->frame();
+  plant->view().m_pDlgSubView->hide();
+  for (int k = 0; k < 10; ++k) ASSERT_TRUE(settled(plant->alarm(k, 80.0f + k)));
+  ASSERT_TRUE(waitUntil([&] { return popupTitlesClear(*plant); }));
+  whileModal(
+      frame, [&] { frame.action(ToolCommand::Set)->trigger(); },
+      [&](QWidget& open) {
+        // A popup the settings leave a part of in sight.
+        std::optional<QPoint> popupPart;
+        for (CDlgPopUp* p : plant->shownPopups())
+          if (!popupPart) popupPart = pointInSight(*p);
+        ASSERT_TRUE(popupPart);
+        ASSERT_TRUE(clickAt(*popupPart));
+        pump(300);
+        const std::optional<QPoint> title = pointInSight(open);
+        ASSERT_TRUE(title);
+        ASSERT_TRUE(clickAt(*title));
+        EXPECT_TRUE(waitUntil([&] { return aboveThePopups(open, plant->shownPopups()); }));
+        QPointer<QWidget> dialog(&open);
+        ASSERT_TRUE(clickCloseBox(open));
+        EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+      });
+  auto onlyPopupsAbove = [&] {
+    for (CDlgPopUp* p : plant->shownPopups())
+      for (const QWidget* o : windowsOver(*p))
+        if (!qobject_cast<const CDlgPopUp*>(o)) return false;
+    return true;
+  };
+  EXPECT_TRUE(waitUntil(onlyPopupsAbove));
+  EXPECT_TRUE(waitUntil([&] { return popupTitlesClear(*plant); }));
+  for (CDlgPopUp* p : plant->shownPopups()) EXPECT_TRUE(above(*p, frame));
+  shot(QStringLiteral("popups-in-order-after-a-dialog"));
+}
+
+// The second window belongs to the main window and stays above it: after
+// its SET, alone and while a settings window opened from the main window
+// runs, and after its INS's refused password is answered there.
+TEST_F(SecondWindowOnX, StaysAboveTheMainWindow) {
+  CMainFrame& frame = plant->frame();
+  CDlgSubView& second = plant->showSecond(QRect(0, 330, 640, 440));
+  ASSERT_TRUE(settled(second));
+  ASSERT_TRUE(waitUntil([&] { return above(second, frame); }));
+  auto press = [&](const QString& text) {
+    ASSERT_TRUE(activateByWindowManager(second));
+    ASSERT_TRUE(waitUntil([&] { return windowsOver(second).empty(); }));
+    QPushButton* button = buttonOf(second, text);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(clickButton(*button));
+  };
+  auto closeItsBox = [](QWidget& open) {
+    QPointer<QWidget> dialog(&open);
+    ASSERT_TRUE(clickCloseBox(open));
+    EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+  };
+
+  whileModal(
+      frame, [&] { press(QStringLiteral("SET")); }, closeItsBox);
+  EXPECT_TRUE(waitUntil([&] { return above(second, frame); })) << "SET alone";
+  pump(500);
+  EXPECT_TRUE(above(second, frame)) << "SET alone";
+
+  whileModal(
+      frame, [&] { frame.action(ToolCommand::Set)->trigger(); },
+      [&](QWidget& open) {
+        press(QStringLiteral("SET"));
+        EXPECT_TRUE(waitUntil([&] { return hasKeyboard(open); }));
+        closeItsBox(open);
+      });
+  EXPECT_TRUE(waitUntil([&] { return above(second, frame); })) << "SET over the settings";
+  pump(500);
+  EXPECT_TRUE(above(second, frame)) << "SET over the settings";
+
+  QtMessageService boxes;
+  MessageService& previous = messageService();
+  setMessageService(&boxes);
+  {
+    BoxAnswerer answerer;
+    whileModal(
+        frame, [&] { press(QStringLiteral("INS")); },
+        [](QWidget&) { ASSERT_TRUE(typeText(QStringLiteral("wrong\n"))); });
+    EXPECT_TRUE(waitUntil([&] { return !answerer.texts().isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !runningDialog(); }));
+  }
+  setMessageService(&previous);
+  EXPECT_TRUE(waitUntil([&] { return above(second, frame); })) << "after PW Error!";
+  pump(500);
+  EXPECT_TRUE(above(second, frame)) << "after PW Error!";
+  shot(QStringLiteral("second-window-above-the-main-window"));
 }
