@@ -94,11 +94,13 @@ double litShare(const QRect& area) {
   return double(lit) / (image.width() * image.height());
 }
 
-// The operator turns to `w`: the keyboard is its, for the window manager
-// and for the program alike.
+// The operator turns to `w` through the window manager (xfwm4 and fluxbox
+// refuse the program's own request while another of its windows has the
+// keyboard): the keyboard is its, for the window manager and for the
+// program alike.
 bool workIn(QWidget& w) {
-  w.activateWindow();
-  return waitUntil([&] { return hasKeyboard(w) && w.isActiveWindow(); });
+  return activateByWindowManager(w) &&
+         waitUntil([&] { return hasKeyboard(w) && w.isActiveWindow(); });
 }
 
 // A real double-click on the first row of a list.

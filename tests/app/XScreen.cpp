@@ -162,6 +162,28 @@ TitleBarLayout titleBarLayout(const QWidget& w) {
   return {24, 3 * 16 + 6};
 }
 
+// The frame as the window manager writes it on the window once it manages
+// it; none before. A window it shows full screen has a frame of nothing.
+std::optional<QMargins> writtenFrameExtents(const QWidget& w) {
+  Display* d = xDisplay();
+  if (!d || !w.windowHandle()) return {};
+  XSync(d, False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<QMargins> m;
+  const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+  if (XGetWindowProperty(d, w.winId(), extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
+      data && format == 32 && count == 4) {
+    const auto* v = reinterpret_cast<const long*>(data);
+    m = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));  // left, right, top, bottom
+  }
+  if (data) XFree(data);
+  return m;
+}
+
 // A click never makes a double click with the one before: fluxbox takes
 // two quick clicks anywhere on a title bar for one (and shades the window).
 // The managers' double-click times are 200 to 400 ms.
@@ -181,25 +203,7 @@ bool above(const QWidget& upper, const QWidget& lower) {
   return u >= 0 && l >= 0 && u > l;
 }
 
-QMargins frameExtents(const QWidget& w) {
-  Display* d = xDisplay();
-  if (!d || !w.windowHandle()) return {};
-  XSync(d, False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  QMargins m;
-  const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
-  if (XGetWindowProperty(d, w.winId(), extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
-                         &after, &data) == Success &&
-      data && format == 32 && count == 4) {
-    const auto* v = reinterpret_cast<const long*>(data);
-    m = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));  // left, right, top, bottom
-  }
-  if (data) XFree(data);
-  return m;
-}
+QMargins frameExtents(const QWidget& w) { return writtenFrameExtents(w).value_or(QMargins()); }
 
 QRect frameRect(const QWidget& w) { return w.geometry().marginsAdded(frameExtents(w)); }
 
@@ -210,7 +214,7 @@ QRect titleBar(const QWidget& w) {
 
 bool settled(const QWidget& w) {
   if (!waitUntil([&] {
-        return w.windowHandle() && w.windowHandle()->isExposed() && frameExtents(w).top() > 0;
+        return w.windowHandle() && w.windowHandle()->isExposed() && writtenFrameExtents(w);
       }))
     return false;
   return waitUntil([&] {
@@ -350,6 +354,7 @@ bool clickCloseBox(const QWidget& w) {
   // Each manager draws the close box rightmost, about as wide as the bar is
   // high: its middle is half the bar's height in from the bar's right end.
   const QRect bar = titleBar(w);
+  if (bar.height() <= 0) return false;  // full screen: no title bar
   return clickAt({bar.right() - bar.height() / 2, bar.center().y()});
 }
 

@@ -38,7 +38,8 @@ QRect frameRect(const QWidget& w);
 QRect titleBar(const QWidget& w);
 
 // Whether the window stands on the screen in its frame where the window
-// manager put it: exposed, framed, and no longer moving.
+// manager put it: exposed, framed (a window shown full screen has a frame
+// of nothing), and no longer moving.
 bool settled(const QWidget& w);
 
 // Whether the keyboard goes to the window: the server's input focus is it.
