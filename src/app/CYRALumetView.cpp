@@ -176,8 +176,10 @@ void CYRALumetView::fitChildWindowsToForm() {
   if (m_pDlgView) m_pDlgView->FitIntoForm(height());
 }
 
+// A minimised main window counts as on the screen: a popup or a notice that
+// shows brings it back (windoworder::keepInSight).
 QRect CYRALumetView::popupArea() const {
-  if (!isVisible() || window()->isMinimized() || !m_pDlgView) return {};
+  if (!isVisible() || !m_pDlgView) return {};
   // Below the information panel and the trend, over the grid and the lower
   // part of the camera list.
   const QRect below(0, m_pDlgView->y(), width(), height() - m_pDlgView->y());
@@ -185,7 +187,7 @@ QRect CYRALumetView::popupArea() const {
 }
 
 QRect CYRALumetView::noticeArea() const {
-  if (!isVisible() || window()->isMinimized() || !m_pDlgView || !m_pDlgChart) return {};
+  if (!isVisible() || !m_pDlgView || !m_pDlgChart) return {};
   // Left of the trend, above the popups: the top of the camera list.
   const QRect free(0, 0, m_pDlgChart->x(), m_pDlgView->y());
   return QRect(mapToGlobal(free.topLeft()), free.size());

@@ -134,7 +134,7 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   void SetLineStatus(const QString& text);
   QString lineStatus() const;
   // Where the alarm popups and the notices stand, in screen coordinates;
-  // empty while the main window is not on the screen.
+  // empty while the main window is hidden.
   QRect popupArea() const;
   QRect noticeArea() const;
 

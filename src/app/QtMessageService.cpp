@@ -33,7 +33,7 @@ bool ofPopup(const QWidget* window) {
 // box there would hold the popup's close box until answered.
 QWidget* boxOwner(QObject* askedBy) {
   if (auto* asked = qobject_cast<QWidget*>(askedBy)) return asked->window();
-  QWidget* active = QApplication::activeWindow();
+  QWidget* active = windoworder::workingWindow();
   if (active && !ofPopup(active)) return active;
   QWidget* modal = runningDialog();
   if (modal && !ofPopup(modal)) return modal;

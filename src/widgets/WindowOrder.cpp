@@ -94,15 +94,15 @@ class ServerClock {
   xcb_atom_t atom_ = XCB_ATOM_NONE;
 };
 
-// Names the main window as the owner of a window without a Qt parent each
-// time just before it is mapped, when the window manager reads it: Qt writes
-// the owner it holds then, and a change of the window's flags may have
-// dropped it.
+// Names the main window as a window's owner each time just before it is
+// mapped, when the window manager reads it: Qt writes the owner it holds
+// then, and a change of the window's flags or Qt parent may have put
+// another.
 class MainWindowOwns : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show)
-      if (auto* w = qobject_cast<QWidget*>(watched); w && !w->parentWidget()) nameOwner(*w);
+      if (auto* w = qobject_cast<QWidget*>(watched)) nameOwner(*w);
     return false;
   }
 
@@ -147,6 +147,13 @@ class KeyboardReturn : public QObject {
     return false;
   }
 
+ public:
+  // The window that had the keyboard last and is still on the screen.
+  QWidget* last() {
+    prune();
+    return history_.empty() ? nullptr : history_.back().data();
+  }
+
  private:
   void follow(QWindow* focus) {
     QWidget* w = nullptr;
@@ -170,9 +177,19 @@ class KeyboardReturn : public QObject {
 
 }  // namespace
 
+KeyboardReturn& keyboardReturn() {
+  static KeyboardReturn keeper;
+  return keeper;
+}
+
 void setMainWindow(QWidget* main) {
   mainSlot() = main;
-  static KeyboardReturn keyboardReturn;
+  keyboardReturn();
+}
+
+QWidget* workingWindow() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  return mainSlot() ? keyboardReturn().last() : nullptr;
 }
 
 QWidget* mainWindow() { return mainSlot(); }

@@ -48,6 +48,11 @@ namespace windoworder {
 void setMainWindow(QWidget* main);
 QWidget* mainWindow();
 
+// The window the operator works in: the one with the keyboard, else the one
+// that had it last and is still on the screen (a dialog that just closed
+// has handed it back, or a window manager has not yet). Null when none.
+QWidget* workingWindow();
+
 // Shows the main window maximised by the window manager, framed and clear of
 // any panel; without a window manager (a kiosk session, where maximising
 // does nothing) it is sized to the screen instead.
@@ -62,8 +67,9 @@ enum class Role {
 // The window flags that make a window of `role`, with the title bar's
 // buttons `buttons` (close and maximise boxes as the window needs).
 Qt::WindowFlags flags(Role role, Qt::WindowFlags buttons = Qt::WindowCloseButtonHint);
-// Names the main window as `window`'s owner (it must have been made with
-// flags() and have no Qt parent; a window with a Qt parent belongs to it).
+// Names the main window as `window`'s owner to the window manager, whatever
+// its Qt parent (which opened it, and positions and blocks with it). A window
+// of a type the manager keeps above its owner (flags(), a dialog).
 void belongToMainWindow(QWidget& window);
 
 // Brings an alarm window that is shown but out of sight back: restored when

@@ -30,8 +30,6 @@ struct Running {
   QPointer<QDialog> dialog;
   // The window it blocks: its parent's window.
   QPointer<QWidget> owner;
-  // Where the keyboard goes back to when the dialog closes.
-  QPointer<QWidget> workedIn;
 };
 
 // Outermost first; a dialog closed while one opened after it still runs
@@ -53,11 +51,6 @@ std::vector<const QWidget*> windowChain(const QWidget* w) {
 bool partOf(const QWidget* w, const QDialog& dialog) {
   const std::vector<const QWidget*> chain = windowChain(w);
   return std::find(chain.begin(), chain.end(), &dialog) != chain.end();
-}
-
-bool isRunning(const QDialog* dialog) {
-  return std::any_of(running().begin(), running().end(),
-                     [dialog](const Running& r) { return r.dialog == dialog; });
 }
 
 // The running dialog that blocks `window` (a top-level window): the innermost
@@ -115,26 +108,7 @@ bool isInput(QEvent::Type type) {
   }
 }
 
-// The windows `dialog` belongs to short of the main window, outermost first,
-// and the dialog itself: raised in that order, the dialog comes in front
-// with what it was opened over, under every window manager (some raise a
-// nested window only among the windows of its own owner).
-std::vector<QWidget*> chainOf(QDialog& dialog) {
-  std::vector<QWidget*> chain;
-  for (QWidget* w = &dialog; w && w != windoworder::mainWindow();
-       w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
-    chain.insert(chain.begin(), w);
-  return chain;
-}
-
-void raiseChain(QDialog& dialog) {
-  for (QWidget* w : chainOf(dialog)) w->raise();
-}
-
-void bringForward(QDialog& dialog) {
-  raiseChain(dialog);
-  windoworder::activate(dialog);
-}
+void bringForward(QDialog& dialog) { windoworder::activate(dialog); }
 
 xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -208,13 +182,7 @@ class Blocker : public QObject {
 
  private:
   void follow(QWindow* focus) {
-    QWidget* window = widgetOf(focus);
-    if (!window) return;
-    // A nested dialog that gets the keyboard comes in front with the
-    // windows it was opened over.
-    if (auto* dialog = qobject_cast<QDialog*>(window); dialog && isRunning(dialog))
-      raiseChain(*dialog);
-    handOn(answeringFor(window), focus);
+    if (QWidget* window = widgetOf(focus)) handOn(answeringFor(window), focus);
   }
 
   // Brings `answering` forward once this turn ends, unless the keyboard has
@@ -247,32 +215,47 @@ QWidget* workingWindow(const QDialog& dialog) {
 void giveKeyboardBack(QWidget* window) {
   if (QDialog* answering = answeringFor(window)) window = answering;
   if (!window || !window->isVisible() || window->isMinimized()) return;
+  // A dialog opened since (a box in answer to the one that closed) has the
+  // keyboard, and keeps it.
+  if (const QDialog* open = runningDialog(); open && open != window) return;
   // Asked at once, and once more when the window manager has dealt with the
   // closed window: it hands the keyboard on by rules of its own, at times
   // after this request.
   windoworder::activate(*window);
   QTimer::singleShot(kSettleMs, window, [window = QPointer<QWidget>(window)] {
-    if (window && window->isVisible() && !window->isActiveWindow() && !runningDialog())
+    const QDialog* open = runningDialog();
+    if (window && window->isVisible() && !window->isActiveWindow() && (!open || open == window))
       windoworder::activate(*window);
   });
 }
 
-// Ends `loop` once the dialog is done with: closed with a result, hidden, or
-// deleted.
+// Ends `loop` once the dialog is done with (closed with a result, hidden or
+// deleted) and gives the keyboard back to `workedIn` at once: the loop
+// returns only when whatever runs inside it now has returned.
 class LoopEnd : public QObject {
  public:
-  LoopEnd(QDialog& dialog, QEventLoop& loop) : loop_(loop) {
-    connect(&dialog, &QDialog::finished, &loop, [this] { loop_.quit(); });
-    connect(&dialog, &QObject::destroyed, &loop, [this] { loop_.quit(); });
+  LoopEnd(QDialog& dialog, QEventLoop& loop, QWidget* workedIn)
+      : loop_(loop), workedIn_(workedIn) {
+    connect(&dialog, &QDialog::finished, &loop, [this] { end(); });
+    connect(&dialog, &QObject::destroyed, &loop, [this] { end(); });
     dialog.installEventFilter(this);
   }
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Hide) loop_.quit();
+    if (event->type() == QEvent::Hide) end();
     return false;
   }
 
  private:
+  void end() {
+    loop_.quit();
+    if (ended_) return;
+    ended_ = true;
+    QTimer::singleShot(0, [back = workedIn_] { giveKeyboardBack(back); });
+  }
+
   QEventLoop& loop_;
+  QPointer<QWidget> workedIn_;
+  bool ended_ = false;
 };
 
 }  // namespace
@@ -287,6 +270,11 @@ bool forwardRunningDialog(const QWidget* opener) {
   QDialog* open = runningDialog();
   if (!open || partOf(opener, *open)) return false;
   bringForward(*open);
+  // Once more when the window manager is done with the click that asked: it
+  // may focus and raise the clicked window after this request.
+  QTimer::singleShot(kSettleMs, open, [open = QPointer<QDialog>(open)] {
+    if (open && open->isVisible() && !open->isActiveWindow()) bringForward(*open);
+  });
   return true;
 }
 
@@ -300,20 +288,24 @@ int runWindowModal(QDialog& dialog) {
   // Modal to Qt, the dialog would block every window of its owner's, the
   // popups and the second window among them; the blocking is done here.
   dialog.setWindowModality(Qt::NonModal);
+  // To the window manager it belongs to the main window, as every window of
+  // the program does: one level of owned windows, which every manager stacks
+  // alike (some raise a window owned by an owned window only among its
+  // owner's). Blocking its opener and handing it the keyboard is the
+  // program's own.
+  windoworder::belongToMainWindow(dialog);
 
   const QPointer<QDialog> guard(&dialog);
-  running().push_back({guard, dialog.parentWidget()->window(), workingWindow(dialog)});
+  QWidget* const workedIn = workingWindow(dialog);
+  running().push_back({guard, dialog.parentWidget()->window()});
   if (!blocker()) blocker() = std::make_unique<Blocker>();
 
   QEventLoop loop;
-  LoopEnd end(dialog, loop);
+  LoopEnd end(dialog, loop, workedIn);
   dialog.show();
   bringForward(dialog);
   loop.exec(QEventLoop::DialogExec);
 
-  QPointer<QWidget> workedIn;
-  for (const Running& r : running())
-    if (r.dialog == guard) workedIn = r.workedIn;
   running().erase(std::remove_if(running().begin(), running().end(),
                                  [&](const Running& r) { return !r.dialog || r.dialog == guard; }),
                   running().end());
@@ -326,7 +318,6 @@ int runWindowModal(QDialog& dialog) {
     if (dialog.isVisible()) dialog.hide();
     if (dialog.parentWidget() != parent) dialog.setParent(parent, flags);
   }
-  giveKeyboardBack(workedIn);
   if (last) emit windoworder::Events::instance().dialogsEnded();
   return result;
 }

@@ -105,7 +105,9 @@ bool workIn(QWidget& w) {
 
 // A real double-click on the first row of a list.
 bool doubleClickFirstRow(const QTableWidget& list) {
-  return doubleClickAt(list.viewport()->mapToGlobal(list.visualItemRect(list.item(0, 0)).center()));
+  const QPoint at = list.viewport()->mapToGlobal(list.visualItemRect(list.item(0, 0)).center());
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(at)) << at.x() << "," << at.y();
+  return doubleClickAt(at);
 }
 
 QPushButton* buttonOf(const QWidget& window, const QString& text) {
@@ -211,15 +213,18 @@ class AlarmsComeAndGo {
     return true;
   }
   void start() { timer_.start(); }
-  // The popups up now that have stayed up since `mark()`.
+  // The popups that were up at `mark()` and have stayed up since.
   std::vector<CDlgPopUp*> upSinceMark() {
     std::vector<CDlgPopUp*> up;
     for (int k = 0; k < kAlarming; ++k)
-      if (plant_.popup(k).isVisible() && !closedSinceMark_[size_t(k)])
+      if (upAtMark_[size_t(k)] && !closedSinceMark_[size_t(k)] && plant_.popup(k).isVisible())
         up.push_back(&plant_.popup(k));
     return up;
   }
-  void mark() { closedSinceMark_.fill(false); }
+  void mark() {
+    closedSinceMark_.fill(false);
+    for (int k = 0; k < kAlarming; ++k) upAtMark_[size_t(k)] = plant_.popup(k).isVisible();
+  }
   int alarms() const { return tick_; }
 
  private:
@@ -238,6 +243,7 @@ class AlarmsComeAndGo {
   QTimer timer_;
   int tick_ = 0;
   std::array<bool, kAlarming> closedSinceMark_{};
+  std::array<bool, kAlarming> upAtMark_{};
 };
 
 // Whether `window` stands above every shown popup that overlaps it.
@@ -781,7 +787,7 @@ TEST_F(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
       {.name = "one-roi-then-the-second-windows-set",
        .open =
            [&](const Body& body) {
-             plant->openSetup(QPoint(700, 40));
+             plant->openSetup(QPoint(240, 40));
              modal([&] {
                setup.roiList()->setCurrentCell(0, 0);
                emit setup.roiList()->cellDoubleClicked(0, 0);
@@ -793,7 +799,7 @@ TEST_F(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
       {.name = "review-then-the-setup-windows-roi-list",
        .open =
            [&](const Body& body) {
-             plant->openSetup(QPoint(700, 40));
+             plant->openSetup(QPoint(240, 40));
              toolbar(ToolCommand::Review)(body);
              setup.close();
            },
@@ -817,7 +823,12 @@ TEST_F(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
       EXPECT_TRUE(c.nothingElse());
       // The running dialog came forward with the keyboard, and still answers.
       EXPECT_TRUE(waitUntil([&] { return hasKeyboard(open) && windowsOver(open).empty(); }))
-          << keyboardWindow().toStdString();
+          << keyboardWindow().toStdString() << " has the keyboard; over it: " << [&] {
+               std::string over;
+               for (const QWidget* w : windowsOver(open))
+                 over += w->windowTitle().toStdString() + "; ";
+               return over;
+             }();
       shot(QStringLiteral("one-dialog-%1").arg(QLatin1String(c.name)));
       QPointer<QWidget> dialog(&open);
       c.answer(open);
@@ -1202,7 +1213,7 @@ TEST_F(QtMessageServiceOnX, LongCaptionIsFramedWhole) {
   QTimer::singleShot(0, [&] {
     QWidget* box = nullptr;
     const bool up = waitUntil([&] {
-      box = runningDialog();
+      box = QApplication::activeModalWidget();  // no owner: a box of its own loop
       return box && box->isActiveWindow();
     });
     if (!up || !settled(*box)) {
@@ -1296,7 +1307,7 @@ TEST_F(AlarmPopupOnX, AlarmsComingAndGoingLeaveTheOperatorsDialogInFront) {
         const std::optional<QPoint> title = pointInSight(open);
         ASSERT_TRUE(title);
         ASSERT_TRUE(clickAt(*title));
-        ASSERT_TRUE(waitUntil([&] { return aboveThePopups(open, alarms.upSinceMark()); }));
+        ASSERT_TRUE(waitUntil([&] { return aboveThePopups(open, plant->shownPopups()); }));
         alarms.mark();
         const int before = alarms.alarms();
         int buried = 0;
@@ -1358,12 +1369,17 @@ TEST_F(SecondWindowOnX, StaysAboveTheMainWindow) {
   CDlgSubView& second = plant->showSecond(QRect(0, 330, 640, 440));
   ASSERT_TRUE(settled(second));
   ASSERT_TRUE(waitUntil([&] { return above(second, frame); }));
-  auto press = [&](const QString& text) {
+  // The operator turns to the second window, then clicks one of its buttons.
+  auto turnToSecond = [&] {
     ASSERT_TRUE(activateByWindowManager(second));
     ASSERT_TRUE(waitUntil([&] { return windowsOver(second).empty(); }));
+  };
+  // Pressed as a click does, its handler running in the same turn: the
+  // dialog it opens is awaited while it runs (whileModal).
+  auto press = [&](const QString& text) {
     QPushButton* button = buttonOf(second, text);
     ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(clickButton(*button));
+    button->click();
   };
   auto closeItsBox = [](QWidget& open) {
     QPointer<QWidget> dialog(&open);
@@ -1371,6 +1387,7 @@ TEST_F(SecondWindowOnX, StaysAboveTheMainWindow) {
     EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
   };
 
+  turnToSecond();
   whileModal(
       frame, [&] { press(QStringLiteral("SET")); }, closeItsBox);
   EXPECT_TRUE(waitUntil([&] { return above(second, frame); })) << "SET alone";
@@ -1380,6 +1397,7 @@ TEST_F(SecondWindowOnX, StaysAboveTheMainWindow) {
   whileModal(
       frame, [&] { frame.action(ToolCommand::Set)->trigger(); },
       [&](QWidget& open) {
+        turnToSecond();
         press(QStringLiteral("SET"));
         EXPECT_TRUE(waitUntil([&] { return hasKeyboard(open); }));
         closeItsBox(open);
@@ -1393,6 +1411,7 @@ TEST_F(SecondWindowOnX, StaysAboveTheMainWindow) {
   setMessageService(&boxes);
   {
     BoxAnswerer answerer;
+    turnToSecond();
     whileModal(
         frame, [&] { press(QStringLiteral("INS")); },
         [](QWidget&) { ASSERT_TRUE(typeText(QStringLiteral("wrong\n"))); });
