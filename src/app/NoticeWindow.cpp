@@ -41,6 +41,10 @@ NoticeWindow::NoticeWindow()
   layout->addWidget(close_, 0, Qt::AlignRight);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   connect(close_, &QPushButton::clicked, this, &QWidget::close);
+  // A popup the operator dragged over its place does not bury it.
+  connect(&windoworder::Events::instance(), &windoworder::Events::popupsRestacked, this, [this] {
+    if (isVisible() && !runningDialog()) raise();
+  });
 }
 
 QString NoticeWindow::statusText(int language, const QDateTime& at, int failures) {
@@ -104,21 +108,23 @@ void NoticeWindow::fitText(Row& row, const QRect& place) {
 }
 
 void NoticeWindow::bringUp(const QRect& place) {
-  adjustSize();
-  QRect free = place;
-  if (free.isEmpty()) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    free = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+  adjustSize();  // a shown window keeps its client area's top left
+  if (!isVisible()) {
+    QRect free = place;
+    if (free.isEmpty()) {
+      const QScreen* screen = QGuiApplication::primaryScreen();
+      free = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    }
+    // Its own place, which the alarm popups leave free: at the top left of
+    // it, placed by its client area, which every window manager keeps where
+    // it is asked, with the frame the main window has (this one is not
+    // framed yet). Once shown it stays where it stands, moved or not.
+    const QWidget* framed = windoworder::mainWindow();
+    const QPoint client =
+        framed ? framed->geometry().topLeft() - framed->frameGeometry().topLeft() : QPoint();
+    setGeometry(QRect(free.topLeft() + QPoint(kPlaceMarginPx, kPlaceMarginPx) + client, size()));
+    show();
   }
-  // Its own place, which the alarm popups leave free: at the top left of it,
-  // placed by its client area, which every window manager keeps where it is
-  // asked, with the frame it draws (that of the main window until this one
-  // has been framed).
-  const QWidget* framed = isVisible() ? this : windoworder::mainWindow();
-  const QPoint client = framed ? framed->geometry().topLeft() - framed->frameGeometry().topLeft()
-                               : QPoint();
-  setGeometry(QRect(free.topLeft() + QPoint(kPlaceMarginPx, kPlaceMarginPx) + client, size()));
-  if (!isVisible()) show();
   windoworder::keepInSight(*this);
   // In front of the windows it overlaps, unless a dialog runs: the notice
   // never comes above the dialog the operator answers.

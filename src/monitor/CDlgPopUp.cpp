@@ -126,7 +126,7 @@ void CDlgPopUp::Raise(int cameraIndex, int roi, float temperature, int kind) {
   // Mapped anew, it comes out above whatever is open.
   show();
   windoworder::keepInSight(*this);
-  cascade_->restack();
+  cascade_->cameUp(*this);
 }
 
 void CDlgPopUp::fitContents() {

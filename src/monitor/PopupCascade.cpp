@@ -10,7 +10,10 @@
 
 namespace {
 
+// The frame round `w`: as the window manager says, or off X as Qt has it.
 QMargins marginsOf(const QWidget& w) {
+  if (const std::optional<QMargins> said = windoworder::frameExtents(w)) return *said;
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) return {};  // not framed yet
   const QRect frame = w.frameGeometry(), client = w.geometry();
   return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
           frame.bottom() - client.bottom()};
@@ -46,12 +49,8 @@ PopupCascade::PopupCascade(std::function<QRect()> area) : area_(std::move(area))
     }
     restackWaits_ = 0;
     fitToKnownFrame();
-    // The dialog's end brings the order back (dialogsEnded).
-    if (!windoworder::mayRestack()) return;
-    std::stable_sort(shown.begin(), shown.end(), [this](const Entry& a, const Entry& b) {
-      return popupplacement::stacksBelow(cascade_, a.place, b.place);
-    });
-    for (const Entry& e : shown) e.popup->raise();
+    raiseInOrder(fresh_);
+    fresh_.clear();
   });
   QObject::connect(&windoworder::Events::instance(), &windoworder::Events::dialogsEnded, &restack_,
                    [this] { restack(); });
@@ -176,6 +175,29 @@ void PopupCascade::fitToKnownFrame() {
   placedFor_ = m;
 }
 
+void PopupCascade::raiseInOrder(const std::vector<QPointer<QWidget>>& fresh) {
+  if (!windoworder::mayRestack()) {
+    // Only what came up now goes above the running dialog; the dialog's end
+    // brings the whole order back (dialogsEnded).
+    for (const QPointer<QWidget>& popup : fresh)
+      if (popup && popup->isVisible() && !popup->isMinimized()) popup->raise();
+    return;
+  }
+  std::vector<Entry> shown;
+  for (const Entry& e : popups_)
+    if (e.popup->isVisible() && !e.popup->isMinimized()) shown.push_back(e);
+  std::stable_sort(shown.begin(), shown.end(), [this](const Entry& a, const Entry& b) {
+    return popupplacement::stacksBelow(cascade_, a.place, b.place);
+  });
+  for (const Entry& e : shown) e.popup->raise();
+  emit windoworder::Events::instance().popupsRestacked();
+}
+
 void PopupCascade::restack() {
   if (!restack_.isActive()) restack_.start(0);
+}
+
+void PopupCascade::cameUp(QWidget& popup) {
+  fresh_.push_back(&popup);
+  restack();
 }

@@ -3,6 +3,7 @@
 #include <QMargins>
 #include <QRect>
 #include <QSize>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -50,6 +51,10 @@ class PopupCascade {
   // event loop comes round (many alarms in one turn restack once), unless a
   // dialog runs.
   void restack();
+  // `popup` has just been shown: it comes above whatever is open, a running
+  // dialog included, once it is on the screen; the others are restacked as
+  // restack() does.
+  void cameUp(QWidget& popup);
 
   // The place `popup` holds (or last held); -1 before it was first placed.
   int placeOf(const QWidget* popup) const;
@@ -72,6 +77,9 @@ class PopupCascade {
   // Places the shown popups again once the frame the window manager really
   // draws differs from the one their places were made for.
   void fitToKnownFrame();
+  // The shown popups in their cascade order, bottom first, or while a dialog
+  // runs only `fresh`.
+  void raiseInOrder(const std::vector<QPointer<QWidget>>& fresh);
   // Where the popups stand now: empty when the area is not on the screen.
   QRect overArea() const;
 
@@ -84,5 +92,7 @@ class PopupCascade {
   mutable QMargins known_;
   QMargins placedFor_;
   QTimer restack_;
+  // Shown since the last restack.
+  std::vector<QPointer<QWidget>> fresh_;
   int restackWaits_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -268,6 +269,24 @@ void activate(QWidget& window) {
 }
 
 bool mayRestack() { return runningDialog() == nullptr; }
+
+std::optional<QMargins> frameExtents(const QWidget& window) {
+  xcb_connection_t* connection = qtConnection();
+  if (!connection || !window.testAttribute(Qt::WA_WState_Created)) return std::nullopt;
+  static const xcb_atom_t extents = internAtom(connection, "_NET_FRAME_EXTENTS");
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection,
+      xcb_get_property(connection, 0, xcb_window_t(window.winId()), extents, XCB_ATOM_CARDINAL, 0, 4),
+      nullptr);
+  std::optional<QMargins> margins;
+  if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+    // Left, right, top, bottom.
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    margins = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+  }
+  std::free(reply);
+  return margins;
+}
 
 Events& Events::instance() {
   static Events events;

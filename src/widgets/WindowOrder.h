@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QRect>
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -10,16 +12,17 @@ class QWidget;
 // Which window of the program stands above which, and where the keyboard
 // goes: the one place that decides it.
 //
-// Every window of the program belongs to the main window, as a dialog to
-// the window that opened it: the second window, the set-up windows, the alarm
-// popups and the notice window stay above the main window whatever the
-// operator clicks there, and a dialog stays above the window it was opened
-// from. All of them share one layer: what comes last, or what the operator
+// Every window of the program belongs to the main window, one level deep:
+// the second window, the set-up windows, the alarm popups, the notice window
+// and every dialog stay above the main window whatever the operator clicks
+// there. All of them share one layer: what comes last, or what the operator
 // clicks, stands in front. A window manager keeps an owned window above its
 // owner by the owner named on the window when it is mapped (ICCCM's
 // WM_TRANSIENT_FOR) and stacks the rest by the order of mapping and clicks,
 // which every EWMH/ICCCM window manager does alike; the program asks for no
-// layer and no state after a window is mapped.
+// layer and no state after a window is mapped. A dialog is owned by the main
+// window too, not by the window that opened it: some managers raise a window
+// owned by an owned window only among its owner's.
 //
 //  - An alarm popup or the notice window never takes the keyboard: its
 //    window says it takes no input (ICCCM's input hint), so no window manager
@@ -28,9 +31,11 @@ class QWidget;
 //    answer the mouse. They have no minimise or maximise box; a popup that a
 //    window manager minimises anyway comes back (AlarmWindow).
 //  - A popup that shows comes out above whatever is open, a running dialog
-//    included, as the newest window mapped. A popup already shown is never
-//    raised again while a dialog runs: the popups are put back in their
-//    cascade order only while no dialog runs (mayRestack, dialogsEnded).
+//    included, as the newest window mapped, raised once it is on the screen.
+//    A popup already shown is never raised again while a dialog runs: the
+//    popups are put back in their cascade order only while no dialog runs
+//    (mayRestack, dialogsEnded), and the notice window goes above them then
+//    (popupsRestacked).
 //  - A dialog runs modally over the window that opened it only (runWindowModal):
 //    that window takes no input while the dialog runs, and a click into it
 //    hands the keyboard to the dialog. Every other window (the popups, the
@@ -91,6 +96,12 @@ QRect noticeArea();
 // before the operator's latest click or key and refuses it.
 void activate(QWidget& window);
 
+// The frame the window manager draws round `window`, as it says on the
+// window (EWMH); nothing before it has framed it, or off X. Read afresh:
+// what Qt reckons before the manager has said may take in the invisible
+// borders and shadow of a frame.
+std::optional<QMargins> frameExtents(const QWidget& window);
+
 // Whether the popups may be put back in their cascade order now: no dialog
 // runs, so no popup that was already up comes above the dialog the operator
 // answers.
@@ -103,6 +114,9 @@ class Events : public QObject {
   static Events& instance();
  signals:
   void dialogsEnded();
+  // The alarm popups were put back in their order, above the program's other
+  // windows: the notice window, which must be read whole, goes above them.
+  void popupsRestacked();
 };
 
 }  // namespace windoworder
