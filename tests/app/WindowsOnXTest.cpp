@@ -639,6 +639,14 @@ TEST_F(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
         EXPECT_FALSE(hasKeyboard(popup));
       }
     }
+    // fluxbox raises the window it gave the keyboard back to a while later
+    // (its auto-raise), over the popup where they overlap; the operator
+    // brings the popup up again.
+    pump(kAutoRaiseMs);
+    if (!pointInSight(popup)) {
+      EXPECT_EQ(windowManager(), QStringLiteral("fluxbox"));
+      popup.raise();
+    }
     ASSERT_TRUE(clickCloseBox(popup));
     EXPECT_TRUE(waitUntil([&] { return !popup.isVisible(); }));
     EXPECT_EQ(unit.m_bPopupShown, 0);
