@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QMargins>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>

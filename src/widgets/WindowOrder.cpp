@@ -10,9 +10,9 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
-#include <optional>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -274,10 +274,11 @@ std::optional<QMargins> frameExtents(const QWidget& window) {
   xcb_connection_t* connection = qtConnection();
   if (!connection || !window.testAttribute(Qt::WA_WState_Created)) return std::nullopt;
   static const xcb_atom_t extents = internAtom(connection, "_NET_FRAME_EXTENTS");
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      connection,
-      xcb_get_property(connection, 0, xcb_window_t(window.winId()), extents, XCB_ATOM_CARDINAL, 0, 4),
-      nullptr);
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(connection,
+                             xcb_get_property(connection, 0, xcb_window_t(window.winId()), extents,
+                                              XCB_ATOM_CARDINAL, 0, 4),
+                             nullptr);
   std::optional<QMargins> margins;
   if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
     // Left, right, top, bottom.

@@ -234,8 +234,7 @@ void giveKeyboardBack(QWidget* window) {
 // returns only when whatever runs inside it now has returned.
 class LoopEnd : public QObject {
  public:
-  LoopEnd(QDialog& dialog, QEventLoop& loop, QWidget* workedIn)
-      : loop_(loop), workedIn_(workedIn) {
+  LoopEnd(QDialog& dialog, QEventLoop& loop, QWidget* workedIn) : loop_(loop), workedIn_(workedIn) {
     connect(&dialog, &QDialog::finished, &loop, [this] { end(); });
     connect(&dialog, &QObject::destroyed, &loop, [this] { end(); });
     dialog.installEventFilter(this);

@@ -872,7 +872,8 @@ TEST_F(OneDialogOnX, APopupsSendMessageAnswersBesideTheRunningDialog) {
         ASSERT_TRUE(waitUntil([&] { return windowsOver(popup).empty(); })) << [&] {
           shot(QStringLiteral("send-message-popup-covered"));
           std::string over;
-          for (const QWidget* w : windowsOver(popup)) over += " [" + w->windowTitle().toStdString() + "]";
+          for (const QWidget* w : windowsOver(popup))
+            over += " [" + w->windowTitle().toStdString() + "]";
           return over;
         }();
         // The box runs its own loop inside the click: it is watched and
@@ -1159,7 +1160,8 @@ TEST_F(NoticeOnX, RepeatedNoticesUpdateOneWindowReadWholeOverThePopups) {
                .arg(place.height())
                .arg(windowsOver(*notices).size())
                .toStdString();
-    for (const QWidget* w : windowsOver(*notices)) what += " [" + w->windowTitle().toStdString() + "]";
+    for (const QWidget* w : windowsOver(*notices))
+      what += " [" + w->windowTitle().toStdString() + "]";
     if (!above(*notices, frame)) what += ", under the main window";
     return what;
   };
