@@ -21,7 +21,7 @@
 #include "platform/MessageService.h"
 #include "platform/PasswordHash.h"
 #include "platform/TextNumber.h"
-#include "widgets/WindowModal.h"
+#include "widgets/WindowOrder.h"
 
 namespace {
 
@@ -196,7 +196,8 @@ void CDlgSet::buildControls() {
 
   auto [dbBox, dbForm] = section(QStringLiteral("DB Set"));
   dbForm->addRow(QStringLiteral("DB:"), dbUse);
-  dbForm->addRow(named("IP/Port:", {dbIP, dbPort}), follows(row(this, {dbIP, dbPort}), {dbIP, dbPort}));
+  dbForm->addRow(named("IP/Port:", {dbIP, dbPort}),
+                 follows(row(this, {dbIP, dbPort}), {dbIP, dbPort}));
   dbForm->addRow(named("ID/PW:", {dbID, dbPW}), follows(row(this, {dbID, dbPW}), {dbID, dbPW}));
   dbForm->addRow(named("DB Name:", {dbName}), dbName);
   auto [deltaBox, deltaForm] = section(QStringLiteral("ΔT  Set"));
@@ -242,9 +243,9 @@ void CDlgSet::buildControls() {
   etcForm->addRow(QStringLiteral("Color:"), color);
 
   // Numbers need no more room than this; it keeps the columns narrow.
-  for (QLineEdit* number : {eraserPer, shift, shiftSpeed, shiftEnd, dbPort, deltaAllow, delay,
-                            realarm, smsMax, smsPort, plcDO, siemensDelay, siemensInterval,
-                            siemensCount, serverPort})
+  for (QLineEdit* number :
+       {eraserPer, shift, shiftSpeed, shiftEnd, dbPort, deltaAllow, delay, realarm, smsMax, smsPort,
+        plcDO, siemensDelay, siemensInterval, siemensCount, serverPort})
     number->setMaximumWidth(70);
   for (QLineEdit* text : {login, dbID, dbPW}) text->setMaximumWidth(110);
 
@@ -258,7 +259,8 @@ void CDlgSet::buildControls() {
   };
   for (const QList<QWidget*>& column : sections) {
     auto* stack = new QVBoxLayout;
-    for (QWidget* w : column) stack->addWidget(w, 0, w == apply[0] ? Qt::AlignRight : Qt::Alignment());
+    for (QWidget* w : column)
+      stack->addWidget(w, 0, w == apply[0] ? Qt::AlignRight : Qt::Alignment());
     stack->addStretch();
     columns->addLayout(stack);
   }
@@ -280,18 +282,18 @@ void CDlgSet::buildControls() {
   groupList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   groupList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   const int frame = 2 * groupList->frameWidth();
-  groupList->setFixedSize(35 + 220 + frame,
-                          groupList->horizontalHeader()->sizeHint().height() +
-                              groupList->rowCount() * rowHeight + frame);
+  groupList->setFixedSize(35 + 220 + frame, groupList->horizontalHeader()->sizeHint().height() +
+                                                groupList->rowCount() * rowHeight + frame);
 
-  level1_ = {pwChange, browse,   eRec,     eRecIR,    eRecCMOS, eRecCap, eRecLv1,
+  level1_ = {pwChange,   browse,    eRec,     eRecIR,    eRecCMOS, eRecCap,   eRecLv1,
              autoEraser, eraserPer, towerUse, errorView, shift,    shiftAuto, shiftSpeed,
-             shiftEnd,  groupList, delay,    realarm,   fontSize};
-  level2_ = {smsUse, smsIP,   smsPort, smsNum[0], smsNum[1], smsNum[2], smsNum[3],
-             smsNum[4], smsMax, smsMaxUnit, aRec,  aRecIR,    aRecCMOS,  dbUse,
-             dbIP,   dbPort,  dbID,    dbPW,      deltaUse,  batchPoint, deltaAllow,
-             batchSet, plcUse, plcIP,  plcDO,     siemensUse, siemensIP, siemensDelay,
-             siemensInterval, siemensCount};
+             shiftEnd,   groupList, delay,    realarm,   fontSize};
+  level2_ = {smsUse,     smsIP,     smsPort,      smsNum[0],       smsNum[1],
+             smsNum[2],  smsNum[3], smsNum[4],    smsMax,          smsMaxUnit,
+             aRec,       aRecIR,    aRecCMOS,     dbUse,           dbIP,
+             dbPort,     dbID,      dbPW,         deltaUse,        batchPoint,
+             deltaAllow, batchSet,  plcUse,       plcIP,           plcDO,
+             siemensUse, siemensIP, siemensDelay, siemensInterval, siemensCount};
 
   connect(loginButton, &QPushButton::clicked, this, &CDlgSet::OnBnClickedLogin);
   connect(pwChange, &QPushButton::clicked, this, &CDlgSet::OnBnClickedPwChange);
@@ -379,7 +381,8 @@ void CDlgSet::OnInitDialog() {
     if (v.m_nLang == 0) labels_[i]->setText(english_[i]);
   }
   pwChange->setText(v.m_nLang == 0 ? QStringLiteral("PW change") : QStringLiteral("PW변경"));
-  batchPoint->setText(v.m_nLang == 0 ? QStringLiteral("Batch Point") : QStringLiteral("일괄기준잡기"));
+  batchPoint->setText(v.m_nLang == 0 ? QStringLiteral("Batch Point")
+                                     : QStringLiteral("일괄기준잡기"));
   batchSet->setText(v.m_nLang == 0 ? QStringLiteral("Batch Set") : QStringLiteral("일괄적용"));
 
   plcUse->setChecked(v.m_bPlcUse != 0);

@@ -30,7 +30,7 @@
 #include "platform/SecretBox.h"
 #include "platform/SettingsNotSaved.h"
 #include "platform/TextNumber.h"
-#include "widgets/WindowModal.h"
+#include "widgets/WindowOrder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/ShellOpen.h"
 #include "review/CDlgReview.h"
 #include "review/ReviewReport.h"
-#include "widgets/WindowModal.h"
+#include "widgets/WindowOrder.h"
 
 CYRALumetApp::CYRALumetApp(CMainFrame* frame, QObject* parent) : QObject(parent), frame_(frame) {
   if (!frame) return;

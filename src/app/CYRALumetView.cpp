@@ -47,7 +47,7 @@
 #include "platform/ProcessLog.h"
 #include "platform/ProgramFolder.h"
 #include "widgets/CiPlotX.h"
-#include "widgets/WindowModal.h"
+#include "widgets/WindowOrder.h"
 
 CYRALumetView* g_pMainView = nullptr;
 
@@ -176,11 +176,28 @@ void CYRALumetView::fitChildWindowsToForm() {
   if (m_pDlgView) m_pDlgView->FitIntoForm(height());
 }
 
+// A minimised main window counts as on the screen: a popup or a notice that
+// shows brings it back (windoworder::keepInSight).
+QRect CYRALumetView::popupArea() const {
+  if (!isVisible() || !m_pDlgView) return {};
+  // Below the information panel and the trend, over the grid and the lower
+  // part of the camera list.
+  const QRect below(0, m_pDlgView->y(), width(), height() - m_pDlgView->y());
+  return QRect(mapToGlobal(below.topLeft()), below.size());
+}
+
+QRect CYRALumetView::noticeArea() const {
+  if (!isVisible() || !m_pDlgView || !m_pDlgChart) return {};
+  // Left of the trend, above the popups: the top of the camera list.
+  const QRect free(0, 0, m_pDlgChart->x(), m_pDlgView->y());
+  return QRect(mapToGlobal(free.topLeft()), free.size());
+}
+
 void CYRALumetView::InitializeView() {
   if (QWidget* top = window(); top != this) {
-    // Without a window manager (a kiosk session) maximising alone does nothing.
-    top->setGeometry(0, 0, m_nWorkRight, m_nWorkBottom);
-    top->showMaximized();
+    windoworder::setMainWindow(top);
+    windoworder::setNoticeArea([this] { return noticeArea(); });
+    windoworder::showMaximised(*top);
   }
 
   // Every window exists, hidden, before the settings are read into them.
@@ -209,7 +226,8 @@ void CYRALumetView::InitializeView() {
     return m_SiemensLine.lines[size_t(line)].averageResult;
   });
   connect(m_pDlgView, &CDlgView::setupWindowRequested, this, &CYRALumetView::openSetupWindow);
-  m_pDlgSubView = new CDlgSubView(*this);
+  // It belongs to the main window and stays above it.
+  m_pDlgSubView = new CDlgSubView(*this, this);
   m_pDlgSubView->hide();
   m_pDlgChart->setSecondPlot(m_pDlgSubView->plot());
   // Its shared buttons run the toolbar's own handlers.
@@ -219,10 +237,10 @@ void CYRALumetView::InitializeView() {
           [this] { SetInspection(m_bInspection == 0); });
   connect(m_pDlgSubView, &CDlgSubView::setupWindowRequested, this, &CYRALumetView::openSetupWindow);
   m_pDlgList->setRepaintWindows(m_pDlgView, m_pDlgSubView);
-  for (auto*& setup : m_pDlgLiveSet) setup = new CDlgLiveSet(*this);
-  // The alarm popups stand over the main grid, clear of the toolbar, the
-  // camera list and the information panel.
-  const auto popups = std::make_shared<PopupCascade>(m_pDlgView);
+  for (auto*& setup : m_pDlgLiveSet) setup = new CDlgLiveSet(*this, this);
+  // The alarm popups stand over the main window below the information panel
+  // and the trend, clear of the toolbar and of the notices' place.
+  const auto popups = std::make_shared<PopupCascade>([this] { return popupArea(); });
   for (int i = 0; i < m_nCameraCount; ++i) {
     m_pLive[i] = new CDlgLive(i, this);
     m_pLive[i]->m_pRecorder = std::make_unique<CameraRecorder>();
@@ -314,12 +332,15 @@ void CYRALumetView::TellRefusedRecordRoot() {
   if (m_strRefusedRecordRoot.isEmpty() || m_bRootRefusalTold) return;
   m_bRootRefusalTold = true;
   const QString root = recordRoot();
-  messageBox(m_nLang == 0
-                 ? QStringLiteral("The record folder %1 cannot be used here; %2 is used instead.")
-                       .arg(m_strRefusedRecordRoot, root)
-                 : QStringLiteral("저장 경로 %1 을(를) 사용할 수 없어 %2 에 저장합니다.")
-                       .arg(m_strRefusedRecordRoot, root),
-             QString(), MsgButtons::Ok, MsgIcon::Warning);
+  // Found by the program itself, in answer to nobody: a notice, which
+  // neither blocks the main window nor takes the keyboard.
+  notify({QStringLiteral("record-root"),
+          m_nLang == 0
+              ? QStringLiteral("The record folder %1 cannot be used here; %2 is used instead.")
+                    .arg(m_strRefusedRecordRoot, root)
+              : QStringLiteral("저장 경로 %1 을(를) 사용할 수 없어 %2 에 저장합니다.")
+                    .arg(m_strRefusedRecordRoot, root),
+          true, m_nLang});
 }
 
 bool CYRALumetView::SetLevel1Password(const QString& typed) {

@@ -133,6 +133,10 @@ class CYRALumetView : public QWidget, public ViewRecord, public InfoPanelHost {
   // 1201); a frame to the Siemens controller clears it.
   void SetLineStatus(const QString& text);
   QString lineStatus() const;
+  // Where the alarm popups and the notices stand, in screen coordinates;
+  // empty while the main window is hidden.
+  QRect popupArea() const;
+  QRect noticeArea() const;
 
   // InfoPanelHost.
   QString recordRoot() const override { return ViewRecord::recordRoot(); }

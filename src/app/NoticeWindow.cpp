@@ -11,38 +11,28 @@
 #include <algorithm>
 
 #include "app/CMainFrame.h"
+#include "widgets/WindowOrder.h"
 
 namespace {
 
-constexpr int kTextWidthPx = 420;
+// A row's text is as wide as it reads on one line, within these bounds and
+// the room of the window's place; a longer text wraps.
+constexpr int kTextMinWidthPx = 240;
+constexpr int kTextMaxWidthPx = 640;
 constexpr int kIconPx = 32;
+// Round the rows: the layout's margins, the icon and the spacing beside it.
+constexpr int kChromePx = 3 * 11 + kIconPx + 6;
+constexpr int kPlaceMarginPx = 8;
 
 bool english(int language) { return language == 0; }
-
-// Where the window's top-left goes to stand centred over `over`, or over the
-// screen, and wholly on that screen.
-QPoint centredPlace(QSize size, const QWidget* over) {
-  const bool onScreen = over && over->isVisible() && !over->isMinimized();
-  const QScreen* screen = onScreen ? over->screen() : QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-  QRect place(QPoint(0, 0), size);
-  place.moveCenter(onScreen ? over->frameGeometry().center() : area.center());
-  place.moveRight(std::min(place.right(), area.right()));
-  place.moveBottom(std::min(place.bottom(), area.bottom()));
-  place.moveLeft(std::max(place.left(), area.left()));
-  place.moveTop(std::max(place.top(), area.top()));
-  return place.topLeft();
-}
 
 }  // namespace
 
 NoticeWindow::NoticeWindow()
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(nullptr, windoworder::flags(windoworder::Role::AlarmWindow)) {
   setWindowTitle(CMainFrame::frameTitle());
   setAttribute(Qt::WA_QuitOnClose, false);
-  setAttribute(Qt::WA_ShowWithoutActivating);
+  windoworder::belongToMainWindow(*this);
   auto* layout = new QVBoxLayout(this);
   rowsLayout_ = new QVBoxLayout;
   layout->addLayout(rowsLayout_);
@@ -51,6 +41,10 @@ NoticeWindow::NoticeWindow()
   layout->addWidget(close_, 0, Qt::AlignRight);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   connect(close_, &QPushButton::clicked, this, &QWidget::close);
+  // A popup the operator dragged over its place does not bury it.
+  connect(&windoworder::Events::instance(), &windoworder::Events::popupsRestacked, this, [this] {
+    if (isVisible() && !runningDialog()) raise();
+  });
 }
 
 QString NoticeWindow::statusText(int language, const QDateTime& at, int failures) {
@@ -80,7 +74,6 @@ NoticeWindow::Row& NoticeWindow::rowFor(const QString& topic) {
   row.icon = new QLabel(box);
   row.text = new QLabel(box);
   row.text->setWordWrap(true);
-  row.text->setFixedWidth(kTextWidthPx);
   row.text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   row.status = new QLabel(box);
   grid->addWidget(row.icon, 0, 0, 2, 1, Qt::AlignTop);
@@ -91,27 +84,51 @@ NoticeWindow::Row& NoticeWindow::rowFor(const QString& topic) {
   return rows_.back();
 }
 
-void NoticeWindow::post(const Notice& notice, const QWidget* over, const QDateTime& at) {
+void NoticeWindow::post(const Notice& notice, const QRect& place, const QDateTime& at) {
   Row& row = rowFor(notice.topic);
   if (notice.fault) ++row.failures;
   const QStyle::StandardPixmap icon =
       notice.fault ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation;
   row.icon->setPixmap(style()->standardIcon(icon).pixmap(kIconPx, kIconPx));
   row.text->setText(notice.text);
+  fitText(row, place);
   row.status->setText(statusText(notice.language, at, row.failures));
   close_->setText(english(notice.language) ? QStringLiteral("OK") : QStringLiteral("확인"));
-  bringUp(over);
+  bringUp(place);
 }
 
-void NoticeWindow::bringUp(const QWidget* over) {
-  adjustSize();
+void NoticeWindow::fitText(Row& row, const QRect& place) {
+  const int room =
+      place.isEmpty() ? kTextMaxWidthPx : place.width() - 2 * kPlaceMarginPx - kChromePx;
+  int widest = 0;
+  for (const QString& line : row.text->text().split(u'\n'))
+    widest = std::max(widest, row.text->fontMetrics().horizontalAdvance(line));
+  row.text->setFixedWidth(std::clamp(widest + 2, kTextMinWidthPx,
+                                     std::max(kTextMinWidthPx, std::min(room, kTextMaxWidthPx))));
+}
+
+void NoticeWindow::bringUp(const QRect& place) {
+  adjustSize();  // a shown window keeps its client area's top left
   if (!isVisible()) {
-    move(centredPlace(size(), over));
+    QRect free = place;
+    if (free.isEmpty()) {
+      const QScreen* screen = QGuiApplication::primaryScreen();
+      free = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    }
+    // Its own place, which the alarm popups leave free: at the top left of
+    // it, placed by its client area, which every window manager keeps where
+    // it is asked, with the frame the main window has (this one is not
+    // framed yet). Once shown it stays where it stands, moved or not.
+    const QWidget* framed = windoworder::mainWindow();
+    const QPoint client =
+        framed ? framed->geometry().topLeft() - framed->frameGeometry().topLeft() : QPoint();
+    setGeometry(QRect(free.topLeft() + QPoint(kPlaceMarginPx, kPlaceMarginPx) + client, size()));
     show();
-  } else if (isMinimized()) {
-    showNormal();
   }
-  raise();
+  windoworder::keepInSight(*this);
+  // In front of the windows it overlaps, unless a dialog runs: the notice
+  // never comes above the dialog the operator answers.
+  if (!runningDialog()) raise();
 }
 
 void NoticeWindow::closeEvent(QCloseEvent* event) {

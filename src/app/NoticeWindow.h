@@ -18,17 +18,14 @@ class QVBoxLayout;
 // fault that comes and goes never piles up windows.
 //
 // It blocks no window: the operator goes on working while it is up. Each
-// notice brings it up where it can be read: shown when hidden, restored when
-// minimised, and raised above the program's windows, the alarm popups
-// included. For that it stays on top, as the popups do: a normal window
-// always stands below them, and the popups cover the middle of the main
-// window where a notice is wanted. An alarm that fires later may still put
-// its popup above it (every alarm comes out above whatever is open); a click
-// on it brings it forward again. It never takes the keyboard, not even when
-// the window manager restores it from minimised: a key the operator meant
-// for another window would otherwise answer it unseen (a box that took the
-// focus as it came up was closed so by a Return typed a moment later). Its
-// button and close box answer the mouse.
+// notice brings it up where it can be read whole however many alarms are up:
+// on a place of its own over the main window, which the alarm popups leave
+// free, sized to its text; shown when hidden, restored when minimised, and
+// in front of the windows it overlaps unless a dialog runs (windoworder).
+// It never takes the keyboard: a key the operator meant for another window
+// would otherwise answer it unseen (a box that took the focus as it came up
+// was closed so by a Return typed a moment later). Its button and close box
+// answer the mouse.
 //
 // Closing it forgets every row and count; the next notice opens it afresh.
 // User-interface thread only.
@@ -37,11 +34,10 @@ class NoticeWindow : public QWidget {
   NoticeWindow();
 
   // Puts the notice in its topic's row (a new row for a new topic) with the
-  // time `at`, counts a fault, and brings the window up. A window that comes
-  // up from hidden is centred over `over` when that is on the screen (the
-  // main window), else on the screen; a window already up stays where the
-  // operator left it.
-  void post(const Notice& notice, const QWidget* over,
+  // time `at`, counts a fault, and brings the window up at the top left of
+  // `place` (screen coordinates; where empty, of the screen), each row's
+  // text as wide as the place allows.
+  void post(const Notice& notice, const QRect& place,
             const QDateTime& at = QDateTime::currentDateTime());
 
   // The rows as shown, in the order their topics first came.
@@ -66,7 +62,8 @@ class NoticeWindow : public QWidget {
     int failures = 0;
   };
   Row& rowFor(const QString& topic);
-  void bringUp(const QWidget* over);
+  void fitText(Row& row, const QRect& place);
+  void bringUp(const QRect& place);
 
   std::vector<Row> rows_;
   QVBoxLayout* rowsLayout_ = nullptr;

@@ -10,7 +10,7 @@
 #include "app/NoticeWindow.h"
 #include "monitor/CDlgPopUp.h"
 #include "widgets/TitleBarWidth.h"
-#include "widgets/WindowModal.h"
+#include "widgets/WindowOrder.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ bool ofPopup(const QWidget* window) {
 // box there would hold the popup's close box until answered.
 QWidget* boxOwner(QObject* askedBy) {
   if (auto* asked = qobject_cast<QWidget*>(askedBy)) return asked->window();
-  QWidget* active = QApplication::activeWindow();
+  QWidget* active = windoworder::workingWindow();
   if (active && !ofPopup(active)) return active;
-  QWidget* modal = QApplication::activeModalWidget();
+  QWidget* modal = runningDialog();
   if (modal && !ofPopup(modal)) return modal;
   return mainWindow();
 }
@@ -51,7 +51,7 @@ QtMessageService::~QtMessageService() = default;
 
 void QtMessageService::notify(const Notice& notice) {
   if (!notices_) notices_ = std::make_unique<NoticeWindow>();
-  notices_->post(notice, mainWindow());
+  notices_->post(notice, windoworder::noticeArea());
 }
 
 QString QtMessageService::shownTitle(const QString& title) {

@@ -17,7 +17,7 @@
 #include "monitor/EnterEscKeys.h"
 #include "platform/ColorRef.h"
 #include "platform/MessageService.h"
-#include "widgets/WindowModal.h"
+#include "widgets/WindowOrder.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "platform/MessageService.h"
 #include "platform/TextNumber.h"
 #include "widgets/CiPlotX.h"
-#include "widgets/WindowModal.h"
+#include "widgets/WindowOrder.h"
 
 namespace {
 
@@ -84,8 +84,7 @@ QPushButton* button(const char* caption, QWidget* parent) {
 }  // namespace
 
 CDlgLiveSet::CDlgLiveSet(ViewRecord& view, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowTitleHint),
+    : QWidget(parent, windoworder::flags(windoworder::Role::Owned)),
       view_(view),
       runModal_([](QDialog& dialog) { runWindowModal(dialog); }) {
   redrawTimer_.setSingleShot(true);
@@ -356,6 +355,7 @@ void CDlgLiveSet::writeKeys(std::initializer_list<std::pair<QString, QString>> k
 }
 
 void CDlgLiveSet::refuse(const QString& text) const {
+  if (forwardRunningDialog(this)) return;  // one dialog at a time
   messageBox(text, QString(), MsgButtons::Ok, MsgIcon::Warning);
 }
 

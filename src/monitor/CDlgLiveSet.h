@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <functional>
 #include <initializer_list>
-#include <utility>
 #include <opencv2/core/mat.hpp>
+#include <utility>
 
 #include "monitor/RoiEditor.h"
 #include "monitor/RoiEditorHost.h"
@@ -118,7 +118,7 @@ class CDlgLiveSet : public QWidget, private RoiEditorHost {
   void OnEditorKey(int key);
   void OnNMClickRoiList();
   void OnNMDblclkRoiList();
-  void FillRoiList();
+  void FillRoiList() override;
   void SaveRoiSettings();
   void OnBnClickedAllRoiDelete();
   void OnBnClickedRoiSave();
@@ -285,6 +285,7 @@ class CDlgLiveSet : public QWidget, private RoiEditorHost {
   int editorPasses() const override;
   int editorPictureWidth() const override;
   int editorPictureHeight() const override;
+  bool editorAsk(const QString& question) override;
   // Works on the editor state fields above.
   RoiEditor editor_{*this, m_bEdit, m_nSelected, m_nGrabbedCorner, m_ptCursor, m_fCursorTemp};
 };

@@ -15,8 +15,9 @@
 #include "monitor/RoiListText.h"
 #include "monitor/RoiOverlay.h"
 #include "monitor/SaveRoiTables.h"
+#include "platform/MessageService.h"
 #include "platform/SettingsNotSaved.h"
-#include "widgets/WindowModal.h"
+#include "widgets/WindowOrder.h"
 
 CDlgLive* CDlgLiveSet::editedUnit() { return link() ? unit() : nullptr; }
 int CDlgLiveSet::editorAccessLevel() const { return view_.AccessLevel.load(); }
@@ -26,10 +27,13 @@ int CDlgLiveSet::editorPasses() const { return m_nPassesSinceShown; }
 int CDlgLiveSet::editorPictureWidth() const { return kPictureWidth; }
 int CDlgLiveSet::editorPictureHeight() const { return kPictureHeight; }
 
-void CDlgLiveSet::OnLButtonDown(unsigned, QPoint at) {
-  // A drawn ROI ends in a question: not while another window's dialog runs.
-  if (forwardRunningDialog(this)) return;
-  editor_.OnLButtonDown(at.x(), at.y());
+void CDlgLiveSet::OnLButtonDown(unsigned, QPoint at) { editor_.OnLButtonDown(at.x(), at.y()); }
+
+bool CDlgLiveSet::editorAsk(const QString& question) {
+  // One dialog at a time: a question of the editor while another window's
+  // dialog runs brings that one forward instead, and counts as Cancel.
+  if (forwardRunningDialog(this)) return false;
+  return messageBox(question, QString(), MsgButtons::OkCancel, MsgIcon::Question) == MsgAnswer::Ok;
 }
 
 void CDlgLiveSet::OnMouseMove(unsigned flags, QPoint at) {
@@ -53,7 +57,7 @@ void CDlgLiveSet::OnEditorKey(int key) {
       editor_.OnArrowKey(0, 1);
       break;
     case Qt::Key_Delete:
-      if (!forwardRunningDialog(this)) editor_.OnDeleteKey();
+      editor_.OnDeleteKey();
       break;
     default:
       break;
@@ -114,9 +118,7 @@ void CDlgLiveSet::SaveRoiSettings() {
     tellSettingsNotSaved(view_.m_nLang);
 }
 
-void CDlgLiveSet::OnBnClickedAllRoiDelete() {
-  if (!forwardRunningDialog(this)) editor_.OnDeleteAll();
-}
+void CDlgLiveSet::OnBnClickedAllRoiDelete() { editor_.OnDeleteAll(); }
 
 void CDlgLiveSet::OnBnClickedRoiSave() { SaveRoiSettings(); }
 

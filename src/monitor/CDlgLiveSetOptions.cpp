@@ -25,6 +25,7 @@
 #include "platform/IniUpdate.h"
 #include "platform/MessageService.h"
 #include "platform/TextNumber.h"
+#include "widgets/WindowOrder.h"
 
 namespace {
 
@@ -243,7 +244,8 @@ void CDlgLiveSet::OnBnClickedRecStart() {
 
 void CDlgLiveSet::OnBnClickedCapture() {
   CDlgLive* u = unit();
-  if (!u) return;
+  // The capture ends in a box: one dialog at a time.
+  if (!u || forwardRunningDialog(this)) return;
   const QString root = recordpath::normalisedRoot(view_.recordRoot());
   const DateTimeNames names = view_.dateTimeNames();
   const QString base =

@@ -22,7 +22,7 @@
 #include "platform/TextNumber.h"
 #include "widgets/CSSPNCtrl.h"
 #include "widgets/TitleBarWidth.h"
-#include "widgets/WindowModal.h"
+#include "widgets/WindowOrder.h"
 
 namespace {
 
@@ -34,11 +34,11 @@ constexpr QRect kCcdButton(5, 47, 86, 26);
 constexpr QRect kSendButton(93, 47, 86, 26);
 constexpr QRect kPicture(0, 86, 650, 444);
 
-// Room in the title bar for the longest title of a level alarm: shrunk, a
+// Room in the title bar for the longest title, a delta-T alarm's: shrunk, a
 // popup stays as wide as that.
-int widestLevelTitlePx() { return titleBarWidthPx(QStringLiteral("CAM200 ROI20 Temp=-999.9")); }
-
-constexpr int kKeyboardReturnMs = 1000;
+int widestTitlePx() {
+  return titleBarWidthPx(QStringLiteral("CAM200 ROI20 Temp=-999.9 ΔT=-999.9"));
+}
 
 constexpr int kDeltaKind = 3;
 constexpr int kFlameKind = 4;
@@ -70,16 +70,14 @@ QString sendResultText(SmsSendResult result) {
 }  // namespace
 
 CDlgPopUp::CDlgPopUp(CDlgLive& unit, ViewRecord& view, std::shared_ptr<PopupCascade> cascade)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+    : QWidget(nullptr, windoworder::flags(windoworder::Role::AlarmWindow)),
       unit_(unit),
       view_(view),
       board_(CellPictureBoard::of(unit)),
       cascade_(cascade ? std::move(cascade) : std::make_shared<PopupCascade>()) {
   setWindowTitle(QStringLiteral("ALARM"));
   setAttribute(Qt::WA_QuitOnClose, false);
-  // An alarm must not take the keys the operator is typing elsewhere.
-  setAttribute(Qt::WA_ShowWithoutActivating);
+  windoworder::belongToMainWindow(*this);
   darktheme::apply(*this);
   resize(kWindow.size());
 
@@ -96,10 +94,6 @@ CDlgPopUp::CDlgPopUp(CDlgLive& unit, ViewRecord& view, std::shared_ptr<PopupCasc
   connect(send_, &QPushButton::clicked, this, &CDlgPopUp::OnBnClickedSendMessage);
   timer_.setInterval(kTimerMs);
   connect(&timer_, &QTimer::timeout, this, &CDlgPopUp::OnTimer);
-  // Long enough for the window manager to bring the window back; a click of
-  // the operator's on the popup after it keeps the keyboard there.
-  keyboardReturn_.setSingleShot(true);
-  keyboardReturn_.setInterval(kKeyboardReturnMs);
   cascade_->add(this);
 }
 
@@ -117,26 +111,22 @@ void CDlgPopUp::Raise(int cameraIndex, int roi, float temperature, int kind) {
   roi_ = roi;
   temperature_ = temperature;
   kind_ = kind;
-  if (!isVisible()) {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    cascade_->place(*this, kWindow.size(), kResizedPictureTop, widestLevelTitlePx());
-    fitContents();
-    show();
-  } else if (isMinimized()) {
-    // Out of sight since the operator minimised it: back where it stood
-    // (changeEvent shows the alarm again); there is no task bar to restore
-    // it from. The window manager gives the keyboard to a window it brings
-    // back: it goes back where the operator was typing.
-    keyboardOwner_ = QApplication::activeWindow();
-    keyboardReturn_.start();
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-  } else {
-    // Shown already (the unit's flag was cleared behind its back, or a new
-    // alarm while it stayed open): the texts still follow the new alarm, and
-    // the popup stays where the operator may have moved it.
+  if (isVisible()) {
+    // Shown already (a new alarm while it stays open, or the unit's flag
+    // cleared behind its back): the texts follow the new alarm; the popup
+    // stays where it stands in the stacking and where the operator may have
+    // moved it. Raised again, it would come above the dialog the operator
+    // answers.
     OnShowWindow(true);
+    windoworder::keepInSight(*this);
+    return;
   }
-  cascade_->restack();
+  cascade_->place(*this, kWindow.size(), kResizedPictureTop, widestTitlePx());
+  fitContents();
+  // Mapped anew, it comes out above whatever is open.
+  show();
+  windoworder::keepInSight(*this);
+  cascade_->cameUp(*this);
 }
 
 void CDlgPopUp::fitContents() {
@@ -158,28 +148,10 @@ void CDlgPopUp::showEvent(QShowEvent* event) {
 
 void CDlgPopUp::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  // Minimising is told apart in changeEvent.
+  // Minimised, the popup is still shown to the alarm: its timing goes on,
+  // and the next refresh brings it back in sight.
   if (event->spontaneous()) return;
-  minimised_ = false;
   OnShowWindow(false);
-}
-
-void CDlgPopUp::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && keyboardReturn_.isActive()) {
-    keyboardReturn_.stop();
-    if (keyboardOwner_ && keyboardOwner_ != this && keyboardOwner_->isVisible())
-      keyboardOwner_->activateWindow();
-    return;
-  }
-  if (event->type() != QEvent::WindowStateChange || !isVisible()) return;
-  const bool minimised = isMinimized();
-  if (minimised == minimised_) return;
-  minimised_ = minimised;
-  // Minimised, the alarm is out of sight as if closed (without what closing
-  // resets): the unit counts the popup as not shown, and the alarm's repeat
-  // raises it again. Restored, it shows the alarm again.
-  OnShowWindow(!minimised);
 }
 
 void CDlgPopUp::closeEvent(QCloseEvent* event) {
@@ -256,6 +228,9 @@ void CDlgPopUp::OnShowWindow(bool shown) {
 }
 
 void CDlgPopUp::OnTimer() {
+  // A window manager may minimise the popup (some offer it whatever the
+  // window asks): an alarm must not stay out of sight.
+  windoworder::keepInSight(*this);
   if (pictureWidth_ <= 0 || pictureHeight_ <= 0) return;
   // The palette may have changed in the set-up window since the last turn.
   askForPicture();

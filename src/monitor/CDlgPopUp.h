@@ -28,15 +28,15 @@ class ViewRecord;
 // and look the popup asks for while it is shown; the popup's timer only
 // takes the newest and puts it on the screen.
 //
-// Stacking: the popup is a window of its own that stays on top, owned by no
-// other window. The window manager keeps it above every other window of the
-// program whatever the operator clicks, and a modal window (Review, the
-// settings, a message box: each modal over the window that opened it) does
-// not block it: its close box and buttons answer while one is open. It is
-// shown without taking the focus, so keys typed elsewhere stay there.
+// Stacking (windoworder): the popup belongs to the main window, as the
+// second window does: it stays above the main window whatever the operator
+// clicks there. It comes out above whatever is open when it shows, and is
+// never raised again by a later alarm while it stays open. It never takes the
+// keyboard, so keys typed elsewhere stay there, and no dialog blocks it: its
+// close box and buttons answer while one is open. Minimised by a window
+// manager, it still counts as shown and comes back at its next refresh.
 // Where it stands and how it is stacked among the other popups is the
-// shared PopupCascade's: over the main window's camera grid, on a place of
-// its own, stacked in cascade order after every raise.
+// shared PopupCascade's.
 //
 // Ownership: made by the application for a unit and handed to it (the unit's
 // m_pPopup); the unit deletes it, before the windows at shutdown. It has no
@@ -60,9 +60,9 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   ~CDlgPopUp() override;
 
   // AlarmPopupHandle: takes the alarm and shows the window on its place of
-  // the cascade, or, shown already, keeps it where it stands (restored when
-  // it was minimised); then the popups are stacked in cascade order. The
-  // focus stays where it is.
+  // the cascade, above every window; shown already, the texts follow the
+  // alarm and the window stays where it stands. The keyboard stays where it
+  // is.
   void Raise(int cameraIndex, int roi, float temperature, int kind) override;
 
   // The window's handlers; the Qt events call them, tests may too.
@@ -97,7 +97,6 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -118,10 +117,6 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   QPushButton* send_ = nullptr;
   PictureFrame* picture_ = nullptr;
   QTimer timer_;
-  // While it runs, the popup has just been brought back from minimised and
-  // the keyboard it gets goes back to `keyboardOwner_`.
-  QTimer keyboardReturn_;
-  QPointer<QWidget> keyboardOwner_;
   std::shared_ptr<CellPictureBoard> board_;
   std::shared_ptr<const PopupPicture> shown_;
   std::shared_ptr<PopupCascade> cascade_;
@@ -133,5 +128,4 @@ class CDlgPopUp : public QWidget, public AlarmPopupHandle {
   int pictureWidth_ = 0;
   int pictureHeight_ = 0;
   bool showVisible_ = false;
-  bool minimised_ = false;
 };

@@ -17,7 +17,7 @@
 #include "platform/MessageService.h"
 #include "widgets/CSSPNCtrl.h"
 #include "widgets/CiPlotX.h"
-#include "widgets/WindowModal.h"
+#include "widgets/WindowOrder.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ constexpr int kColumnStep = 45;
 }  // namespace
 
 CDlgSubView::CDlgSubView(ViewRecord& view, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint |
-                          Qt::WindowTitleHint),
+    : QWidget(parent, windoworder::flags(windoworder::Role::Owned,
+                                         Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint)),
       view_(view),
       cells_(*this, kIndicatorText) {
   setWindowTitle(QStringLiteral("Sub View"));

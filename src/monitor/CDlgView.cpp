@@ -21,7 +21,7 @@
 #include "platform/ColorRef.h"
 #include "platform/IniFile.h"
 #include "widgets/CSSPNCtrl.h"
-#include "widgets/WindowModal.h"
+#include "widgets/WindowOrder.h"
 
 namespace {
 

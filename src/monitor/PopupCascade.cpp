@@ -1,13 +1,19 @@
 #include "monitor/PopupCascade.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
 
+#include "widgets/WindowOrder.h"
+
 namespace {
 
+// The frame round `w`: as the window manager says, or off X as Qt has it.
 QMargins marginsOf(const QWidget& w) {
+  if (const std::optional<QMargins> said = windoworder::frameExtents(w)) return *said;
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) return {};  // not framed yet
   const QRect frame = w.frameGeometry(), client = w.geometry();
   return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
           frame.bottom() - client.bottom()};
@@ -25,16 +31,15 @@ constexpr int kRestackWaits = 50;
 
 }  // namespace
 
-PopupCascade::PopupCascade(QWidget* area) : area_(area) {
+PopupCascade::PopupCascade(std::function<QRect()> area) : area_(std::move(area)) {
   restack_.setSingleShot(true);
   restack_.setInterval(0);
   QObject::connect(&restack_, &QTimer::timeout, [this] {
     std::vector<Entry> shown;
     for (const Entry& e : popups_)
       if (e.popup->isVisible() && !e.popup->isMinimized()) shown.push_back(e);
-    // A raise asked before the window manager has taken a new popup on is
-    // lost, and the popup stays where the manager put it: under the window
-    // that has the keyboard (a dialog in the same layer). Wait for it.
+    // The frame is known once a popup is on the screen; wait for new ones,
+    // whose raise would be lost before the window manager has taken them on.
     const bool mapping = std::any_of(shown.begin(), shown.end(), [](const Entry& e) {
       return !e.popup->windowHandle() || !e.popup->windowHandle()->isExposed();
     });
@@ -43,18 +48,25 @@ PopupCascade::PopupCascade(QWidget* area) : area_(area) {
       return;
     }
     restackWaits_ = 0;
-    std::stable_sort(shown.begin(), shown.end(), [this](const Entry& a, const Entry& b) {
-      return popupplacement::stacksBelow(cascade_, a.place, b.place);
-    });
-    for (const Entry& e : shown) e.popup->raise();
+    fitToKnownFrame();
+    raiseInOrder(fresh_);
+    fresh_.clear();
   });
+  QObject::connect(&windoworder::Events::instance(), &windoworder::Events::dialogsEnded, &restack_,
+                   [this] { restack(); });
 }
+
+PopupCascade::PopupCascade(QWidget* widget)
+    : PopupCascade([w = QPointer<QWidget>(widget)] {
+        if (!w || !w->isVisible() || w->window()->isMinimized()) return QRect();
+        return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+      }) {}
 
 void PopupCascade::add(QWidget* popup) {
   if (!popup) return;
   for (const Entry& e : popups_)
     if (e.popup == popup) return;
-  popups_.push_back({popup, -1});
+  popups_.push_back(Entry{popup, -1, QSize(), 0, 0});
 }
 
 void PopupCascade::remove(QWidget* popup) {
@@ -70,14 +82,16 @@ int PopupCascade::placeOf(const QWidget* popup) const {
 }
 
 QMargins PopupCascade::frameMargins() const {
-  // A popup that has been on the screen knows its frame.
+  // A popup that is on the screen knows its frame.
   for (const Entry& e : popups_)
-    if (e.popup->isVisible() && framed(marginsOf(*e.popup))) known_ = marginsOf(*e.popup);
+    if (e.popup->isVisible() && e.popup->windowHandle() && e.popup->windowHandle()->isExposed() &&
+        framed(marginsOf(*e.popup)))
+      known_ = marginsOf(*e.popup);
   if (framed(known_)) return known_;
   // Before the first, the main window's frame is the same kind of frame, but
   // maximised it has lost its borders and handle, which a popup keeps.
-  if (area_) {
-    const QMargins m = marginsOf(*area_->window());
+  if (const QWidget* main = windoworder::mainWindow()) {
+    const QMargins m = marginsOf(*main);
     if (framed(m))
       return {std::max(m.left(), kBorderAllowance), m.top(), std::max(m.right(), kBorderAllowance),
               std::max(m.bottom(), kBorderAllowance)};
@@ -85,33 +99,45 @@ QMargins PopupCascade::frameMargins() const {
   return {};
 }
 
-bool PopupCascade::overGrid() const {
-  return area_ && area_->isVisible() && !area_->window()->isMinimized();
-}
+QRect PopupCascade::overArea() const { return area_ ? area_() : QRect(); }
 
 QRect PopupCascade::area(const QWidget& popup) const {
-  QScreen* screen = overGrid() ? area_->screen() : popup.screen();
+  const QRect over = overArea();
+  QScreen* screen = popup.screen();
   if (!screen) screen = QGuiApplication::primaryScreen();
-  if (!screen) return {};
+  if (!screen) return over;
   const QRect available = screen->availableGeometry();
-  if (!overGrid()) return available;
-  const QRect over = QRect(area_->mapToGlobal(QPoint(0, 0)), area_->size()).intersected(available);
-  return over.isEmpty() ? available : over;
+  if (over.isEmpty()) return available;
+  const QRect inside = over.intersected(available);
+  return inside.isEmpty() ? available : inside;
 }
 
 void PopupCascade::place(QWidget& popup, const QSize& natural, int pictureTop, int titleWidth) {
   add(&popup);
+  for (Entry& e : popups_) {
+    if (e.popup != &popup) continue;
+    e.natural = natural;
+    e.pictureTop = pictureTop;
+    e.titleWidth = titleWidth;
+    placeEntry(e);
+  }
+}
+
+void PopupCascade::placeEntry(Entry& entry) {
+  QWidget& popup = *entry.popup;
   const QMargins m = frameMargins();
+  placedFor_ = m;
   // A step must clear a title bar, or the titles of a cascade overlap.
   const int step = std::max(popupplacement::kCascadePx, m.top() + popupplacement::kStepGapPx);
+  const bool overMain = !overArea().isEmpty();
   QRect over = area(popup);
   const QSize extra(m.left() + m.right(), m.top() + m.bottom());
-  // Over the grid the popups shrink until the places fit; with no grid in
-  // sight they keep their size, as far as the screen allows.
-  const QSize client = overGrid()
-                           ? popupplacement::clientSize(over.size(), extra, natural, pictureTop,
-                                                        step, titleWidth - extra.width())
-                           : natural.boundedTo(over.size() - extra).expandedTo(QSize(1, 1));
+  // Over the main window the popups shrink until the places fit; with it out
+  // of sight they keep their size, as far as the screen allows.
+  const QSize client =
+      overMain ? popupplacement::clientSize(over.size(), extra, entry.natural, entry.pictureTop,
+                                            step, entry.titleWidth - extra.width())
+               : entry.natural.boundedTo(over.size() - extra).expandedTo(QSize(1, 1));
   const QSize frame = client.grownBy(m);
   // A popup taller or wider than the area (a small screen) reaches up or
   // left out of it rather than off the screen.
@@ -125,18 +151,53 @@ void PopupCascade::place(QWidget& popup, const QSize& natural, int pictureTop, i
   cascade_ = popupplacement::cascade(over, frame, step);
 
   std::vector<int> taken;
-  int* own = nullptr;
-  for (Entry& e : popups_) {
-    if (e.popup == &popup)
-      own = &e.place;
-    else if (e.popup->isVisible() && e.place >= 0)
-      taken.push_back(e.place);
+  for (const Entry& e : popups_)
+    if (e.popup != &popup && e.popup->isVisible() && e.place >= 0) taken.push_back(e.place);
+  entry.place = popupplacement::choosePlace(cascade_, taken, entry.place);
+  // Placed by its client area: the window manager keeps that where it is
+  // asked (static gravity) and puts the frame round it, while a frame
+  // position would be read by the frame each manager guesses for a window
+  // it has not framed yet.
+  popup.setGeometry(
+      QRect(cascade_.places[size_t(entry.place)] + QPoint(m.left(), m.top()), client));
+}
+
+void PopupCascade::fitToKnownFrame() {
+  const QMargins m = frameMargins();
+  if (!framed(m) || m == placedFor_) return;
+  std::vector<Entry*> shown;
+  for (Entry& e : popups_)
+    if (e.popup->isVisible() && e.place >= 0 && e.natural.isValid()) shown.push_back(&e);
+  // In the order of their places, so that each keeps its own where it can.
+  std::sort(shown.begin(), shown.end(),
+            [](const Entry* a, const Entry* b) { return a->place < b->place; });
+  for (Entry* e : shown) placeEntry(*e);
+  placedFor_ = m;
+}
+
+void PopupCascade::raiseInOrder(const std::vector<QPointer<QWidget>>& fresh) {
+  if (!windoworder::mayRestack()) {
+    // Only what came up now goes above the running dialog; the dialog's end
+    // brings the whole order back (dialogsEnded).
+    for (const QPointer<QWidget>& popup : fresh)
+      if (popup && popup->isVisible() && !popup->isMinimized()) popup->raise();
+    return;
   }
-  *own = popupplacement::choosePlace(cascade_, taken, *own);
-  popup.resize(client);
-  popup.move(cascade_.places[size_t(*own)]);
+  std::vector<Entry> shown;
+  for (const Entry& e : popups_)
+    if (e.popup->isVisible() && !e.popup->isMinimized()) shown.push_back(e);
+  std::stable_sort(shown.begin(), shown.end(), [this](const Entry& a, const Entry& b) {
+    return popupplacement::stacksBelow(cascade_, a.place, b.place);
+  });
+  for (const Entry& e : shown) e.popup->raise();
+  emit windoworder::Events::instance().popupsRestacked();
 }
 
 void PopupCascade::restack() {
   if (!restack_.isActive()) restack_.start(0);
+}
+
+void PopupCascade::cameUp(QWidget& popup) {
+  fresh_.push_back(&popup);
+  restack();
 }

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "monitor/PopupPlacement.h"
@@ -14,25 +15,29 @@
 // stacked; one for all of them, shared by the popups (they sign in when made
 // and out when destroyed).
 //
-// The popups stand over the camera grid of the main window (the area
-// widget), never over its toolbar, camera list or information panel: in
-// lanes of cascades over the grid, the popups shrunk until
-// popupplacement::kPlacesInView places fit (PopupPlacement). Each shown
-// popup holds a place of its own; a popup keeps its place when it hides and
-// takes it again when it comes back, unless another popup stands there by
-// then. After every raise the shown popups are stacked in cascade order, so
-// that every title bar stays in sight.
+// The popups stand over an area of the main window (the camera grid and
+// what lies beside it, never the toolbar nor the information panel): in
+// lanes of cascades, the popups shrunk until popupplacement::kPlacesInView
+// places fit (PopupPlacement), with the window frame that the running window
+// manager draws round them. Each shown popup holds a place of its own; a
+// popup keeps its place when it hides and takes it again when it comes
+// back, unless another popup stands there by then.
 //
-// The popups are windows of their own, kept above the program's other
-// windows by the window manager (they stay on top); this only orders them
-// among themselves. User-interface thread only.
+// A popup that shows comes out above every window, as the newest one. The
+// shown popups are put back in cascade order (a popup lower in its lane above
+// the ones before it, so that every title bar stays in sight) only while no
+// dialog runs: a popup that was up already never comes above the dialog the
+// operator answers. The order is put right again when the last dialog
+// closes. User-interface thread only.
 class PopupCascade {
  public:
-  // `area`: the widget the popups stand over. Without one, or while it is not
-  // on the screen, the popups keep their natural size (as far as the screen
-  // allows) and cascade over the whole available area of their screen.
-  explicit PopupCascade(QWidget* area = nullptr);
-  void setArea(QWidget* area) { area_ = area; }
+  // `area`: where the popups stand on the screen, in screen coordinates;
+  // empty while that is not on the screen. Without one, or while it is
+  // empty, the popups keep their natural size (as far as the screen allows)
+  // and cascade over the whole available area of their screen.
+  explicit PopupCascade(std::function<QRect()> area = {});
+  // Over `widget` while it is on the screen.
+  explicit PopupCascade(QWidget* widget);
 
   void add(QWidget* popup);
   void remove(QWidget* popup);
@@ -43,8 +48,13 @@ class PopupCascade {
   // place, which it now holds.
   void place(QWidget& popup, const QSize& natural, int pictureTop, int titleWidth);
   // The shown popups raised one after the other, bottom first, once the
-  // event loop comes round: many alarms in one turn restack once.
+  // event loop comes round (many alarms in one turn restack once), unless a
+  // dialog runs.
   void restack();
+  // `popup` has just been shown: it comes above whatever is open, a running
+  // dialog included, once it is on the screen; the others are restacked as
+  // restack() does.
+  void cameUp(QWidget& popup);
 
   // The place `popup` holds (or last held); -1 before it was first placed.
   int placeOf(const QWidget* popup) const;
@@ -55,18 +65,34 @@ class PopupCascade {
   struct Entry {
     QWidget* popup;
     int place;
+    // What its size was made from (place()).
+    QSize natural;
+    int pictureTop = 0;
+    int titleWidth = 0;
   };
-  // The window frame the window manager puts round a popup (none off X).
+  // The frame the window manager puts round a popup (none off X).
   QMargins frameMargins() const;
-  // Whether the area widget is on the screen.
-  bool overGrid() const;
+  // Sizes `e`'s popup for the area and hands it a place of the cascade.
+  void placeEntry(Entry& e);
+  // Places the shown popups again once the frame the window manager really
+  // draws differs from the one their places were made for.
+  void fitToKnownFrame();
+  // The shown popups in their cascade order, bottom first, or while a dialog
+  // runs only `fresh`.
+  void raiseInOrder(const std::vector<QPointer<QWidget>>& fresh);
+  // Where the popups stand now: empty when the area is not on the screen.
+  QRect overArea() const;
 
-  QPointer<QWidget> area_;
+  std::function<QRect()> area_;
   std::vector<Entry> popups_;
   // The cascade the last place was handed out in: the places' rows.
   popupplacement::Cascade cascade_;
-  // The frame of the popups as last seen on the screen.
+  // The frame of the popups as last seen on the screen, and the frame the
+  // places were made for.
   mutable QMargins known_;
+  QMargins placedFor_;
   QTimer restack_;
+  // Shown since the last restack.
+  std::vector<QPointer<QWidget>> fresh_;
   int restackWaits_ = 0;
 };

@@ -7,8 +7,10 @@ namespace popupplacement {
 
 namespace {
 
-// Room for the banner and buttons and a picture that still shows something.
-constexpr int kSmallestPictureHeight = 120;
+// Room for the banner and buttons and a picture that still shows the alarm
+// ROI: low enough that twenty title bars as tall as some window managers
+// draw them (37 to 41 pixels) fit over a 1280 x 800 screen's main window.
+constexpr int kSmallestPictureHeight = 60;
 constexpr int kSmallestWidth = 260;
 
 }  // namespace
@@ -53,9 +55,12 @@ Cascade cascade(const QRect& area, const QSize& frame, int step) {
   // reaching into the next lane would cover a title bar there.
   const int right =
       c.rows > 1 ? std::min(step, std::max(0, laneWidth - frame.width()) / (c.rows - 1)) : 0;
+  // The rightmost lane first: over the camera grid, where the main window
+  // shows the cameras, before what lies left of it.
   for (int lane = 0; lane < c.lanes; ++lane) {
+    const int x = (c.lanes - 1 - lane) * laneWidth;
     for (int row = 0; row < c.rows; ++row) {
-      c.places.push_back(area.topLeft() + QPoint(lane * laneWidth + row * right, row * step));
+      c.places.push_back(area.topLeft() + QPoint(x + row * right, row * step));
       c.rowOf.push_back(row);
     }
   }

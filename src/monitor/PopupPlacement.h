@@ -39,7 +39,7 @@ QSize clientSize(const QSize& area, const QSize& frameExtra, const QSize& natura
 
 // The places of frames of size `frame` over `area`: as many lanes as the
 // width holds, as many rows as the height holds, handed out lane by lane,
-// top first. A frame larger than the area stands at its top-left corner
+// the rightmost lane first, top first. A frame larger than the area stands at its top-left corner
 // (one place).
 Cascade cascade(const QRect& area, const QSize& frame, int step);
 

@@ -137,9 +137,7 @@ int RoiEditor::selectedItem(const CDlgLive& unit, bool mask) const {
   return slot >= 0 && slot < countOf(unit, mask) ? slot : -1;
 }
 
-bool RoiEditor::ask(const QString& question) const {
-  return messageBox(question, QString(), MsgButtons::OkCancel, MsgIcon::Question) == MsgAnswer::Ok;
-}
+bool RoiEditor::ask(const QString& question) const { return host_.editorAsk(question); }
 
 CDlgLive* RoiEditor::sameLink(CDlgLive* unit, const void* link) const {
   CDlgLive* now = host_.editedUnit();

@@ -1,6 +1,7 @@
 #pragma once
 
 class CDlgLive;
+class QString;
 
 // What the ROI and mask editor reads of the window it works in. The set-up
 // window implements it; every call is on the UI thread.
@@ -18,4 +19,7 @@ class RoiEditorHost {
   virtual int editorPictureHeight() const = 0;
   // Rewrites the ROI list from the camera's table.
   virtual void FillRoiList() = 0;
+  // Asks the operator an OK/Cancel question; true for OK. False without
+  // asking while a dialog of another window runs (that one comes forward).
+  virtual bool editorAsk(const QString& question) = 0;
 };

@@ -26,7 +26,7 @@
 #include "platform/UiHandoff.h"
 #include "review/EventListText.h"
 #include "widgets/CiPlotX.h"
-#include "widgets/WindowModal.h"
+#include "widgets/WindowOrder.h"
 
 namespace {
 
@@ -76,17 +76,19 @@ std::unique_ptr<QFileDialog> CDlgReview::makeFileDialog(QWidget* parent, FileDia
     case FileDialogKind::OpenRecording:
       dialog->setAcceptMode(QFileDialog::AcceptOpen);
       dialog->setFileMode(QFileDialog::ExistingFile);
-      dialog->setNameFilters({QStringLiteral("Recordings (*.bin *.avi)"),
-                              QStringLiteral("All files (*)")});
+      dialog->setNameFilters(
+          {QStringLiteral("Recordings (*.bin *.avi)"), QStringLiteral("All files (*)")});
       break;
     case FileDialogKind::SaveEventText:
       dialog->setAcceptMode(QFileDialog::AcceptSave);
-      dialog->setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
+      dialog->setNameFilters(
+          {QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
       dialog->setDefaultSuffix(QStringLiteral("txt"));
       break;
     case FileDialogKind::SaveCsv:
       dialog->setAcceptMode(QFileDialog::AcceptSave);
-      dialog->setNameFilters({QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*)")});
+      dialog->setNameFilters(
+          {QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*)")});
       dialog->setDefaultSuffix(QStringLiteral("csv"));
       dialog->selectFile(QStringLiteral("capture"));
       break;
@@ -140,7 +142,8 @@ CDlgReview::CDlgReview(ViewRecord& view, QWidget* parent)
   // The cursor temperature is the window's: the pictures let the mouse through.
   for (PictureFrame* picture : {thermal_, visible_})
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-  for (QPushButton* b : {remove, makeFile, open, prev, play_, next, report}) b->setAutoDefault(false);
+  for (QPushButton* b : {remove, makeFile, open, prev, play_, next, report})
+    b->setAutoDefault(false);
 
   connect(events_, &QListWidget::itemDoubleClicked, this, [this] { OnLbnDblclkEventList(); });
   connect(remove, &QPushButton::clicked, this, &CDlgReview::OnBnClickedDelete);
@@ -206,7 +209,8 @@ void CDlgReview::OnInitDialog() {
   roiList_->setHorizontalHeaderLabels(headers);
   FillRoiList();
 
-  for (const char* name : ReviewDisplay::kPaletteNames) palette_->addItem(QString::fromLatin1(name));
+  for (const char* name : ReviewDisplay::kPaletteNames)
+    palette_->addItem(QString::fromLatin1(name));
   palette_->setCurrentIndex(0);
   connect(palette_, &QComboBox::currentIndexChanged, this, &CDlgReview::OnCbnSelchangePalette);
 }
@@ -272,7 +276,9 @@ void CDlgReview::FitRoiList() {
 
 QString CDlgReview::deltaAllowanceText() const { return deltaAllowance_->text(); }
 
-QString CDlgReview::choosePath(FileDialogKind kind) { return chooser_ ? chooser_(kind) : QString(); }
+QString CDlgReview::choosePath(FileDialogKind kind) {
+  return chooser_ ? chooser_(kind) : QString();
+}
 
 void CDlgReview::OpenRecording(const QString& path) {
   // Reading a long recording takes a noticeable moment.

@@ -5,10 +5,12 @@
 
 namespace {
 
-// The title bar's window icon and its iconify, maximise and close buttons,
-// with the window manager's padding round them (openbox's default theme
-// takes about 90 pixels).
-constexpr int kTitleBarControlsPx = 110;
+// The title bar's window icon and buttons with the window manager's padding
+// round them, on both sides of a title drawn centred: openbox's default
+// theme, which draws an iconify and a maximise box whatever the window asks,
+// takes about 55 pixels on its wider side; xfwm4, metacity and fluxbox draw
+// less for a window with a close box only.
+constexpr int kTitleBarControlsPx = 120;
 
 }  // namespace
 

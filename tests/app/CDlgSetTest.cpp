@@ -4,22 +4,22 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHash>
-#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include "ViewFixture.h"
 #include "app/CDlgGroupName.h"
@@ -29,6 +29,7 @@
 #include "platform/MessageService.h"
 #include "platform/PasswordHash.h"
 #include "platform/SecretBox.h"
+#include "widgets/WindowOrder.h"
 
 namespace {
 
@@ -115,26 +116,46 @@ TEST(CDlgSet, ApplyWritesEveryKeyInItsForm) {
     const char* text;
   };
   const Key keys[] = {
-      {"SET", "PATH", "/data/rec/"},      {"SET", "E_REC", "1"},
-      {"SET", "E_REC_IR", "1"},           {"SET", "E_REC_CMOS", "0"},
-      {"SET", "E_REC_CAP", "1"},          {"SET", "E_REC_LEVEL", "2"},
-      {"SET", "A_REC", "1"},              {"SET", "A_REC_IR", "0"},
-      {"SET", "A_REC_CMOS", "1"},         {"SET", "AUTOERASER", "1"},
-      {"SET", "ERASERPER", "12.3"},       {"SET", "SHIFT", "2"},
-      {"SET", "SHIFT_AUTO", "1"},         {"SET", "SHIFT_SPEED", "5x"},
-      {"SET", "SHIFT_END", "64"},         {"SET", "FONTSIZE", "2"},
-      {"SET", "COLOR", "3"},              {"SET", "DELAY", "7"},
-      {"SET", "REALARM", "120"},          {"SMS", "USE", "1"},
-      {"SMS", "IP", "10.0.0.9"},          {"SMS", "PORT", "9000"},
-      {"SMS", "NUM1", "010-1234"},        {"SMS", "NUM5", "010-5678"},
-      {"SMS", "MAX", "30"},               {"DB", "USE", "1"},
-      {"DB", "IP", "10.0.0.20"},          {"DB", "PORT", "1433x"},
-      {"DB", "ID", "sa"},                 {"SET", "DELTA_USE", "1"},
-      {"SET", "TOWER_USE", "1"},          {"SET", "ERROR_VIEW", "0"},
-      {"SET", "AUTOLINK", "1"},           {"SET", "PLC_USE", "1"},
-      {"SET", "PLC_IP", "10.0.0.40"},     {"SET", "SIMENS_USE", "1"},
-      {"SET", "SIMENS_IP", "10.0.0.50"},  {"SET", "SIMENS_DELAY", "31"},
-      {"SET", "SIMENS_INTERVAL", "-4"},   {"SET", "SIMENS_COUNT", "6q"},
+      {"SET", "PATH", "/data/rec/"},
+      {"SET", "E_REC", "1"},
+      {"SET", "E_REC_IR", "1"},
+      {"SET", "E_REC_CMOS", "0"},
+      {"SET", "E_REC_CAP", "1"},
+      {"SET", "E_REC_LEVEL", "2"},
+      {"SET", "A_REC", "1"},
+      {"SET", "A_REC_IR", "0"},
+      {"SET", "A_REC_CMOS", "1"},
+      {"SET", "AUTOERASER", "1"},
+      {"SET", "ERASERPER", "12.3"},
+      {"SET", "SHIFT", "2"},
+      {"SET", "SHIFT_AUTO", "1"},
+      {"SET", "SHIFT_SPEED", "5x"},
+      {"SET", "SHIFT_END", "64"},
+      {"SET", "FONTSIZE", "2"},
+      {"SET", "COLOR", "3"},
+      {"SET", "DELAY", "7"},
+      {"SET", "REALARM", "120"},
+      {"SMS", "USE", "1"},
+      {"SMS", "IP", "10.0.0.9"},
+      {"SMS", "PORT", "9000"},
+      {"SMS", "NUM1", "010-1234"},
+      {"SMS", "NUM5", "010-5678"},
+      {"SMS", "MAX", "30"},
+      {"DB", "USE", "1"},
+      {"DB", "IP", "10.0.0.20"},
+      {"DB", "PORT", "1433x"},
+      {"DB", "ID", "sa"},
+      {"SET", "DELTA_USE", "1"},
+      {"SET", "TOWER_USE", "1"},
+      {"SET", "ERROR_VIEW", "0"},
+      {"SET", "AUTOLINK", "1"},
+      {"SET", "PLC_USE", "1"},
+      {"SET", "PLC_IP", "10.0.0.40"},
+      {"SET", "SIMENS_USE", "1"},
+      {"SET", "SIMENS_IP", "10.0.0.50"},
+      {"SET", "SIMENS_DELAY", "31"},
+      {"SET", "SIMENS_INTERVAL", "-4"},
+      {"SET", "SIMENS_COUNT", "6q"},
       {"ETC", "LIGHT", "0"},
   };
   for (const Key& k : keys) {
@@ -554,9 +575,9 @@ TEST(CDlgSet, LabelsHideAndShowWithTheirFields) {
       if (l->text() == QString::fromUtf8(text)) found << l;
     return found;
   };
-  const char* followers[] = {"Rec File:",  "IP/Port:",    "ID/PW:", "DB Name:", "Allow Temp:",
-                             "Popup Delay:", "Module IP:", "Module Port:", "To:", "IP:",
-                             "DO:",         "Delay",       "Interval", "Count"};
+  const char* followers[] = {
+      "Rec File:",    "IP/Port:", "ID/PW:", "DB Name:", "Allow Temp:", "Popup Delay:", "Module IP:",
+      "Module Port:", "To:",      "IP:",    "DO:",      "Delay",       "Interval",     "Count"};
   EXPECT_EQ(labels("To:").size(), 5);
   for (const char* text : followers) {
     ASSERT_FALSE(labels(text).isEmpty()) << text;
@@ -604,7 +625,7 @@ TEST(CDlgSet, BrowseOpensOnTheCurrentRecordRootAndCancelKeepsIt) {
   QString openedOn;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* browser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+    if (auto* browser = qobject_cast<QFileDialog*>(runningDialog())) {
       openedOn = browser->directory().absolutePath();
       browser->reject();
     }

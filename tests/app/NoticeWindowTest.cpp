@@ -10,6 +10,7 @@
 #include "app/QtMessageService.h"
 #include "app/ViewAlarmOutputs.h"
 #include "camera/EventRing.h"
+#include "widgets/WindowOrder.h"
 
 namespace {
 
@@ -44,11 +45,14 @@ Notice recordings(bool fault, int cycle) {
 
 // A disk freed and filled again and again: every notice lands in the one
 // window, which no notice blocks on, and which shows the last text with how
-// often the recordings failed; another topic gets a row of its own.
+// often the recordings failed, whole within the place the main window keeps
+// for it; another topic gets a row of its own.
 TEST(NoticeWindow, RepeatedNoticesUpdateOneWindowInPlace) {
   CMainFrame frame;
   frame.setGeometry(40, 60, 700, 500);
   frame.show();
+  const QRect place(40, 60, 560, 230);
+  windoworder::setNoticeArea([&] { return place; });
   InstalledService installed;
   for (int cycle = 1; cycle <= 4; ++cycle) {
     SCOPED_TRACE(cycle);
@@ -56,13 +60,11 @@ TEST(NoticeWindow, RepeatedNoticesUpdateOneWindowInPlace) {
       notify(recordings(fault, cycle));
       NoticeWindow* notices = installed.service.noticeWindow();
       ASSERT_NE(notices, nullptr);
-      // It came up in the middle of the main window.
-      if (cycle == 1 && fault) {
-        const QPoint off = notices->frameGeometry().center() - frame.frameGeometry().center();
-        EXPECT_LE(off.manhattanLength(), 8) << off.x() << "," << off.y();
-      }
+      // Its text wraps within the place, where it stands whole.
+      EXPECT_TRUE(place.contains(notices->frameGeometry()))
+          << notices->frameGeometry().width() << "x" << notices->frameGeometry().height();
       EXPECT_EQ(shownWindows(), std::vector<QWidget*>{notices});
-      EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+      EXPECT_EQ(runningDialog(), nullptr);
       ASSERT_EQ(notices->rowCount(), 1);
       EXPECT_EQ(notices->rowText(0), recordings(fault, cycle).text);
       EXPECT_EQ(notices->rowFailures(0), cycle);
@@ -90,6 +92,7 @@ TEST(NoticeWindow, RepeatedNoticesUpdateOneWindowInPlace) {
   EXPECT_EQ(notices.rowFailures(0), 1);
   EXPECT_EQ(notices.rowText(0), recordings(true, 5).text);
   notices.close();
+  windoworder::setNoticeArea({});
 }
 
 // A row says when its notice came and, once its topic failed, how often since
@@ -97,17 +100,17 @@ TEST(NoticeWindow, RepeatedNoticesUpdateOneWindowInPlace) {
 TEST(NoticeWindow, EachRowSaysWhenAndHowOften) {
   NoticeWindow notices;
   const QDateTime at(QDate(2026, 12, 18), QTime(0, 53, 57));
-  notices.post({QStringLiteral("a"), QStringLiteral("fine again"), false, 0}, nullptr, at);
+  notices.post({QStringLiteral("a"), QStringLiteral("fine again"), false, 0}, QRect(), at);
   EXPECT_EQ(notices.rowStatus(0), QStringLiteral("2026/12/18 00:53:57"));
-  notices.post({QStringLiteral("a"), QStringLiteral("failing"), true, 0}, nullptr, at);
+  notices.post({QStringLiteral("a"), QStringLiteral("failing"), true, 0}, QRect(), at);
   EXPECT_EQ(notices.rowStatus(0),
             QStringLiteral("2026/12/18 00:53:57 · failed once since this window was last closed"));
-  notices.post({QStringLiteral("a"), QStringLiteral("failing"), true, 0}, nullptr, at.addSecs(3));
+  notices.post({QStringLiteral("a"), QStringLiteral("failing"), true, 0}, QRect(), at.addSecs(3));
   EXPECT_EQ(
       notices.rowStatus(0),
       QStringLiteral("2026/12/18 00:54:00 · failed 2 times since this window was last closed"));
   EXPECT_EQ(notices.findChild<QPushButton*>()->text(), QStringLiteral("OK"));
-  notices.post({QStringLiteral("a"), QStringLiteral("실패"), true, 1}, nullptr, at);
+  notices.post({QStringLiteral("a"), QStringLiteral("실패"), true, 1}, QRect(), at);
   EXPECT_EQ(notices.rowStatus(0), QStringLiteral("2026/12/18 00:53:57 · 이 창을 닫은 뒤 3번 실패"));
   EXPECT_EQ(notices.findChild<QPushButton*>()->text(), QStringLiteral("확인"));
   notices.close();

@@ -12,6 +12,7 @@
 #include "camera/CDlgLive.h"
 #include "camera/ViewRecord.h"
 #include "monitor/CDlgPopUp.h"
+#include "widgets/WindowOrder.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST(QtMessageService, OnlyThePopupsOwnAnswerGoesOverThePopup) {
   auto newBox = [](const QWidget* besides) {
     QWidget* box = nullptr;
     testsupport::waitUntil([&] {
-      box = QApplication::activeModalWidget();
+      box = runningDialog();
       return box && box != besides && box->isVisible();
     });
     return box;

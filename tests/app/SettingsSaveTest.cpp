@@ -142,7 +142,8 @@ TEST(SettingsSave, AWriterThatCannotSaveChangesNothingAndSaysSo) {
         const std::shared_ptr<void> failing = failure.arrange(l);
         keptOld = writer.runAndKeepOld(l.view());
       }
-      QFile::setPermissions(l.f.home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      QFile::setPermissions(l.f.home.path(),
+                            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
       QFile::setPermissions(l.iniPath(), QFile::ReadOwner | QFile::WriteOwner);
       EXPECT_EQ(readAll(l.iniPath()), before);
       EXPECT_TRUE(keptOld);
@@ -199,15 +200,17 @@ TEST(SettingsSave, AnOlderInstallationsFileKeepsEveryTextThroughStartUpAndApply)
   // The Windows root is not used; the operator hears of it once.
   EXPECT_EQ(v.recordRoot(), f.home.path() + u'/');
   v.LoadSettings();
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("D:\\YRA\\Record\\")));
+  EXPECT_TRUE(messages.shown.empty());
+  ASSERT_EQ(messages.notices.size(), 1u);
+  EXPECT_TRUE(messages.notices[0].text.contains(QStringLiteral("D:\\YRA\\Record\\")));
   EXPECT_FALSE(QFileInfo::exists(QStringLiteral("D:\\YRA\\Record\\")));
   EXPECT_FALSE(QFileInfo::exists(f.home.file(QStringLiteral("D:\\YRA\\Record\\"))));
 
   CDlgSet d(v);
   d.OnBnClickedApply();
   const QByteArray after = readAll(target);
-  for (const QByteArray& line : utf8Lines) EXPECT_TRUE(after.contains(line + "\n")) << line.constData();
+  for (const QByteArray& line : utf8Lines)
+    EXPECT_TRUE(after.contains(line + "\n")) << line.constData();
   EXPECT_TRUE(after.contains("GROUP2=가열로\n"));
   EXPECT_TRUE(QFileInfo(link).isSymLink());
   EXPECT_EQ(modeOf(target), 0600u);

@@ -22,6 +22,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/PasswordHash.h"
+#include "widgets/WindowOrder.h"
 
 using testsupport::pump;
 using testsupport::waitUntil;
@@ -33,7 +34,7 @@ namespace {
 void onNextModal(std::function<void(QDialog*)> action) {
   auto* poll = new QTimer;
   QObject::connect(poll, &QTimer::timeout, [poll, action] {
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+    if (auto* dialog = qobject_cast<QDialog*>(runningDialog())) {
       poll->stop();
       poll->deleteLater();
       action(dialog);

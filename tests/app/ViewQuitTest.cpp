@@ -8,6 +8,7 @@
 #include "app/CDlgIPSet.h"
 #include "app/CMainFrame.h"
 #include "monitor/CDlgList.h"
+#include "widgets/WindowOrder.h"
 
 using testsupport::waitUntil;
 
@@ -35,7 +36,7 @@ TEST(ViewQuit, QuitWithTheAddressDialogOpenShutsDownAfterTheLoops) {
   });
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (!qobject_cast<CDlgIPSet*>(QApplication::activeModalWidget())) return;
+    if (!qobject_cast<CDlgIPSet*>(runningDialog())) return;
     dialogShown = true;
     poll.stop();
     QApplication::quit();

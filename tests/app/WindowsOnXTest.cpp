@@ -6,15 +6,17 @@
 // by its alarm, the cells of unlinked cameras, the notice window over the
 // popups, and a message box's title as the window manager draws it. The
 // offscreen platform has neither an X server nor a window manager, so these
-// suites (named *OnX) run only under scripts/x-screen (Xvfb at 1280 x 800
-// with openbox), which the test run uses. With YRALUMET_X_SHOTS set to a
-// folder a picture of the screen at each step lands there
+// suites (named *OnX) run only under scripts/x-screen (Xvfb at 1280 x 800),
+// which the test run uses once under each of openbox, xfwm4, metacity and
+// fluxbox; a failure names the manager it came under. With YRALUMET_X_SHOTS
+// set to a folder a picture of the screen at each step lands there
 // (scripts/x-window-check).
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -25,11 +27,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "../camera/UnitFixtures.h"
+#include "OnX.h"
 #include "ViewFixture.h"
 #include "XScreen.h"
 #include "app/CDlgGroupName.h"
@@ -52,6 +56,7 @@
 #include "platform/IniFile.h"
 #include "review/CDlgReview.h"
 #include "widgets/CSSPNCtrl.h"
+#include "widgets/WindowOrder.h"
 
 using testsupport::pump;
 using testsupport::waitUntil;
@@ -89,16 +94,20 @@ double litShare(const QRect& area) {
   return double(lit) / (image.width() * image.height());
 }
 
-// The operator turns to `w`: the keyboard is its, for the window manager
-// and for the program alike.
+// The operator turns to `w` through the window manager (xfwm4 and fluxbox
+// refuse the program's own request while another of its windows has the
+// keyboard): the keyboard is its, for the window manager and for the
+// program alike.
 bool workIn(QWidget& w) {
-  w.activateWindow();
-  return waitUntil([&] { return hasKeyboard(w) && w.isActiveWindow(); });
+  return activateByWindowManager(w) &&
+         waitUntil([&] { return hasKeyboard(w) && w.isActiveWindow(); });
 }
 
 // A real double-click on the first row of a list.
 bool doubleClickFirstRow(const QTableWidget& list) {
-  return doubleClickAt(list.viewport()->mapToGlobal(list.visualItemRect(list.item(0, 0)).center()));
+  const QPoint at = list.viewport()->mapToGlobal(list.visualItemRect(list.item(0, 0)).center());
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(at)) << at.x() << "," << at.y();
+  return doubleClickAt(at);
 }
 
 QPushButton* buttonOf(const QWidget& window, const QString& text) {
@@ -183,6 +192,60 @@ struct Plant {
   bool ok = false;
 };
 
+// Twenty cameras alarming, their popups up; once started, alarms come and go
+// as on a busy plant: every second one camera alarms anew, in turn (a popup
+// that is up takes the new alarm's texts, one that is not comes back), and
+// every third second one popup is closed as its close box closes it.
+constexpr int kAlarming = 20;
+
+class AlarmsComeAndGo {
+ public:
+  explicit AlarmsComeAndGo(Plant& plant) : plant_(plant) {
+    for (int k = 0; k < kAlarming; ++k) plant_.alarm(k, 80.0f + k);
+    timer_.setInterval(1000);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { next(); });
+  }
+  // Whether every popup is on the screen, settled.
+  bool allUp() {
+    for (int k = 0; k < kAlarming; ++k)
+      if (!waitUntil([&] { return stackIndex(plant_.popup(k)) >= 0; }) || !settled(plant_.popup(k)))
+        return false;
+    return true;
+  }
+  void start() { timer_.start(); }
+  // The popups that were up at `mark()` and have stayed up since.
+  std::vector<CDlgPopUp*> upSinceMark() {
+    std::vector<CDlgPopUp*> up;
+    for (int k = 0; k < kAlarming; ++k)
+      if (upAtMark_[size_t(k)] && !closedSinceMark_[size_t(k)] && plant_.popup(k).isVisible())
+        up.push_back(&plant_.popup(k));
+    return up;
+  }
+  void mark() {
+    closedSinceMark_.fill(false);
+    for (int k = 0; k < kAlarming; ++k) upAtMark_[size_t(k)] = plant_.popup(k).isVisible();
+  }
+  int alarms() const { return tick_; }
+
+ private:
+  void next() {
+    const int camera = tick_ % kAlarming;
+    if (tick_ % 3 == 2) {
+      const int closing = (camera + 7) % kAlarming;
+      plant_.popup(closing).close();
+      closedSinceMark_[size_t(closing)] = true;
+    }
+    plant_.alarm(camera, 80.0f + float(tick_ % 50));
+    ++tick_;
+  }
+
+  Plant& plant_;
+  QTimer timer_;
+  int tick_ = 0;
+  std::array<bool, kAlarming> closedSinceMark_{};
+  std::array<bool, kAlarming> upAtMark_{};
+};
+
 // Whether `window` stands above every shown popup that overlaps it.
 bool aboveThePopups(const QWidget& window, const std::vector<CDlgPopUp*>& popups) {
   for (const CDlgPopUp* p : popups)
@@ -193,14 +256,17 @@ bool aboveThePopups(const QWidget& window, const std::vector<CDlgPopUp*>& popups
 // Runs `opener`, which opens a modal window and returns once it is closed;
 // while it is open (on the screen, above the main window) `body` runs with
 // it, and then the window is closed if it is still open.
+// Longer than the delay of a window manager's auto-raise.
+constexpr int kAutoRaiseMs = 400;
+
 void whileModal(CMainFrame& frame, const std::function<void()>& opener,
                 const std::function<void(QWidget&)>& body) {
-  QWidget* before = QApplication::activeModalWidget();
+  QWidget* before = runningDialog();
   bool ran = false;
   QTimer::singleShot(0, [&] {
     QPointer<QWidget> modal;
     const bool open = waitUntil([&] {
-      modal = QApplication::activeModalWidget();
+      modal = runningDialog();
       return modal && modal != before && above(*modal, frame);
     });
     EXPECT_TRUE(open) << "the window did not open over the main window";
@@ -212,6 +278,9 @@ void whileModal(CMainFrame& frame, const std::function<void()>& opener,
     // the keyboard once it sees the window mapped, which can come after a
     // quick command of the body's and would take the keyboard back from it.
     waitUntil([&] { return !modal || (settled(*modal) && hasKeyboard(*modal)); });
+    // Some managers raise a window a while after it took the keyboard
+    // (fluxbox's auto-raise, 250 ms by default), over what came meanwhile.
+    pump(kAutoRaiseMs);
     if (!modal) return;
     ran = true;
     body(*modal);
@@ -220,6 +289,57 @@ void whileModal(CMainFrame& frame, const std::function<void()>& opener,
   opener();
   EXPECT_TRUE(ran);
 }
+
+// The cases' defaults. Named functions, not lambdas: clang 14 gives lambdas
+// in the default member initialisers of two local classes one mangled name.
+bool yes() { return true; }
+QWidget* nowhere() { return nullptr; }
+void nothing(QWidget&) {}
+void closeWithItsBox(QWidget& open) { ASSERT_TRUE(clickCloseBox(open)); }
+
+// A suite on the plant, started afresh for each test with the suite's
+// settings.
+class PlantOnX : public OnX {
+ protected:
+  // More main settings and the ROI settings file.
+  virtual QByteArray moreSettings() const { return {}; }
+  virtual QByteArray roiSettings() const { return {}; }
+
+  void SetUp() override {
+    OnX::SetUp();
+    if (IsSkipped()) return;
+    plant = std::make_unique<Plant>(moreSettings(), roiSettings());
+    ASSERT_TRUE(plant->ok);
+  }
+  void TearDown() override { plant.reset(); }
+
+  std::unique_ptr<Plant> plant;
+};
+
+using AlarmPopupOnX = PlantOnX;
+using PopupPlacesOnX = PlantOnX;
+using UnlinkedCellsOnX = PlantOnX;
+using NoticeOnX = PlantOnX;
+using SecondWindowOnX = PlantOnX;
+using QtMessageServiceOnX = OnX;
+
+// SHIFT and DELAY other than what the operator types in (7 and 2), so that
+// each change is seen reaching the file.
+class OneDialogOnX : public PlantOnX {
+ protected:
+  QByteArray moreSettings() const override { return "SHIFT=5\nDELAY=0\n"; }
+};
+
+// Camera 1 alarms for as long as it runs (its whole picture above 20 °C),
+// and a closed popup comes back after one second.
+class LastingAlarmOnX : public PlantOnX {
+ protected:
+  QByteArray moreSettings() const override { return "REALARM=1\n"; }
+  QByteArray roiSettings() const override {
+    return "[CAM0]\nENABLE_0=1\nMODE_0=0\nLV1_0=20.0\nLV2_0=500.0\nSX_0=0\nSY_0=0\n"
+           "EX_0=159\nEY_0=119\n";
+  }
+};
 
 }  // namespace
 
@@ -231,13 +351,10 @@ void whileModal(CMainFrame& frame, const std::function<void()>& opener,
 // clicked, answers a real click or key, and gives the keyboard back to the
 // window the operator worked in, not to the popup. The popup closes with a
 // click on its close box all along.
-TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
-  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
-  Plant plant;
-  ASSERT_TRUE(plant.ok);
-  CMainFrame& frame = plant.frame();
-  CYRALumetView& view = plant.view();
-  CDlgSubView& second = plant.showSecond(QRect(0, 420, 560, 360));
+TEST_F(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
+  CMainFrame& frame = plant->frame();
+  CYRALumetView& view = plant->view();
+  CDlgSubView& second = plant->showSecond(QRect(0, 420, 560, 360));
   // Boxes answer at once (a refused password) except in the cases that show
   // a real one.
   RecordingMessageService answered;
@@ -245,9 +362,9 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
   view.AccessLevel = 1;  // the set-up window's editing
 
   // Popups already up: a lane of them where the dialogs open over the grid.
-  for (int camera = kCameras; camera < kCameras + 10; ++camera) plant.alarm(camera, 80.0f);
+  for (int camera = kCameras; camera < kCameras + 10; ++camera) plant->alarm(camera, 80.0f);
   ASSERT_TRUE(waitUntil([&] {
-    for (CDlgPopUp* p : plant.shownPopups())
+    for (CDlgPopUp* p : plant->shownPopups())
       if (!p->windowHandle() || !p->windowHandle()->isExposed()) return false;
     return true;
   }));
@@ -287,14 +404,18 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
     const char* name;
     Kind kind;
     std::function<void(const Body&)> open;
-    std::optional<QPoint> inside = std::nullopt;           // windows: where a click does nothing
-    std::function<void(QWidget&)> answer = {};             // dialogs: a real click or key
-    std::function<bool()> answered = [] { return true; };  // seen once all is closed
+    std::optional<QPoint> inside = std::nullopt;  // windows: where a click does nothing
+    // Windows: whether the popups stay in front of it when it is clicked
+    // (the main window), or it comes in front of them (the second window,
+    // which belongs to the main window as they do).
+    bool belowThePopups = true;
+    std::function<void(QWidget&)> answer = {};  // dialogs: a real click or key
+    std::function<bool()> answered = yes;       // seen once all is closed
     // Where the keyboard goes back when the dialog closes: the dialog it
     // opened over, which stays open (none: null), and the window the
     // operator works in once everything is closed (none: not a dialog's
     // business, the set-up window closing last).
-    std::function<QWidget*()> backTo = [] { return nullptr; };
+    std::function<QWidget*()> backTo = nowhere;
     QWidget* finallyIn = nullptr;
     QWidget* blocked = nullptr;  // a window the dialog blocks
   } cases[] = {
@@ -311,7 +432,8 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
              ASSERT_TRUE(waitUntil([&] { return above(second, frame); }));
              body(second);
            },
-       .inside = QPoint(520, 60)},  // the band, right of its buttons
+       .inside = QPoint(520, 60),  // the band, right of its buttons
+       .belowThePopups = false},
       {.name = "inspection-password",
        .kind = Dialog,
        .open = toolbar(ToolCommand::Inspection),
@@ -369,7 +491,7 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
        .kind = Dialog,
        .open =
            [&](const Body& body) {
-             plant.openSetup(QPoint(60, 60));
+             plant->openSetup(QPoint(60, 60));
              EXPECT_TRUE(workIn(setup));
              modal([&] {
                setup.roiList()->setCurrentCell(0, 0);
@@ -403,7 +525,7 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
        .kind = Dialog,
        .open = box([&] { view.m_pDlgList->OnBnClickedReload(); }),
        .answer = clickOn(QStringLiteral("Cancel")),
-       .answered = [&] { return plant.allConnected(); },
+       .answered = [&] { return plant->allConnected(); },
        .finallyIn = &frame,
        .blocked = &frame},
       {.name = "settings-apply-with-a-short-repeat",
@@ -444,7 +566,7 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
   int camera = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CDlgPopUp& popup = plant.popup(camera);
+    CDlgPopUp& popup = plant->popup(camera);
     CDlgLive& unit = *view.m_pLive[camera];
     // The operator works in the main window.
     ASSERT_TRUE(workIn(frame));
@@ -452,10 +574,10 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
       QWidget* typingInto = QApplication::focusWidget();
       if (c.kind == Dialog) {
         // It opened above the popups that were up.
-        EXPECT_TRUE(waitUntil([&] { return aboveThePopups(open, plant.shownPopups()); }));
+        EXPECT_TRUE(waitUntil([&] { return aboveThePopups(open, plant->shownPopups()); }));
       }
       // A new alarm comes out above it.
-      plant.alarm(camera);
+      plant->alarm(camera);
       EXPECT_TRUE(waitUntil([&] { return above(popup, open) && above(popup, frame); }));
       if (c.kind == Window) {
         // The operator clicks the window twice (the second click, with the
@@ -469,15 +591,16 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
         clicks.push_back(open.mapToGlobal(*c.inside + QPoint(30, 0)));
         for (const QPoint& p : clicks) ASSERT_TRUE(clickAt(p));
         pump(200);
-        EXPECT_TRUE(above(popup, open));
+        EXPECT_EQ(above(popup, open), c.belowThePopups);
         EXPECT_TRUE(above(popup, frame));
+        EXPECT_TRUE(open.windowHandle() == frame.windowHandle() || above(open, frame));
         shot(QStringLiteral("popup-over-%1").arg(QLatin1String(c.name)));
       } else {
         // A click on a part of it in sight brings it above every popup.
         const std::optional<QPoint> at = pointInSight(open);
         ASSERT_TRUE(at);
         ASSERT_TRUE(clickAt(*at));
-        EXPECT_TRUE(waitUntil([&] { return aboveThePopups(open, plant.shownPopups()); }));
+        EXPECT_TRUE(waitUntil([&] { return aboveThePopups(open, plant->shownPopups()); }));
         EXPECT_TRUE(waitUntil([&] { return hasKeyboard(open); }));
         shot(QStringLiteral("clicked-over-the-popups-%1").arg(QLatin1String(c.name)));
         // The operator clicks the window the dialog blocks: the keys still
@@ -515,6 +638,14 @@ TEST(AlarmPopupOnX, AboveTheWindowsEveryDialogReachableOverIt) {
             << keyboardWindow().toStdString();
         EXPECT_FALSE(hasKeyboard(popup));
       }
+    }
+    // fluxbox raises the window it gave the keyboard back to a while later
+    // (its auto-raise), over the popup where they overlap; the operator
+    // brings the popup up again.
+    pump(kAutoRaiseMs);
+    if (!pointInSight(popup)) {
+      EXPECT_EQ(windowManager(), QStringLiteral("fluxbox"));
+      popup.raise();
     }
     ASSERT_TRUE(clickCloseBox(popup));
     EXPECT_TRUE(waitUntil([&] { return !popup.isVisible(); }));
@@ -577,15 +708,12 @@ void typeInto(QLineEdit& field, const QString& text) {
 // its buttons. Two changes in the settings, one made before the second
 // window's SET was pressed and one after, both reach the file: one Settings
 // window held them, so Apply wrote neither from a stale copy.
-TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
-  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
-  Plant plant("SHIFT=5\nDELAY=0\n");
-  ASSERT_TRUE(plant.ok);
-  CMainFrame& frame = plant.frame();
-  CYRALumetView& view = plant.view();
-  CDlgSubView& second = plant.showSecond(QRect(0, 330, 640, 440));
+TEST_F(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
+  CMainFrame& frame = plant->frame();
+  CYRALumetView& view = plant->view();
+  CDlgSubView& second = plant->showSecond(QRect(0, 330, 640, 440));
   RecordingMessageService answered;
-  ASSERT_TRUE(waitUntil([&] { return plant.allConnected(); }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return plant->allConnected(); }, 10000));
   view.AccessLevel = 1;  // the alarm settings open for editing
 
   using Body = std::function<void(QWidget&)>;
@@ -595,9 +723,8 @@ TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
   auto toolbar = [&](ToolCommand command) {
     return modal([&frame, command] { frame.action(command)->trigger(); });
   };
-  // The second window brought in front (the maximised main window, raised
-  // with the dialog it opened, covers it whole), as the operator does with
-  // the window manager's window list.
+  // The second window brought in front of the dialog, which opened over
+  // it, as the operator does with the window manager's window list.
   auto turnToSecond = [&] {
     ASSERT_TRUE(activateByWindowManager(second));
     ASSERT_TRUE(waitUntil([&] { return windowsOver(second).empty(); }));
@@ -623,11 +750,11 @@ TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
     const char* name;
     std::function<void(const Body&)> open;
     std::function<void()> command;
-    std::function<bool()> nothingElse = [] { return true; };
+    std::function<bool()> nothingElse = yes;
     // Done in the dialog before the command, and its answer after it.
-    std::function<void(QWidget&)> before = [](QWidget&) {};
-    std::function<void(QWidget&)> answer = [](QWidget& open) { ASSERT_TRUE(clickCloseBox(open)); };
-    std::function<bool()> afterwards = [] { return true; };
+    std::function<void(QWidget&)> before = nothing;
+    std::function<void(QWidget&)> answer = closeWithItsBox;
+    std::function<bool()> afterwards = yes;
   } cases[] = {
       {.name = "settings-then-the-second-windows-set",
        .open = toolbar(ToolCommand::Set),
@@ -674,7 +801,7 @@ TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
       {.name = "one-roi-then-the-second-windows-set",
        .open =
            [&](const Body& body) {
-             plant.openSetup(QPoint(700, 40));
+             plant->openSetup(QPoint(240, 40));
              modal([&] {
                setup.roiList()->setCurrentCell(0, 0);
                emit setup.roiList()->cellDoubleClicked(0, 0);
@@ -686,7 +813,7 @@ TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
       {.name = "review-then-the-setup-windows-roi-list",
        .open =
            [&](const Body& body) {
-             plant.openSetup(QPoint(700, 40));
+             plant->openSetup(QPoint(240, 40));
              toolbar(ToolCommand::Review)(body);
              setup.close();
            },
@@ -710,14 +837,19 @@ TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
       EXPECT_TRUE(c.nothingElse());
       // The running dialog came forward with the keyboard, and still answers.
       EXPECT_TRUE(waitUntil([&] { return hasKeyboard(open) && windowsOver(open).empty(); }))
-          << keyboardWindow().toStdString();
+          << keyboardWindow().toStdString() << " has the keyboard; over it: " << [&] {
+               std::string over;
+               for (const QWidget* w : windowsOver(open))
+                 over += w->windowTitle().toStdString() + "; ";
+               return over;
+             }();
       shot(QStringLiteral("one-dialog-%1").arg(QLatin1String(c.name)));
       QPointer<QWidget> dialog(&open);
       c.answer(open);
       EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
     });
     EXPECT_TRUE(c.afterwards());
-    for (CDlgPopUp* p : plant.shownPopups()) p->hide();
+    for (CDlgPopUp* p : plant->shownPopups()) p->hide();
   }
 }
 
@@ -725,11 +857,8 @@ TEST(OneDialogOnX, CommandsOfOtherWindowsBringTheRunningOneForward) {
 // the main window, a real click on it sends the alarm's text (here: says
 // that SMS is not in use) in a box over that popup only, above it, answered
 // with a real click; the settings window answers on afterwards.
-TEST(OneDialogOnX, APopupsSendMessageAnswersBesideTheRunningDialog) {
-  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
-  Plant plant;
-  ASSERT_TRUE(plant.ok);
-  CMainFrame& frame = plant.frame();
+TEST_F(OneDialogOnX, APopupsSendMessageAnswersBesideTheRunningDialog) {
+  CMainFrame& frame = plant->frame();
   QtMessageService boxes;
   MessageService& previous = messageService();
   setMessageService(&boxes);
@@ -738,15 +867,21 @@ TEST(OneDialogOnX, APopupsSendMessageAnswersBesideTheRunningDialog) {
   whileModal(
       frame, [&] { frame.action(ToolCommand::Set)->trigger(); },
       [&](QWidget& settings) {
-        CDlgPopUp& popup = plant.alarm(0);
+        CDlgPopUp& popup = plant->alarm(0);
         ASSERT_TRUE(settled(popup));
-        ASSERT_TRUE(waitUntil([&] { return windowsOver(popup).empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return windowsOver(popup).empty(); })) << [&] {
+          shot(QStringLiteral("send-message-popup-covered"));
+          std::string over;
+          for (const QWidget* w : windowsOver(popup))
+            over += " [" + w->windowTitle().toStdString() + "]";
+          return over;
+        }();
         // The box runs its own loop inside the click: it is watched and
         // answered from a timer that fires in that loop.
         QTimer watch;
         watch.setInterval(50);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          auto* box = qobject_cast<QMessageBox*>(runningDialog());
           if (!box || !box->isVisible()) return;
           watch.stop();
           boxText = box->text();
@@ -756,10 +891,8 @@ TEST(OneDialogOnX, APopupsSendMessageAnswersBesideTheRunningDialog) {
         });
         watch.start();
         ASSERT_TRUE(clickButton(*popup.sendButton()));
-        EXPECT_TRUE(waitUntil([&] {
-          return !watch.isActive() &&
-                 !qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return !watch.isActive() && !qobject_cast<QMessageBox*>(runningDialog()); }));
         watch.stop();
         // The settings window answers a real click on its close box.
         QPointer<QWidget> open(&settings);
@@ -779,19 +912,22 @@ TEST(OneDialogOnX, APopupsSendMessageAnswersBesideTheRunningDialog) {
 // close box closes its popup with a real click. Raised again by a new
 // alarm, an older popup keeps its rank; one that comes back takes its place
 // again.
-TEST(PopupPlacesOnX, TwentyOverTheGridEveryTitleAndCloseBoxInSight) {
-  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
-  Plant plant;
-  ASSERT_TRUE(plant.ok);
-  CYRALumetView& view = plant.view();
+TEST_F(PopupPlacesOnX, TwentyOverTheGridEveryTitleAndCloseBoxInSight) {
+  CYRALumetView& view = plant->view();
   view.m_pDlgSubView->hide();
-  const QRect grid = globalRect(*view.m_pDlgView);
-  const QRect toolbar = globalRect(*plant.frame().toolBar());
+  const QRect area = view.popupArea();
+  const QRect toolbar = globalRect(*plant->frame().toolBar());
   const QRect panel = globalRect(*view.m_pDlgInfo);
+  const QRect notices = view.noticeArea();
   constexpr int kPopups = 20;  // the least an operator must read at once
 
+  // Every third a delta-T alarm, whose title is the longest.
   std::vector<CDlgPopUp*> popups;
-  for (int k = 0; k < kPopups; ++k) popups.push_back(&plant.alarm(k, 90.0f + k));
+  for (int k = 0; k < kPopups; ++k) {
+    view.m_pLive[k]->m_bPopupShown = 1;
+    plant->popup(k).Raise(k, k % 20, 90.0f + k, k % 3 == 0 ? 3 : 1);
+    popups.push_back(&plant->popup(k));
+  }
   ASSERT_TRUE(waitUntil([&] {
     for (CDlgPopUp* p : popups)
       if (stackIndex(*p) < 0) return false;
@@ -811,9 +947,10 @@ TEST(PopupPlacesOnX, TwentyOverTheGridEveryTitleAndCloseBoxInSight) {
   std::vector<QPoint> corners;
   for (CDlgPopUp* p : popups) {
     const QRect f = frameRect(*p);
-    EXPECT_TRUE(grid.contains(f)) << f.x() << "," << f.y() << " " << f.width() << "x" << f.height();
+    EXPECT_TRUE(area.contains(f)) << f.x() << "," << f.y() << " " << f.width() << "x" << f.height();
     EXPECT_FALSE(f.intersects(toolbar));
     EXPECT_FALSE(f.intersects(panel));
+    EXPECT_FALSE(f.intersects(notices));
     for (const QPoint& c : corners) EXPECT_NE(c, f.topLeft());
     corners.push_back(f.topLeft());
   }
@@ -843,16 +980,16 @@ TEST(PopupPlacesOnX, TwentyOverTheGridEveryTitleAndCloseBoxInSight) {
   // The third is closed with its close box and comes back to its place.
   ASSERT_TRUE(clickCloseBox(*popups[2]));
   ASSERT_TRUE(waitUntil([&] { return !popups[2]->isVisible(); }));
-  plant.alarm(2, 93.0f);
+  plant->alarm(2, 93.0f);
   ASSERT_TRUE(waitUntil([&] { return stackIndex(*popups[2]) >= 0; }));
   ASSERT_TRUE(settled(*popups[2]));
   EXPECT_EQ(frameRect(*popups[2]).topLeft(), corners[2]);
   EXPECT_TRUE(waitUntil(titlesClear));
 
   // A click into the main window leaves them all above it.
-  ASSERT_TRUE(clickAt(plant.frame().mapToGlobal(QPoint(300, 400))));
+  ASSERT_TRUE(clickAt(plant->frame().mapToGlobal(QPoint(300, 400))));
   pump(300);
-  for (CDlgPopUp* p : popups) EXPECT_TRUE(above(*p, plant.frame()));
+  for (CDlgPopUp* p : popups) EXPECT_TRUE(above(*p, plant->frame()));
 
   // Every close box answers a real click, the first popups' (lowest in the
   // stacking) first.
@@ -862,60 +999,61 @@ TEST(PopupPlacesOnX, TwentyOverTheGridEveryTitleAndCloseBoxInSight) {
   }
 }
 
-// A popup that the operator minimised comes back in sight when its alarm,
-// lasting, raises it again after the repeat time, where it stood, without
-// taking the keyboard.
-TEST(PopupPlacesOnX, AMinimisedPopupComesBackWithItsAlarm) {
-  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
-  // Camera 1 alarms for as long as it runs (its whole picture above 20 °C),
-  // and a closed popup comes back after one second.
-  Plant plant("REALARM=1\n",
-              "[CAM0]\nENABLE_0=1\nMODE_0=0\nLV1_0=20.0\nLV2_0=500.0\nSX_0=0\nSY_0=0\n"
-              "EX_0=159\nEY_0=119\n");
-  ASSERT_TRUE(plant.ok);
-  CMainFrame& frame = plant.frame();
-  CDlgPopUp& popup = plant.popup(0);
-  CDlgLive& unit = *plant.view().m_pLive[0];
+// A popup that the window manager minimises (the operator asked it, through
+// a box some managers draw anyway or their window list) is back in sight at
+// once, where it stood, without taking the keyboard; its alarm's timing
+// never noticed (the unit counted it shown all along, so no repeat and no
+// pause of the sound or the SMS count). Minimising the main window with it,
+// as some managers do, brings that back too.
+TEST_F(LastingAlarmOnX, AMinimisedPopupComesBackAtOnceKeepingItsAlarmsTiming) {
+  CMainFrame& frame = plant->frame();
+  CDlgPopUp& popup = plant->popup(0);
+  CDlgLive& unit = *plant->view().m_pLive[0];
   ASSERT_TRUE(waitUntil([&] { return popup.isVisible() && stackIndex(popup) >= 0; }, 15000));
   ASSERT_TRUE(settled(popup));
   const QPoint stood = frameRect(popup).topLeft();
   ASSERT_TRUE(workIn(frame));
 
-  ASSERT_TRUE(clickIconifyBox(popup));
-  ASSERT_TRUE(waitUntil([&] { return popup.isMinimized(); }));
-  // The unit counts it out of sight: the alarm's repeat starts counting.
-  EXPECT_EQ(unit.m_bPopupShown, 0);
-  ASSERT_TRUE(workIn(frame));
-
-  EXPECT_TRUE(waitUntil(
-      [&] {
-        return !popup.isMinimized() && popup.windowHandle()->isExposed() &&
-               stackIndex(popup) >= 0 && above(popup, frame);
-      },
-      15000));
-  ASSERT_TRUE(settled(popup));
-  EXPECT_EQ(frameRect(popup).topLeft(), stood);
+  // Counted shown throughout: sampled every tick while it is minimised and back.
+  bool everNotShown = false;
+  QTimer sample;
+  QObject::connect(&sample, &QTimer::timeout, [&] { everNotShown |= unit.m_bPopupShown == 0; });
+  sample.start(20);
+  for (QWidget* minimised : {static_cast<QWidget*>(&popup), static_cast<QWidget*>(&frame)}) {
+    SCOPED_TRACE(minimised == &frame ? "the main window minimised" : "the popup minimised");
+    ASSERT_TRUE(minimiseByWindowManager(*minimised));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          return !popup.isMinimized() && !frame.isMinimized() &&
+                 popup.windowHandle()->isExposed() && stackIndex(popup) >= 0 && above(popup, frame);
+        },
+        3000));
+    ASSERT_TRUE(settled(popup));
+    EXPECT_EQ(frameRect(popup).topLeft(), stood);
+    EXPECT_TRUE(popup.timerActive());  // the picture runs on
+    ASSERT_TRUE(workIn(frame));
+  }
+  sample.stop();
+  EXPECT_FALSE(everNotShown);
   EXPECT_EQ(unit.m_bPopupShown, 1);
-  EXPECT_TRUE(popup.timerActive());  // the picture runs again
-  EXPECT_TRUE(hasKeyboard(frame)) << keyboardWindow().toStdString();
+  EXPECT_FALSE(hasKeyboard(popup));
   shot(QStringLiteral("minimised-popup-back"));
 }
 
 // Unlinked from the toolbar or from the camera address dialog, a camera's
 // cells in both grids show no picture, no "Rec" and a dark title at once, and
 // stay so; Link brings the pictures back.
-TEST(UnlinkedCellsOnX, ShowNoPictureInEitherGridUntilLinkedAgain) {
-  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
-  Plant plant;
-  ASSERT_TRUE(plant.ok);
-  CYRALumetView& view = plant.view();
+TEST_F(UnlinkedCellsOnX, ShowNoPictureInEitherGridUntilLinkedAgain) {
+  CYRALumetView& view = plant->view();
   CDlgView& grid = *view.m_pDlgView;
   CDlgSubView& second = *view.m_pDlgSubView;
   ASSERT_TRUE(waitUntil([&] { return second.isVisible() && stackIndex(second) >= 0; }));
-  // The second window beside the main grid's cells, so both show on screen.
+  // The second window beside the main grid's cells, so both show on screen,
+  // clear of them by more than the invisible resize borders some managers
+  // give a frame.
   second.move(0, 0);
-  second.resize(600, 700);
-  ASSERT_TRUE(waitUntil([&] { return plant.allConnected(); }, 10000));
+  second.resize(560, 700);
+  ASSERT_TRUE(waitUntil([&] { return plant->allConnected(); }, 10000));
 
   auto cellsLit = [&](int camera) {
     const CDlgLive& unit = *view.m_pLive[camera];
@@ -934,19 +1072,19 @@ TEST(UnlinkedCellsOnX, ShowNoPictureInEitherGridUntilLinkedAgain) {
   for (int k = 0; k < kCameras; ++k) ASSERT_TRUE(waitUntil([&] { return cellsLit(k); })) << k;
   shot(QStringLiteral("linked"));
 
-  plant.frame().action(ToolCommand::Unlink)->trigger();
+  plant->frame().action(ToolCommand::Unlink)->trigger();
   for (int k = 0; k < kCameras; ++k) EXPECT_TRUE(waitUntil([&] { return cellsDark(k); }, 500)) << k;
   pump(1000);  // ticks go on: nothing comes back by itself
   for (int k = 0; k < kCameras; ++k) EXPECT_TRUE(cellsDark(k)) << k;
   shot(QStringLiteral("unlinked"));
 
-  plant.frame().action(ToolCommand::Link)->trigger();
+  plant->frame().action(ToolCommand::Link)->trigger();
   for (int k = 0; k < kCameras; ++k)
     EXPECT_TRUE(waitUntil([&] { return cellsLit(k); }, 10000)) << k;
 
   // The address dialog's Unlink, clicked, for the second camera only.
   whileModal(
-      plant.frame(),
+      plant->frame(),
       [&] {
         view.m_pDlgList->list()->selectRow(1);
         view.m_pDlgList->OnNMDblclkCameraList();
@@ -966,7 +1104,7 @@ TEST(UnlinkedCellsOnX, ShowNoPictureInEitherGridUntilLinkedAgain) {
   // The dialog brought the main window forward with it: the second window
   // back in front, to be seen.
   second.raise();
-  ASSERT_TRUE(waitUntil([&] { return above(second, plant.frame()); }));
+  ASSERT_TRUE(waitUntil([&] { return above(second, plant->frame()); }));
   EXPECT_TRUE(waitUntil([&] { return cellsDark(1); }, 500));
   pump(1000);
   EXPECT_TRUE(cellsDark(1));
@@ -974,40 +1112,58 @@ TEST(UnlinkedCellsOnX, ShowNoPictureInEitherGridUntilLinkedAgain) {
   shot(QStringLiteral("address-dialog-unlink"));
 }
 
-// A record root freed and filled again and again while alarms are up: every
-// notice comes in one window, above the popups (one of them moved over the
-// middle of the main window, where the notice comes up, and the last one the
-// operator clicked) and above the main window, without taking the keyboard;
-// the main window answers real clicks meanwhile. Minimised, the window comes
-// back with the next notice; closed with its close box, it opens afresh; its
-// button closes it too.
-TEST(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
-  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
-  Plant plant;
-  ASSERT_TRUE(plant.ok);
-  CMainFrame& frame = plant.frame();
-  CYRALumetView& view = plant.view();
+// A record root freed and filled again and again while twenty alarms come
+// and go: every notice comes in one window, read whole on its own place
+// (which the popups leave free; one popup the operator moved there and
+// clicked goes behind it) and above the main window, without taking the
+// keyboard; the main window answers real clicks meanwhile. Minimised, the
+// window comes back with the next notice; closed with its close box, it
+// opens afresh; its button closes it too.
+TEST_F(NoticeOnX, RepeatedNoticesUpdateOneWindowReadWholeOverThePopups) {
+  CMainFrame& frame = plant->frame();
+  CYRALumetView& view = plant->view();
   view.m_pDlgSubView->hide();
   QtMessageService service;
   MessageService* previous = &messageService();
   setMessageService(&service);
 
-  for (int k = 0; k < kCameras; ++k) plant.popup(k).Raise(k, 0, 90.0f + k, 1);
-  for (int k = 0; k < kCameras; ++k) ASSERT_TRUE(settled(plant.popup(k))) << k;
-  CDlgPopUp& covering = plant.popup(kCameras - 1);
-  covering.move(frame.geometry().center() - QPoint(covering.width(), covering.height()) / 2);
+  AlarmsComeAndGo alarms(*plant);
+  ASSERT_TRUE(alarms.allUp());
+  const QRect place = view.noticeArea();
+  CDlgPopUp& covering = plant->popup(kAlarming - 1);
+  covering.move(place.topLeft());
   ASSERT_TRUE(settled(covering));
   ASSERT_TRUE(clickAt(globalRect(covering).center()));
   pump(300);
+  alarms.start();
 
   NoticeWindow* notices = nullptr;
   auto inSight = [&] {
     notices = service.noticeWindow();
     if (!notices || !notices->isVisible() || notices->isMinimized() || stackIndex(*notices) < 0)
       return false;
-    for (int k = 0; k < kCameras; ++k)
-      if (!above(*notices, plant.popup(k))) return false;
-    return above(*notices, frame);
+    return place.contains(frameRect(*notices)) && windowsOver(*notices).empty() &&
+           above(*notices, frame);
+  };
+  auto describe = [&] {
+    std::string what = "no notice window";
+    if (!notices) return what;
+    const QRect f = frameRect(*notices);
+    what = QStringLiteral("notice %1,%2 %3x%4 in place %5,%6 %7x%8, %9 windows over it")
+               .arg(f.x())
+               .arg(f.y())
+               .arg(f.width())
+               .arg(f.height())
+               .arg(place.x())
+               .arg(place.y())
+               .arg(place.width())
+               .arg(place.height())
+               .arg(windowsOver(*notices).size())
+               .toStdString();
+    for (const QWidget* w : windowsOver(*notices))
+      what += " [" + w->windowTitle().toStdString() + "]";
+    if (!above(*notices, frame)) what += ", under the main window";
+    return what;
   };
   auto windowsShown = [] {
     int shown = 0;
@@ -1024,9 +1180,10 @@ TEST(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
     SCOPED_TRACE(cycle);
     QWidget* working = QApplication::activeWindow();
     outputs.RecordingsFailing(folder.arg(cycle));
-    ASSERT_TRUE(waitUntil(inSight));
+    ASSERT_TRUE(waitUntil(inSight)) << describe();
     ASSERT_TRUE(settled(*notices));
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(frameRect(*notices)));
+    pump(1500);  // alarms come and go meanwhile
+    EXPECT_TRUE(inSight());
     if (window == 0) window = notices->winId();
     EXPECT_EQ(notices->winId(), window);
     EXPECT_EQ(windowsShown(), 1);
@@ -1045,13 +1202,15 @@ TEST(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
     outputs.RecordingsResumed();
     EXPECT_TRUE(waitUntil(
         [&] { return notices->rowText(0) == ViewAlarmOutputs::recordingsResumedText(1); }));
-    EXPECT_TRUE(waitUntil(inSight));
+    EXPECT_TRUE(waitUntil(inSight)) << describe();
     EXPECT_EQ(windowsShown(), 1);
     EXPECT_EQ(notices->rowFailures(0), cycle);
 
     if (cycle == 2) {  // the next notice brings it back
-      ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QString::number(notices->winId())}));
-      ASSERT_TRUE(waitUntil([&] { return notices->isMinimized(); }));
+      // Some managers minimise the main window with it, and the popups'
+      // next tick restores both; others leave it down until the next notice.
+      ASSERT_TRUE(minimiseByWindowManager(*notices));
+      waitUntil([&] { return notices->isMinimized(); }, 1000);
     }
   }
 
@@ -1073,8 +1232,7 @@ TEST(NoticeOnX, RepeatedNoticesUpdateOneWindowAboveThePopups) {
 // title, drawn as wide as on a window wide enough for any title (a cut title
 // ends early, in an ellipsis). With YRALUMET_X_SHOTS set its picture is left
 // there as message-box.png.
-TEST(QtMessageServiceOnX, LongCaptionIsFramedWhole) {
-  if (!onX()) GTEST_SKIP() << "needs an X screen with a window manager (scripts/x-screen)";
+TEST_F(QtMessageServiceOnX, LongCaptionIsFramedWhole) {
   const QString caption = QStringLiteral("카메라 데이터를 불러 오기 전에 확인해 주십시오");
   QtMessageService service;
   int boxTitle = -1;
@@ -1082,7 +1240,7 @@ TEST(QtMessageServiceOnX, LongCaptionIsFramedWhole) {
   QTimer::singleShot(0, [&] {
     QWidget* box = nullptr;
     const bool up = waitUntil([&] {
-      box = QApplication::activeModalWidget();
+      box = QApplication::activeModalWidget();  // no owner: a box of its own loop
       return box && box->isActiveWindow();
     });
     if (!up || !settled(*box)) {
@@ -1113,4 +1271,183 @@ TEST(QtMessageServiceOnX, LongCaptionIsFramedWhole) {
   const int wholeTitle = titleTextWidth(wide);
   EXPECT_GT(wholeTitle, 200);
   EXPECT_NEAR(boxTitle, wholeTitle, 2) << "the box's title is drawn shorter than in full";
+}
+
+namespace {
+
+// Whether no popup stands over the title bar of another that is up.
+bool popupTitlesClear(Plant& plant) {
+  for (CDlgPopUp* p : plant.shownPopups())
+    for (const QWidget* o : windowsOver(*p))
+      if (frameRect(*o).intersects(titleBar(*p))) return false;
+  return true;
+}
+
+// Answers every message box of the program with Return as it shows, while
+// it lives.
+class BoxAnswerer {
+ public:
+  BoxAnswerer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(runningDialog());
+      if (!box || !box->isVisible() || !settled(*box) || !hasKeyboard(*box)) return;
+      texts_.push_back(box->text());
+      pressKey(QStringLiteral("Return"));
+      waitUntil([box = QPointer<QMessageBox>(box)] { return !box || !box->isVisible(); });
+    });
+    timer_.start(100);
+  }
+  const QStringList& texts() const { return texts_; }
+
+ private:
+  QTimer timer_;
+  QStringList texts_;
+};
+
+}  // namespace
+
+// Twenty alarms come and go while the operator works in the settings:
+// thirty characters typed into its Log in field, three tenths of a second
+// apart, all land there, as no popup takes the keyboard when it comes back
+// or takes a new alarm; after one click on the settings' title bar, no popup
+// that was up already comes in front of it for five seconds (only one that
+// comes back may).
+TEST_F(AlarmPopupOnX, AlarmsComingAndGoingLeaveTheOperatorsDialogInFront) {
+  CMainFrame& frame = plant->frame();
+  plant->view().m_pDlgSubView->hide();
+  AlarmsComeAndGo alarms(*plant);
+  ASSERT_TRUE(alarms.allUp());
+  alarms.start();
+  whileModal(
+      frame, [&] { frame.action(ToolCommand::Set)->trigger(); },
+      [&](QWidget& open) {
+        auto& set = dynamic_cast<CDlgSet&>(open);
+        set.login->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return set.login->hasFocus() && hasKeyboard(open); }));
+        const QString typed = QStringLiteral("abcdefghij0123456789klmnopqrst");
+        for (int part = 0; part < 3; ++part)
+          ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"),
+                               QStringLiteral("300"), typed.mid(part * 10, 10)}));
+        EXPECT_TRUE(waitUntil([&] { return set.login->text() == typed; }))
+            << set.login->text().toStdString() << " after " << alarms.alarms() << " alarms";
+
+        const std::optional<QPoint> title = pointInSight(open);
+        ASSERT_TRUE(title);
+        ASSERT_TRUE(clickAt(*title));
+        ASSERT_TRUE(waitUntil([&] { return aboveThePopups(open, plant->shownPopups()); }));
+        alarms.mark();
+        const int before = alarms.alarms();
+        int buried = 0;
+        QElapsedTimer watched;
+        watched.start();
+        while (watched.elapsed() < 5000) {
+          if (!aboveThePopups(open, alarms.upSinceMark())) ++buried;
+          pump(100);
+        }
+        EXPECT_EQ(buried, 0);
+        EXPECT_GE(alarms.alarms() - before, 4);
+        shot(QStringLiteral("settings-in-front-of-alarms-coming-and-going"));
+      });
+}
+
+// The settings opened, a popup clicked, the settings clicked and closed:
+// then no window of the program stands above a popup, and every popup's
+// title is in sight, their order put back once the dialog closed.
+TEST_F(AlarmPopupOnX, AfterADialogThePopupsStandInFrontInTheirOrder) {
+  CMainFrame& frame = plant->frame();
+  plant->view().m_pDlgSubView->hide();
+  for (int k = 0; k < 10; ++k) ASSERT_TRUE(settled(plant->alarm(k, 80.0f + k)));
+  ASSERT_TRUE(waitUntil([&] { return popupTitlesClear(*plant); }));
+  whileModal(
+      frame, [&] { frame.action(ToolCommand::Set)->trigger(); },
+      [&](QWidget& open) {
+        // A popup the settings leave a part of in sight.
+        std::optional<QPoint> popupPart;
+        for (CDlgPopUp* p : plant->shownPopups())
+          if (!popupPart) popupPart = pointInSight(*p);
+        ASSERT_TRUE(popupPart);
+        ASSERT_TRUE(clickAt(*popupPart));
+        pump(300);
+        const std::optional<QPoint> title = pointInSight(open);
+        ASSERT_TRUE(title);
+        ASSERT_TRUE(clickAt(*title));
+        EXPECT_TRUE(waitUntil([&] { return aboveThePopups(open, plant->shownPopups()); }));
+        QPointer<QWidget> dialog(&open);
+        ASSERT_TRUE(clickCloseBox(open));
+        EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+      });
+  auto onlyPopupsAbove = [&] {
+    for (CDlgPopUp* p : plant->shownPopups())
+      for (const QWidget* o : windowsOver(*p))
+        if (!qobject_cast<const CDlgPopUp*>(o)) return false;
+    return true;
+  };
+  EXPECT_TRUE(waitUntil(onlyPopupsAbove));
+  EXPECT_TRUE(waitUntil([&] { return popupTitlesClear(*plant); }));
+  for (CDlgPopUp* p : plant->shownPopups()) EXPECT_TRUE(above(*p, frame));
+  shot(QStringLiteral("popups-in-order-after-a-dialog"));
+}
+
+// The second window belongs to the main window and stays above it: after
+// its SET, alone and while a settings window opened from the main window
+// runs, and after its INS's refused password is answered there.
+TEST_F(SecondWindowOnX, StaysAboveTheMainWindow) {
+  CMainFrame& frame = plant->frame();
+  CDlgSubView& second = plant->showSecond(QRect(0, 330, 640, 440));
+  ASSERT_TRUE(settled(second));
+  ASSERT_TRUE(waitUntil([&] { return above(second, frame); }));
+  // The operator turns to the second window, then clicks one of its buttons.
+  auto turnToSecond = [&] {
+    ASSERT_TRUE(activateByWindowManager(second));
+    ASSERT_TRUE(waitUntil([&] { return windowsOver(second).empty(); }));
+  };
+  // Pressed as a click does, its handler running in the same turn: the
+  // dialog it opens is awaited while it runs (whileModal).
+  auto press = [&](const QString& text) {
+    QPushButton* button = buttonOf(second, text);
+    ASSERT_NE(button, nullptr);
+    button->click();
+  };
+  auto closeItsBox = [](QWidget& open) {
+    QPointer<QWidget> dialog(&open);
+    ASSERT_TRUE(clickCloseBox(open));
+    EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+  };
+
+  turnToSecond();
+  whileModal(
+      frame, [&] { press(QStringLiteral("SET")); }, closeItsBox);
+  EXPECT_TRUE(waitUntil([&] { return above(second, frame); })) << "SET alone";
+  pump(500);
+  EXPECT_TRUE(above(second, frame)) << "SET alone";
+
+  whileModal(
+      frame, [&] { frame.action(ToolCommand::Set)->trigger(); },
+      [&](QWidget& open) {
+        turnToSecond();
+        press(QStringLiteral("SET"));
+        EXPECT_TRUE(waitUntil([&] { return hasKeyboard(open); }));
+        closeItsBox(open);
+      });
+  EXPECT_TRUE(waitUntil([&] { return above(second, frame); })) << "SET over the settings";
+  pump(500);
+  EXPECT_TRUE(above(second, frame)) << "SET over the settings";
+
+  QtMessageService boxes;
+  MessageService& previous = messageService();
+  setMessageService(&boxes);
+  {
+    BoxAnswerer answerer;
+    turnToSecond();
+    whileModal(
+        frame, [&] { press(QStringLiteral("INS")); },
+        [](QWidget&) { ASSERT_TRUE(typeText(QStringLiteral("wrong\n"))); });
+    EXPECT_TRUE(waitUntil([&] { return !answerer.texts().isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !runningDialog(); }));
+  }
+  setMessageService(&previous);
+  EXPECT_TRUE(waitUntil([&] { return above(second, frame); })) << "after PW Error!";
+  pump(500);
+  EXPECT_TRUE(above(second, frame)) << "after PW Error!";
+  shot(QStringLiteral("second-window-above-the-main-window"));
 }

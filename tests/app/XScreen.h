@@ -1,9 +1,9 @@
 #pragma once
 
-// What the window tests on a real X screen (scripts/x-screen: Xvfb with
-// openbox) see and do: the window manager's stacking, frames and keyboard,
-// read from the server, and the operator's mouse and keys, sent with
-// xdotool while the event loop runs on. Off X every reading is empty.
+// What the window tests on a real X screen (scripts/x-screen: Xvfb with a
+// window manager) see and do: the window manager's stacking, frames and
+// keyboard, read from the server, and the operator's mouse and keys, sent
+// with xdotool while the event loop runs on. Off X every reading is empty.
 
 #include <QMargins>
 #include <QPoint>
@@ -19,9 +19,12 @@ namespace xscreen {
 
 // Whether the program runs on an X screen (the xcb platform).
 bool onX();
+// The window manager that scripts/x-screen runs (openbox, xfwm4, metacity,
+// fluxbox), for messages and for what it draws round a window.
+QString windowManager();
 
-// Where a window stands in the window manager's stacking, bottom 0; -1 when
-// it is not managed (not on the screen).
+// Where a window's frame stands in the server's stacking, higher above; -1
+// when it is not managed or not on the screen (minimised, hidden).
 int stackIndex(const QWidget& w);
 // Whether both are managed and `upper` stands above `lower`.
 bool above(const QWidget& upper, const QWidget& lower);
@@ -35,7 +38,8 @@ QRect frameRect(const QWidget& w);
 QRect titleBar(const QWidget& w);
 
 // Whether the window stands on the screen in its frame where the window
-// manager put it: exposed, framed, and no longer moving.
+// manager put it: exposed, framed (a window shown full screen has a frame
+// of nothing), and no longer moving.
 bool settled(const QWidget& w);
 
 // Whether the keyboard goes to the window: the server's input focus is it.
@@ -46,8 +50,8 @@ QString keyboardWindow();
 // The program's windows on the screen that stand above `w` and overlap it.
 std::vector<const QWidget*> windowsOver(const QWidget& w);
 // A point of `w` in sight, that none of the program's windows stacked above
-// it covers: on its title bar, clear of the bar's buttons, where there is
-// one; else inside it.
+// it covers: on its title bar, clear of the bar's icon and buttons, where
+// there is one; else inside it.
 std::optional<QPoint> pointInSight(const QWidget& w);
 
 // How wide the title text drawn in the window's title bar is on the screen,
@@ -68,11 +72,12 @@ bool typeText(const QString& text);
 // its window list does.
 bool activateByWindowManager(const QWidget& w);
 
-// Real clicks on what the window manager draws round a window, once it has
-// settled: the close box and the iconify box at the right end of the title
-// bar (openbox's default layout: iconify, maximise, close).
+// A real click on the close box that the window manager draws at the right
+// end of the title bar, once the window has settled.
 bool clickCloseBox(const QWidget& w);
-bool clickIconifyBox(const QWidget& w);
+// The window minimised as its window manager minimises it, which some
+// managers offer no box for on some windows.
+bool minimiseByWindowManager(const QWidget& w);
 // A click in the middle of `button`, once its window has settled.
 bool clickButton(const QWidget& button);
 

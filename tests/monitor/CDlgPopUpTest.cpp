@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "TestSupport.h"
 #include "UnitViewFixture.h"
 #include "camera/CameraLink.h"
 #include "camera/Palette.h"
@@ -25,7 +26,7 @@
 #include "platform/AlarmSound.h"
 #include "platform/MessageService.h"
 #include "widgets/CSSPNCtrl.h"
-#include "widgets/WindowModal.h"
+#include "widgets/WindowOrder.h"
 
 namespace {
 
@@ -377,9 +378,9 @@ TEST_F(PopupTest, EnterAndEscNeverCloseThePopupNorPressItsButtons) {
 // a popup that comes back takes its place again.
 TEST_F(PopupTest, PopupsOverAGridStandEachOnItsOwnPlaceInsideIt) {
   QWidget main;
-  main.resize(1000, 800);
+  main.setGeometry(0, 0, 800, 600);  // the offscreen screen
   auto* grid = new QWidget(&main);
-  grid->setGeometry(100, 100, 880, 680);
+  grid->setGeometry(5, 5, 790, 590);
   main.show();
   const QRect area(grid->mapToGlobal(QPoint(0, 0)), grid->size());
   const auto cascade = std::make_shared<PopupCascade>(grid);
@@ -390,6 +391,7 @@ TEST_F(PopupTest, PopupsOverAGridStandEachOnItsOwnPlaceInsideIt) {
     unit(i).m_pPopup = std::move(owned);
   }
   for (std::size_t i = 0; i < popups.size(); ++i) popups[i]->Raise(int(i) + 1, 0, 90.0f, 1);
+  testsupport::pump(100);  // placed again once their frame is known
   std::set<std::pair<int, int>> corners;
   for (std::size_t i = 0; i < popups.size(); ++i) {
     const QRect frame = popups[i]->frameGeometry();
@@ -399,9 +401,11 @@ TEST_F(PopupTest, PopupsOverAGridStandEachOnItsOwnPlaceInsideIt) {
     EXPECT_EQ(cascade->placeOf(popups[i]), int(i));
   }
   EXPECT_EQ(corners.size(), popups.size());
-  // No window frame off X: a step is the least one.
+  // No title bar off X: a step is the least one. The first lane is the
+  // rightmost.
   const QRect first = popups[0]->frameGeometry(), next = popups[1]->frameGeometry();
-  EXPECT_EQ(first.topLeft(), area.topLeft());
+  EXPECT_EQ(first.top(), area.top());
+  EXPECT_GE(first.left(), area.center().x());
   EXPECT_EQ(next.top() - first.top(), popupplacement::kCascadePx);
   EXPECT_GE(next.left() - first.left(), 0);
   EXPECT_LE(next.left() - first.left(), popupplacement::kCascadePx);
@@ -420,27 +424,34 @@ TEST_F(PopupTest, PopupsOverAGridStandEachOnItsOwnPlaceInsideIt) {
   for (CDlgPopUp* p : popups) p->hide();
 }
 
-// Minimised, a popup is out of sight as if it were closed: the unit counts
-// it not shown, so the alarm's repeat raises it again, and then it comes
-// back restored where it stood, showing the alarm.
-TEST_F(PopupTest, AMinimisedPopupCountsAsNotShownAndARaiseRestoresIt) {
+// A popup that a window manager minimises changes nothing of its alarm's
+// timing (it still counts as shown: no repeat, the sound and the SMS count
+// go on) and is back in sight, where it stood, at its next refresh; a later
+// alarm of its camera updates its texts without moving it.
+TEST_F(PopupTest, AMinimisedPopupKeepsItsAlarmsTimingAndComesBack) {
   CDlgLive& u = unit(0);
   u.m_bPopupShown = 1;
+  u.m_nPopupCnt = 7;
+  u.m_nSoundCnt = 3;
   popup->Raise(0, 0, 90.0f, 1);
   ASSERT_TRUE(popup->isVisible());
   const QPoint stood = popup->pos();
   popup->setWindowState(popup->windowState() | Qt::WindowMinimized);
-  EXPECT_EQ(u.m_bPopupShown, 0);
-  EXPECT_EQ(u.m_nPopupCnt, 0);
-  EXPECT_FALSE(popup->timerActive());
+  ASSERT_TRUE(popup->isMinimized());
+  EXPECT_EQ(u.m_bPopupShown, 1);
+  EXPECT_EQ(u.m_nPopupCnt, 7);
+  EXPECT_EQ(u.m_nSoundCnt, 3);
+  EXPECT_TRUE(popup->timerActive());
 
-  u.m_bPopupShown = 1;  // as the tick raises it
-  popup->Raise(0, 1, 95.0f, 2);
+  popup->OnTimer();
   EXPECT_FALSE(popup->isMinimized());
   EXPECT_TRUE(popup->isVisible());
-  EXPECT_TRUE(popup->timerActive());
+  EXPECT_EQ(popup->pos(), stood);
+
+  popup->Raise(0, 1, 95.0f, 2);
   EXPECT_EQ(popup->windowTitle(), QStringLiteral("CAM1 ROI2 Temp=95.0"));
   EXPECT_EQ(popup->pos(), stood);
+  EXPECT_EQ(u.m_nPopupCnt, 7);
   popup->hide();
 }
 

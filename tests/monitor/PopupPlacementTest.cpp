@@ -39,15 +39,15 @@ TEST(PopupPlacement, ThePopupShrinksUntilThePlacesFit) {
       // Tall but narrow: one lane, as wide as the area.
       {QSize(600, 2000), kTitleWidth, QSize(597, 495)},
       // Tiny: the floor, as wide as the title needs.
-      {QSize(200, 150), kTitleWidth, QSize(kTitleWidth, kPictureTop + 120)},
-      {QSize(200, 150), 0, QSize(260, kPictureTop + 120)},
+      {QSize(200, 150), kTitleWidth, QSize(kTitleWidth, kPictureTop + 60)},
+      {QSize(200, 150), 0, QSize(260, kPictureTop + 60)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.area.width() << "x" << c.area.height());
     const QSize client = clientSize(c.area, kFrame, kNatural, kPictureTop, kStep, c.minWidth);
     EXPECT_EQ(client, c.client);
     // Where it is above the floor, the places fit.
-    if (client != QSize(std::max(260, c.minWidth), kPictureTop + 120)) {
+    if (client != QSize(std::max(260, c.minWidth), kPictureTop + 60)) {
       EXPECT_GE(cascade(QRect(QPoint(), c.area), client + kFrame, kStep).places.size(),
                 std::size_t(kPlacesInView));
     }
@@ -91,10 +91,30 @@ TEST(PopupPlacement, NoPlaceCoversTheTitleBarOfAPlaceBelowIt) {
   const Cascade grid = cascade(QRect(605, 302, 665, 470), QSize(302, 254), kStep);
   EXPECT_EQ(grid.lanes, 2);
   EXPECT_EQ(grid.rows, 10);
-  EXPECT_EQ(grid.places[0], QPoint(605, 302));
+  // The rightmost lane first.
+  EXPECT_EQ(grid.places[0], QPoint(605 + 332, 302));
   EXPECT_EQ(grid.places[1].y(), 302 + kStep);
-  EXPECT_GT(grid.places[1].x(), 605);
-  EXPECT_EQ(grid.places[10], QPoint(605 + 332, 302));
+  EXPECT_GT(grid.places[1].x(), 605 + 332);
+  EXPECT_EQ(grid.places[10], QPoint(605, 302));
+}
+
+// Over the part of a 1280 x 800 screen's main window that the popups have
+// (below its information panel), twenty popups fit with their whole titles,
+// a delta-T alarm's included, under the title bars that window managers draw
+// (openbox 20 pixels, icewm 24, xfwm4 29, metacity 37, kwin 41).
+TEST(PopupPlacement, TwentyFitUnderEachWindowManagersTitleBar) {
+  const QRect area(0, 302, 1270, 474);
+  constexpr int kDeltaTitleWidth = 390;
+  for (const int bar : {20, 24, 29, 37, 41}) {
+    SCOPED_TRACE(bar);
+    const QSize frame(2, bar + 1);
+    const int step = bar + kStepGapPx;
+    const QSize client = clientSize(area.size(), frame, kNatural, kPictureTop, step,
+                                    kDeltaTitleWidth - frame.width());
+    EXPECT_GE(client.width() + frame.width(), kDeltaTitleWidth);
+    EXPECT_GT(client.height(), kPictureTop);
+    EXPECT_GE(cascade(area, client + frame, step).places.size(), std::size_t(kPlacesInView));
+  }
 }
 
 TEST(PopupPlacement, APopupTakesItsOwnPlaceAgainElseTheFirstFreeElseTheLeastCrowded) {

@@ -19,6 +19,7 @@ class NoWindow : public RoiEditorHost {
   int editorPictureWidth() const override { return 400; }
   int editorPictureHeight() const override { return 300; }
   void FillRoiList() override {}
+  bool editorAsk(const QString&) override { return false; }
 };
 
 cv::Vec3b at(const cv::Mat& m, int x, int y) { return m.at<cv::Vec3b>(y, x); }
