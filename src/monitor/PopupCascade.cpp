@@ -82,11 +82,16 @@ int PopupCascade::placeOf(const QWidget* popup) const {
 }
 
 QMargins PopupCascade::frameMargins() const {
-  // A popup that is on the screen knows its frame.
-  for (const Entry& e : popups_)
-    if (e.popup->isVisible() && e.popup->windowHandle() && e.popup->windowHandle()->isExposed() &&
-        framed(marginsOf(*e.popup)))
-      known_ = marginsOf(*e.popup);
+  // A popup that is on the screen knows its frame, which all popups share:
+  // the first one asked is enough (each asks the X server).
+  for (const Entry& e : popups_) {
+    if (!e.popup->isVisible() || !e.popup->windowHandle() || !e.popup->windowHandle()->isExposed())
+      continue;
+    if (const QMargins m = marginsOf(*e.popup); framed(m)) {
+      known_ = m;
+      break;
+    }
+  }
   if (framed(known_)) return known_;
   // Before the first, the main window's frame is the same kind of frame, but
   // maximised it has lost its borders and handle, which a popup keeps.

@@ -17,7 +17,22 @@
 
 #include <xcb/xcb.h>
 
+#include "widgets/WindowOrderX11.h"
+
 namespace windoworder {
+
+xcb_connection_t* x11::connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t x11::atom(xcb_connection_t* connection, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(reply);
+  return found;
+}
 
 namespace {
 
@@ -26,26 +41,13 @@ QPointer<QWidget>& mainSlot() {
   return main;
 }
 
-xcb_connection_t* qtConnection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-  std::free(reply);
-  return atom;
-}
-
 // Whether a window manager runs on the X screen: it names itself on the root
 // window (EWMH). Off X there is none.
 bool windowManagerRuns() {
-  xcb_connection_t* connection = qtConnection();
+  xcb_connection_t* connection = x11::connection();
   if (!connection) return false;
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-  const xcb_atom_t check = internAtom(connection, "_NET_SUPPORTING_WM_CHECK");
+  const xcb_atom_t check = x11::atom(connection, "_NET_SUPPORTING_WM_CHECK");
   if (!screen || check == XCB_ATOM_NONE) return false;
   xcb_get_property_reply_t* reply = xcb_get_property_reply(
       connection, xcb_get_property(connection, 0, screen->root, check, XCB_ATOM_WINDOW, 0, 1),
@@ -70,7 +72,7 @@ class ServerClock {
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                       &events);
-    atom_ = internAtom(connection_, "_YRALUMET_SERVER_TIME");
+    atom_ = x11::atom(connection_, "_YRALUMET_SERVER_TIME");
   }
   ~ServerClock() { xcb_disconnect(connection_); }
 
@@ -241,7 +243,7 @@ QRect noticeArea() { return noticeSlot() ? noticeSlot()() : QRect(); }
 
 void activate(QWidget& window) {
   window.raise();
-  xcb_connection_t* connection = qtConnection();
+  xcb_connection_t* connection = x11::connection();
   if (!connection || !window.testAttribute(Qt::WA_WState_Created) || !windowManagerRuns()) {
     window.activateWindow();
     return;
@@ -256,7 +258,7 @@ void activate(QWidget& window) {
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
   message.window = xcb_window_t(window.winId());
-  message.type = internAtom(connection, "_NET_ACTIVE_WINDOW");
+  message.type = x11::atom(connection, "_NET_ACTIVE_WINDOW");
   message.data.data32[0] = 1;
   message.data.data32[1] = clock.now();
   message.data.data32[2] = active && active->testAttribute(Qt::WA_WState_Created)
@@ -271,9 +273,9 @@ void activate(QWidget& window) {
 bool mayRestack() { return runningDialog() == nullptr; }
 
 std::optional<QMargins> frameExtents(const QWidget& window) {
-  xcb_connection_t* connection = qtConnection();
+  xcb_connection_t* connection = x11::connection();
   if (!connection || !window.testAttribute(Qt::WA_WState_Created)) return std::nullopt;
-  static const xcb_atom_t extents = internAtom(connection, "_NET_FRAME_EXTENTS");
+  static const xcb_atom_t extents = x11::atom(connection, "_NET_FRAME_EXTENTS");
   xcb_get_property_reply_t* reply =
       xcb_get_property_reply(connection,
                              xcb_get_property(connection, 0, xcb_window_t(window.winId()), extents,

@@ -10,14 +10,13 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include <xcb/xcb.h>
 
 #include "widgets/WindowOrder.h"
+#include "widgets/WindowOrderX11.h"
 
 namespace {
 
@@ -110,24 +109,15 @@ bool isInput(QEvent::Type type) {
 
 void bringForward(QDialog& dialog) { windoworder::activate(dialog); }
 
-xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-  std::free(reply);
-  return atom;
-}
-
 // The window manager's close box of a blocked window does nothing, as that
 // of a disabled window: the request (ICCCM's WM_DELETE_WINDOW) is dropped
 // before Qt turns it into a close, which the program's own closing is too.
 class CloseBoxFilter : public QAbstractNativeEventFilter {
  public:
   CloseBoxFilter() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (xcb_connection_t* c = x11 ? x11->connection() : nullptr) {
-      protocols_ = atomNamed(c, "WM_PROTOCOLS");
-      deleteWindow_ = atomNamed(c, "WM_DELETE_WINDOW");
+    if (xcb_connection_t* c = windoworder::x11::connection()) {
+      protocols_ = windoworder::x11::atom(c, "WM_PROTOCOLS");
+      deleteWindow_ = windoworder::x11::atom(c, "WM_DELETE_WINDOW");
     }
   }
 
